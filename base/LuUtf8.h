@@ -1,0 +1,30 @@
+#pragma once
+// The one place where texts change encoding. The base library and the engines hold texts as UTF-16
+// (std::u16string, positions from 1); files, the engine boundary and the "ANSI" side hold UTF-8 bytes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lu {
+
+/// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD, so the result is always valid UTF-8.
+[[nodiscard]] std::string ToUtf8(std::u16string_view text);
+
+/// UTF-8 to UTF-16. Each byte that does not start a well-formed sequence (overlong forms, surrogates and
+/// code points above U+10FFFF included) becomes one U+FFFD.
+[[nodiscard]] std::u16string FromUtf8(std::string_view text);
+
+/// Length in bytes of the longest prefix of `text` that is at most `maxBytes` long and does not end inside
+/// a multi-byte character. Bytes that are not part of a well-formed sequence count as one character each.
+[[nodiscard]] std::size_t Utf8FitLength(std::string_view text, std::size_t maxBytes);
+
+/// `text` cut to at most `maxBytes` bytes at a character boundary (see Utf8FitLength).
+[[nodiscard]] inline std::string_view Utf8Cut(std::string_view text, std::size_t maxBytes) {
+  return text.substr(0, Utf8FitLength(text, maxBytes));
+}
+
+/// Length of the well-formed UTF-8 sequence starting at text[pos], or 0 when none starts there.
+[[nodiscard]] std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
+} // namespace lu

@@ -1,0 +1,51 @@
+#include "LuCli.h"
+
+#include "CliCommands.h"
+
+#include <ostream>
+#include <span>
+
+namespace cli {
+
+namespace {
+
+// Command table: each command lives in its own source file.
+const TCommand kCommands[] = {
+    {nullptr, nullptr, nullptr, nullptr}, // placeholder so the table is never empty
+};
+
+std::span<const TCommand> Commands() {
+  std::span<const TCommand> all(kCommands);
+  return all.first(all.size() - 1);
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: quillon-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+         "Finds BitTorrent magnet links with the engine modules of the Engines folder beside this\n"
+         "program, and reads .torrent files, without a window.\n\nCommands:\n";
+  for (const TCommand& command : Commands())
+    out << "  " << command.Usage << "\n" << command.Summary << "\n";
+  out << "  --help\n      Shows this text.\n\n"
+         "Exit status: 0 success, 1 the command failed, 2 usage error.\n";
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, TCliContext& context) {
+  if (args.empty()) {
+    PrintHelp(context.Err);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(context.Out);
+    return 0;
+  }
+  for (const TCommand& command : Commands()) {
+    if (args[0] == command.Name)
+      return command.Run({args.begin() + 1, args.end()}, context);
+  }
+  context.Err << "quillon-cli: unknown command \"" << args[0] << "\" (see quillon-cli --help)\n";
+  return 2;
+}
+
+} // namespace cli
