@@ -1,0 +1,57 @@
+#pragma once
+// Loads an ELF x86-64 shared object from bytes held in memory, without writing them to any file: the
+// image is checked, its loadable segments are copied into freshly reserved memory, its relocations are
+// applied, the libraries it needs come from the system loader, every segment gets its own page
+// protection and the library's init functions run. Exported functions are then found by name.
+//
+// What a library must be to load this way: a 64-bit little-endian x86-64 shared object (ET_DYN) without
+// thread-local storage (PT_TLS), whose relocations are RELATIVE, 64, GLOB_DAT or JUMP_SLOT (plus the
+// packed DT_RELR form of RELATIVE). C++ exceptions must not leave its exported functions: the system
+// unwinder does not know the mapped code. Symbols the library defines itself always bind to its own
+// definitions; other symbols resolve through the process's global scope, then through each library it
+// needs (in its DT_NEEDED order); weak undefined symbols that nobody defines become null.
+//
+// None of these functions throws. Failures leave their reason in MemoryModuleLastError().
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+/// One loaded image: its mapping, the libraries it holds open and its export table. Opaque.
+struct TMemoryModule;
+
+/// The handle clients keep; null means none.
+using PMemoryModule = TMemoryModule*;
+
+/// Maps the `length` bytes at `image` as a shared object and runs its init functions (DT_INIT, then
+/// DT_INIT_ARRAY in order). The bytes are only read during the call; the caller keeps ownership.
+/// Returns the module, or null when the image is unusable, a needed library or symbol is missing, or
+/// memory cannot be reserved or protected; nothing is left mapped or open after a failure.
+[[nodiscard]] PMemoryModule LoadMemoryModule(const void* image, std::uint64_t length) noexcept;
+
+/// Address of the symbol `name` (exact, case-sensitive) that the module exports: a defined function or
+/// object of global or weak binding and default or protected visibility. Null when there is none.
+/// The address is valid until the module is freed.
+[[nodiscard]] void* GetMemoryModuleProc(PMemoryModule module, std::u16string_view name) noexcept;
+
+/// Runs the module's fini functions (DT_FINI_ARRAY in reverse order, then DT_FINI) if its init functions
+/// ran, closes the libraries it opened and releases its memory. Null does nothing. The handle is invalid
+/// afterwards; the caller forgets it.
+void FreeMemoryModule(PMemoryModule module) noexcept;
+
+/// The reason of the latest failure of any of the functions above, for the whole process; a successful
+/// call leaves it unchanged. Empty until the first failure.
+[[nodiscard]] std::u16string MemoryModuleLastError();
+
+/// Checks an image the way LoadMemoryModule does before it maps anything, without mapping it, opening
+/// libraries or running any of its code: headers, segments, the dynamic section, relocations, symbol
+/// and hash tables, init and fini tables. Returns an empty text when the image passes, else the message
+/// the load would fail with. Does not touch MemoryModuleLastError().
+[[nodiscard]] std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length);
+
+/// Frees a module when the owner goes: `TMemoryModulePtr module{LoadMemoryModule(data, size)};`
+struct TMemoryModuleFree {
+  void operator()(PMemoryModule module) const noexcept { FreeMemoryModule(module); }
+};
+using TMemoryModulePtr = std::unique_ptr<TMemoryModule, TMemoryModuleFree>;
