@@ -1,0 +1,206 @@
+#include "LuPluginSystem.h"
+
+#include "LuPlugin.h"
+#include "LuPluginModule.h"
+#include "PluginErrors.h"
+
+#include <dlfcn.h>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+// A module's table is its own code's data, but a broken table should cost a lookup, not the program.
+constexpr std::uint32_t kMaxResources = 65536;
+
+const TluModuleResource* FindResource(void* handle, std::string_view name, std::string_view type) {
+  if (handle == nullptr)
+    return nullptr;
+  const auto* table = static_cast<const TluModuleResourceTable*>(dlsym(handle, kModuleResourcesSymbol));
+  if (table == nullptr || table->Items == nullptr || table->Count > kMaxResources)
+    return nullptr;
+  for (std::uint32_t i = 0; i < table->Count; ++i) {
+    const TluModuleResource& item = table->Items[i];
+    if (item.Name != nullptr && item.Type != nullptr && EqualsIgnoringCase(item.Name, name) &&
+        EqualsIgnoringCase(item.Type, type))
+      return &item;
+  }
+  return nullptr;
+}
+
+std::vector<std::uint8_t> Bytes(const TluModuleResource* item) {
+  if (item == nullptr || item->Data == nullptr)
+    return {};
+  return {item->Data, item->Data + item->Size};
+}
+
+void Destroy(TluPlugin* plugin) {
+  std::unique_ptr<TluPlugin> owned(plugin);
+}
+
+} // namespace
+
+TluPluginSystem::~TluPluginSystem() {
+  for (int i = 0; i < Plugins.Length(); ++i) {
+    TluPlugin* plugin = Plugins[i];
+    Plugins[i] = nullptr;
+    Destroy(plugin);
+  }
+  Plugins.SetLength(0);
+}
+
+int TluPluginSystem::LoadPluginDll(const char16_t* fileName) {
+  const int countBefore = GetPluginCount();
+  FFileName = fileName == nullptr ? std::u16string() : std::u16string(fileName);
+  const std::string path = lu::ToUtf8(FFileName);
+  const std::string message = "The file \"" + path + "\" is not a plugin-file!";
+  // An empty name would give the program's own handle and run whatever InitPlugins it has.
+  if (path.empty())
+    throw ENonFunctionPointerSet(message, "empty file name");
+  dlerror();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* detail = dlerror();
+    throw ENonFunctionPointerSet(message, detail != nullptr ? detail : "");
+  }
+  FHandle = handle;
+  dlerror();
+  void* symbol = dlsym(handle, kInitPluginsSymbol);
+  if (symbol == nullptr)
+    throw ENonFunctionPointerSet(message, "no InitPlugins export");
+  reinterpret_cast<TInitPlugins>(symbol)(this);
+  return GetPluginCount() - countBefore;
+}
+
+TGUID TluPluginSystem::AddPlugin(TluPlugin* plugin) {
+  if (plugin == nullptr)
+    throw std::invalid_argument("AddPlugin: no plug-in object");
+  Plugins.Append(plugin);
+  return plugin->GetGUID();
+}
+
+int TluPluginSystem::DeletePlugin(TluPlugin* plugin) {
+  int removed = 0;
+  int i = 0;
+  while (i < Plugins.Length()) {
+    if (Plugins[i] != plugin) {
+      ++i;
+      continue;
+    }
+    // The entry moved into the freed place is examined too: the same object may have been added
+    // twice, and an entry left behind would point at the destroyed object.
+    Plugins.MakeUnique();
+    const int last = Plugins.Length() - 1;
+    Plugins[i] = Plugins[last];
+    Plugins.SetLength(last);
+    ++removed;
+  }
+  if (removed > 0)
+    Destroy(plugin);
+  return removed;
+}
+
+int TluPluginSystem::DeletePluginByName(const ShortString& name) {
+  int deleted = 0;
+  int i = 0;
+  while (i < Plugins.Length()) {
+    TluPlugin* plugin = Plugins[i];
+    // A match is deleted where it stands and the entry moved into its place is examined next, so every
+    // plug-in of that name goes, not only those the swaps happen to leave in the scan's way.
+    if (plugin->GetName() == name)
+      deleted += DeletePlugin(plugin);
+    else
+      ++i;
+  }
+  return deleted;
+}
+
+int TluPluginSystem::DeletePluginByGUID(const TGUID& guid) {
+  int deleted = 0;
+  int i = 0;
+  while (i < Plugins.Length()) {
+    TluPlugin* plugin = Plugins[i];
+    if (plugin->GetGUID() == guid)
+      deleted += DeletePlugin(plugin);
+    else
+      ++i;
+  }
+  return deleted;
+}
+
+TluPlugin* TluPluginSystem::GetPluginByGUID(const TGUID& guid) const {
+  for (int i = Plugins.Length() - 1; i >= 0; --i) {
+    if (Plugins[i]->GetGUID() == guid)
+      return Plugins[i];
+  }
+  return nullptr;
+}
+
+TluPlugin* TluPluginSystem::GetPluginByName(const ShortString& name) const {
+  for (int i = Plugins.Length() - 1; i >= 0; --i) {
+    if (Plugins[i]->GetName() == name)
+      return Plugins[i];
+  }
+  return nullptr;
+}
+
+TluPlugin* TluPluginSystem::GetPluginByID(int id) const {
+  if (id < 0 || id >= Plugins.Length())
+    throw ERangeError();
+  return Plugins[id];
+}
+
+void* TluPluginSystem::CallFunction(int index, const ShortString& functionName, void* parameter) {
+  return GetPluginByID(index)->CallFunction(functionName, parameter);
+}
+
+ShortString TluPluginSystem::GetPluginName(int index) const {
+  return GetPluginByID(index)->Name();
+}
+
+TGUID TluPluginSystem::GetPluginGUID(int index) const {
+  return GetPluginByID(index)->GUID();
+}
+
+double TluPluginSystem::GetPluginVersion(int index) const {
+  return GetPluginByID(index)->Version();
+}
+
+std::vector<std::uint8_t> TluPluginSystem::GetData(const std::u16string& resName,
+                                                   const std::u16string& typeName) const {
+  const std::string name = lu::ToUtf8(resName);
+  const std::string type = lu::ToUtf8(typeName);
+  const TluModuleResource* item = FindResource(FHandle, name, type);
+  if (item == nullptr)
+    throw EResNotFound("Resource " + name + " of type " + type + " not found in \"" + lu::ToUtf8(FFileName) +
+                       "\"");
+  return Bytes(item);
+}
+
+bool TluPluginSystem::HasResource(const std::u16string& resName, const std::u16string& typeName) const {
+  return FindResource(FHandle, lu::ToUtf8(resName), lu::ToUtf8(typeName)) != nullptr;
+}
+
+std::vector<std::uint8_t> TluPluginSystem::GetIcon(const std::u16string& resName) const {
+  return Bytes(FindResource(FHandle, lu::ToUtf8(resName), "ICON"));
+}
+
+std::vector<std::uint8_t> TluPluginSystem::GetBitmap(const std::u16string& resName) const {
+  return Bytes(FindResource(FHandle, lu::ToUtf8(resName), "BITMAP"));
+}
+
+std::vector<std::uint8_t> TluPluginSystem::GetCursor(const std::u16string& resName) const {
+  return Bytes(FindResource(FHandle, lu::ToUtf8(resName), "CURSOR"));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// One loaded engine module on the program's side: loads the library, runs its InitPlugins, owns the
+// plug-ins it adds, looks them up, calls their functions and reads the module's resources. Destroying
+// the system destroys its plug-ins through their virtual destructors; the module itself stays loaded
+// until the process ends, because its code runs those destructors and may still be referenced.
+
+#include "LuCustomPluginSystem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TluPluginSystem : public TluCustomPluginSystem {
+public:
+  TluPluginSystem() = default;
+  ~TluPluginSystem() override;
+
+  [[nodiscard]] int GetPluginCount() const override { return Plugins.Length(); }
+  /// Loads with the system loader (dlopen, bind at once, symbols kept local) and calls InitPlugins
+  /// with this system. Throws ENonFunctionPointerSet "The file "<name>" is not a plugin-file!" when the
+  /// file cannot be loaded or exports no InitPlugins (the library then stays loaded and Handle() names
+  /// it). Whatever InitPlugins throws passes on.
+  int LoadPluginDll(const char16_t* fileName) override;
+  /// Appends `plugin` (no duplicate check) and returns its own GetGUID(). Throws std::invalid_argument
+  /// for null, which could never be called or destroyed.
+  TGUID AddPlugin(TluPlugin* plugin) override;
+  /// Removes every entry that is `plugin` by moving the last entry into its place, then destroys the
+  /// object once; returns the number of entries removed (0 when absent, and nothing is destroyed).
+  int DeletePlugin(TluPlugin* plugin) override;
+  int DeletePluginByName(const ShortString& name) override;
+  int DeletePluginByGUID(const TGUID& guid) override;
+  [[nodiscard]] TluPlugin* GetPluginByGUID(const TGUID& guid) const override;
+  [[nodiscard]] TluPlugin* GetPluginByName(const ShortString& name) const override;
+  [[nodiscard]] TluPlugin* GetPluginByID(int id) const override;
+  void* CallFunction(int index, const ShortString& functionName, void* parameter) override;
+
+  /// Fields of plug-in `index` read from the object; ERangeError outside the list.
+  [[nodiscard]] ShortString GetPluginName(int index) const;
+  [[nodiscard]] TGUID GetPluginGUID(int index) const;
+  [[nodiscard]] double GetPluginVersion(int index) const;
+
+  /// All bytes of the module's resource `resName` of type `typeName` (both ignoring case). Throws
+  /// EResNotFound when the module has no such resource.
+  [[nodiscard]] std::vector<std::uint8_t> GetData(const std::u16string& resName,
+                                                  const std::u16string& typeName) const;
+  /// The module's resource of type "ICON", "BITMAP" or "CURSOR"; empty when absent.
+  [[nodiscard]] std::vector<std::uint8_t> GetIcon(const std::u16string& resName) const;
+  [[nodiscard]] std::vector<std::uint8_t> GetBitmap(const std::u16string& resName) const;
+  [[nodiscard]] std::vector<std::uint8_t> GetCursor(const std::u16string& resName) const;
+  /// True when the module has the resource, whatever its size.
+  [[nodiscard]] bool HasResource(const std::u16string& resName, const std::u16string& typeName) const;
+
+  /// The file given to the last LoadPluginDll (empty before).
+  [[nodiscard]] const std::u16string& FileName() const { return FFileName; }
+
+private:
+  std::u16string FFileName;
+};
