@@ -11,7 +11,8 @@
 // definitions; other symbols resolve through the process's global scope, then through each library it
 // needs (in its DT_NEEDED order); weak undefined symbols that nobody defines become null.
 //
-// None of these functions throws. Failures leave their reason in MemoryModuleLastError().
+// The load, lookup and free functions never throw; their failures leave the reason in
+// MemoryModuleLastError().
 
 #include <cstdint>
 #include <memory>
