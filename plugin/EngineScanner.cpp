@@ -1,0 +1,82 @@
+#include "EngineScanner.h"
+
+#include "LuPlugin.h"
+#include "PluginErrors.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool IsModuleName(const std::filesystem::path& path) {
+  const std::string extension = path.extension().string();
+  return extension.size() == 3 && extension[0] == '.' && (extension[1] == 's' || extension[1] == 'S') &&
+         (extension[2] == 'o' || extension[2] == 'O');
+}
+
+} // namespace
+
+TEngineScanner::TEngineScanner(TluPluginTools& tools, TPluginItems& items, TIconSink iconSink,
+                               void* component)
+    : FTools(tools), FItems(items), FIconSink(std::move(iconSink)), FComponent(component) {}
+
+void TEngineScanner::LoadEngines(const std::u16string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(fs::path(lu::ToUtf8(folder)), error);
+  if (error)
+    return;
+  // The names are collected first, so what the modules do while loading cannot disturb the walk.
+  std::vector<std::u16string> files;
+  for (const fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error)
+      break;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && IsModuleName(it->path()))
+      files.push_back(lu::FromUtf8(it->path().string()));
+  }
+  for (const std::u16string& file : files)
+    LoadEngineFile(file);
+}
+
+bool TEngineScanner::LoadEngineFile(const std::u16string& fileName) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(lu::ToUtf8(fileName)), error))
+    return true;
+  try {
+    TluPluginSystem& pluginSystem = FTools.Add(fileName, FComponent);
+    const int systemIndex = FTools.GetPluginIndex(&pluginSystem);
+    const int count = pluginSystem.GetPluginCount();
+    for (int i = 0; i < count; ++i)
+      RegisterPluginEntries(systemIndex, i, *pluginSystem.GetPluginByID(i));
+    return true;
+  } catch (const ENonFunctionPointerSet& e) {
+    FErrors.push_back({fileName, e.what(), e.Detail()});
+  } catch (const std::exception& e) {
+    FErrors.push_back({fileName, e.what(), {}});
+  } catch (...) {
+    FErrors.push_back({fileName, "unknown error while loading the module", {}});
+  }
+  return false;
+}
+
+void TEngineScanner::RegisterPluginEntries(int systemIndex, int pluginID, TluPlugin& plugin) {
+  TluPluginSystem& pluginSystem = FTools.GetPluinSystme(systemIndex);
+  int iconIndex = kNoIcon;
+  if (FIconSink && pluginSystem.HasResource(u"EngineIcon", u"RCDATA")) {
+    const std::vector<std::uint8_t> icon = pluginSystem.GetData(u"EngineIcon", u"RCDATA");
+    if (!icon.empty())
+      iconIndex = FIconSink(icon);
+  }
+  const auto effect = static_cast<TPluginEffect>(static_cast<std::uint32_t>(plugin.Tag()) & 0xFF);
+  const ShortStringArray names = plugin.FunctionNames();
+  // Ordinary ints: every plug-in and every function is registered, however many a module has.
+  const int count = plugin.FunctionCount();
+  for (int j = 0; j < count && j < names.Length(); ++j) {
+    TPluginItem& item = FItems.Add(&pluginSystem);
+    item.SetPluginID(pluginID);
+    item.SetFunctionName(names[j].ToUtf16());
+    item.SetEffect(effect);
+    item.SetIconIndex(iconIndex);
+  }
+}

@@ -1,0 +1,82 @@
+#include "LuPluginTools.h"
+
+#include "LuPlugin.h"
+#include "PluginErrors.h"
+
+TluPluginTools::~TluPluginTools() {
+  Clear();
+}
+
+TluPluginSystem& TluPluginTools::Add() {
+  FPlugins.push_back(std::make_unique<TluPluginSystem>());
+  return *FPlugins.back();
+}
+
+int TluPluginTools::Add(std::unique_ptr<TluPluginSystem> pluginSystem) {
+  FPlugins.push_back(std::move(pluginSystem));
+  return Count() - 1;
+}
+
+TluPluginSystem& TluPluginTools::Add(const std::u16string& fileName) {
+  return Add(fileName, nullptr);
+}
+
+TluPluginSystem& TluPluginTools::Add(const std::u16string& fileName, void* component) {
+  TluPluginSystem& pluginSystem = Add();
+  pluginSystem.SetAppHandle(FAppHandle);
+  pluginSystem.SetPComponent(component);
+  pluginSystem.LoadPluginDll(fileName.c_str());
+  return pluginSystem;
+}
+
+void TluPluginTools::Delete(int index) {
+  (void)GetPluinSystme(index);
+  FPlugins.erase(FPlugins.begin() + index);
+}
+
+void TluPluginTools::Clear() {
+  for (auto& pluginSystem : FPlugins)
+    pluginSystem.reset();
+  FPlugins.clear();
+}
+
+int TluPluginTools::GetPluginIndex(const TluPluginSystem* pluginSystem) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (FPlugins[static_cast<std::size_t>(i)].get() == pluginSystem)
+      return i;
+  }
+  return -1;
+}
+
+TluPluginSystem& TluPluginTools::GetPluinSystme(int index) const {
+  if (index < 0 || index >= Count())
+    throw ERangeError();
+  return *FPlugins[static_cast<std::size_t>(index)];
+}
+
+void TluPluginTools::SetPluinSystme(int index, const TluPluginSystem& value) {
+  GetPluinSystme(index).Assign(&value);
+}
+
+void* TluPluginTools::CallFunction(int index, int pluginID, const ShortString& functionName,
+                                   void* parameter) {
+  return GetPluinSystme(index).CallFunction(pluginID, functionName, parameter);
+}
+
+void* TluPluginTools::CallFunction(int index, const TGUID& pluginGUID, const ShortString& functionName,
+                                   void* parameter) {
+  TluPlugin* plugin = GetPluinSystme(index).GetPluginByGUID(pluginGUID);
+  if (plugin == nullptr)
+    throw EPluginNotFound("No plug-in with the GUID " + GuidToString(pluginGUID) + " in plug-in system " +
+                          std::to_string(index));
+  return plugin->CallFunction(functionName, parameter);
+}
+
+void* TluPluginTools::CallFunction(int index, const ShortString& pluginName, const ShortString& functionName,
+                                   void* parameter) {
+  TluPlugin* plugin = GetPluinSystme(index).GetPluginByName(pluginName);
+  if (plugin == nullptr)
+    throw EPluginNotFound("No plug-in named \"" + pluginName.Str() + "\" in plug-in system " +
+                          std::to_string(index));
+  return plugin->CallFunction(functionName, parameter);
+}
