@@ -1,0 +1,530 @@
+#include "LuTorrentFile.h"
+
+#include "LuBencode.h"
+#include "LuSha1.h"
+#include "LuUtf8.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <istream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The keys the reader acts on. A string anywhere in the scanned bytes that equals one of them (whole,
+// case-sensitive) is taken as that key.
+enum class TKey {
+  None,
+  Announce,
+  Comment,
+  CreationDate,
+  Info,
+  Pieces,
+  Name,
+  NameUtf8,
+  AnnounceList,
+  CreatedBy,
+  Files,
+  Codepage,
+  Length,
+  Path,
+  PathUtf8,
+  Publisher,
+  PublisherUrl,
+};
+
+TKey LookupKey(std::string_view s) {
+  switch (s.size()) {
+  case 4:
+    return s == "info" ? TKey::Info : s == "name" ? TKey::Name : s == "path" ? TKey::Path : TKey::None;
+  case 5:
+    return s == "files" ? TKey::Files : TKey::None;
+  case 6:
+    return s == "pieces" ? TKey::Pieces : s == "length" ? TKey::Length : TKey::None;
+  case 7:
+    return s == "comment" ? TKey::Comment : TKey::None;
+  case 8:
+    return s == "announce" ? TKey::Announce : s == "codepage" ? TKey::Codepage : TKey::None;
+  case 9:
+    return s == "publisher" ? TKey::Publisher : TKey::None;
+  case 10:
+    return s == "name.utf-8"   ? TKey::NameUtf8
+           : s == "created by" ? TKey::CreatedBy
+           : s == "path.utf-8" ? TKey::PathUtf8
+                               : TKey::None;
+  case 13:
+    return s == "creation date"   ? TKey::CreationDate
+           : s == "announce-list" ? TKey::AnnounceList
+           : s == "publisher-url" ? TKey::PublisherUrl
+                                  : TKey::None;
+  default:
+    return TKey::None;
+  }
+}
+
+class EScan : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  if (IsAscii(bytes))
+    return true;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = lu::Utf8SequenceLength(bytes, i);
+    if (n == 0)
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+// Bytes of a file entry field: well-formed UTF-8 (anything else through U+FFFD), cut at a character
+// boundary.
+std::string ShortText(std::string_view bytes) {
+  if (IsValidUtf8(bytes))
+    return std::string(lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes));
+  const std::string clean = lu::ToUtf8(lu::FromUtf8(bytes));
+  return std::string(lu::Utf8Cut(clean, TBencodFile::kShortTextBytes));
+}
+
+std::string HexUpper(const std::uint8_t* bytes, std::size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+} // namespace
+
+// The forward scan over a torrent's bytes. It does not follow the nesting: every run of digits before a
+// ':' is a string length, each string read is compared with the known keys, and a key starts the small
+// reader for its value. What the structure decides (where "info" is, whether it holds one file or a list)
+// comes from FindBencodeInfo.
+class TTorrentScan {
+public:
+  TTorrentScan(TluTorrentFile& torrent, std::string_view data, const TBencodeInfo& info)
+      : T(torrent), D(data), Info(info) {}
+
+  void Run() {
+    Pos = 1;
+    Digits.Reset();
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c != ':') {
+        Digits.Add(c, D.size());
+        continue;
+      }
+      const std::int64_t length = Length();
+      if (length > 0) {
+        const std::string_view key = ReadString(length);
+        Act(LookupKey(key));
+      }
+      Digits.Reset();
+    }
+  }
+
+private:
+  // The run of ASCII digits at the end of a reader's token, which is all the length rule looks at.
+  struct TDigits {
+    std::uint64_t Value = 0;
+    std::size_t Count = 0;
+    bool TooLarge = false;
+    void Reset() {
+      Value = 0;
+      Count = 0;
+      TooLarge = false;
+    }
+    void Add(char c, std::size_t limit) {
+      if (c < '0' || c > '9') {
+        Reset();
+        return;
+      }
+      ++Count;
+      // No string can be longer than the file, so a larger value is refused when it is used, however many
+      // digits follow; this also keeps the value far from overflowing.
+      if (!TooLarge) {
+        Value = Value * 10 + static_cast<std::uint64_t>(c - '0');
+        TooLarge = Value > limit;
+      }
+    }
+  };
+
+  // The length rule: the trailing digits of the token as a number, -1 when there are none.
+  std::int64_t Length() const {
+    if (Digits.Count == 0)
+      return -1;
+    if (Digits.TooLarge || Digits.Value > D.size() - Pos)
+      throw EScan("string length runs past the end");
+    return static_cast<std::int64_t>(Digits.Value);
+  }
+
+  std::string_view ReadString(std::int64_t length) {
+    const auto n = static_cast<std::size_t>(length);
+    if (n > D.size() - Pos)
+      throw EScan("string runs past the end");
+    const std::string_view s = D.substr(Pos, n);
+    Pos += n;
+    return s;
+  }
+
+  void Act(TKey key) {
+    switch (key) {
+    case TKey::Announce:
+      T.FAnnounce = lu::FromUtf8(ReadTextValue());
+      break;
+    case TKey::Comment:
+      T.Fcomment = lu::FromUtf8(ReadTextValue());
+      break;
+    case TKey::CreatedBy:
+      T.FCreatedby = lu::FromUtf8(ReadTextValue());
+      break;
+    case TKey::Publisher:
+      T.FPublisher = lu::FromUtf8(ReadTextValue());
+      break;
+    case TKey::PublisherUrl:
+      T.FPublisherUrl = lu::FromUtf8(ReadTextValue());
+      break;
+    case TKey::CreationDate: {
+      const std::int64_t seconds = ReadInteger();
+      T.FCreationSeconds = seconds;
+      T.FCreationdate =
+          seconds > 0 ? 25569.0 + static_cast<double>(seconds) / 86400.0 : static_cast<double>(seconds);
+      break;
+    }
+    case TKey::Info:
+      // The hash comes from the structure; an "info" whose place the structure could not show cannot be
+      // hashed, and a torrent without its info hash is of no use.
+      if (Info.Status == TBencodeInfo::TStatus::TopMalformed)
+        throw EScan("info key in a malformed dictionary");
+      break;
+    case TKey::Pieces:
+      ReadPieces();
+      break;
+    case TKey::Name:
+    case TKey::NameUtf8: {
+      const std::string_view value = ReadTextValue();
+      T.FName = lu::FromUtf8(value);
+      AddNameEntry(key == TKey::NameUtf8, value);
+      break;
+    }
+    case TKey::AnnounceList:
+      ReadAnnounceList();
+      break;
+    case TKey::Files:
+      ReadFileList();
+      break;
+    case TKey::Length:
+      PendingSize = ReadInteger();
+      break;
+    case TKey::None:
+    case TKey::Codepage:
+    case TKey::Path:
+    case TKey::PathUtf8:
+      break;
+    }
+  }
+
+  // A string value; empty when an 'e' comes first (an integer value) or the bytes run out.
+  std::string_view ReadTextValue() {
+    Digits.Reset();
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c == ':') {
+        const std::int64_t length = Length();
+        if (length <= 0)
+          continue; // the token stays, so digits after the ':' extend its run
+        return ReadString(length);
+      }
+      if (c == 'e')
+        return {};
+      Digits.Add(c, D.size());
+    }
+    return {};
+  }
+
+  // The token between the last 'i' and the next 'e' as a signed 64-bit number; 0 when it is not made of
+  // digits and minus signs, an error when it is but does not form a number that fits.
+  std::int64_t ReadInteger() {
+    std::size_t start = Pos;
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c == 'i') {
+        start = Pos;
+      } else if (c == 'e') {
+        const std::string_view token = D.substr(start, Pos - 1 - start);
+        if (!IsNumeric(lu::FromUtf8(token)))
+          return 0;
+        return ToInt64(token);
+      }
+    }
+    return 0;
+  }
+
+  static std::int64_t ToInt64(std::string_view token) {
+    const bool negative = token[0] == '-';
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.find('-') != std::string_view::npos)
+      throw EScan("not an integer");
+    std::uint64_t value = 0;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
+    for (const char c : digits) {
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (value > (limit - digit) / 10)
+        throw EScan("integer does not fit in 64 bits");
+      value = value * 10 + digit;
+    }
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  }
+
+  void ReadPieces() {
+    Digits.Reset();
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c == ':') {
+        const std::int64_t length = Length();
+        if (length > 0) {
+          T.FPiecesStream.assign(ReadString(length));
+          return;
+        }
+        Digits.Reset();
+        continue;
+      }
+      Digits.Add(c, D.size());
+    }
+  }
+
+  void ReadAnnounceList() {
+    std::size_t tokenStart = Pos;
+    Digits.Reset();
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c != ':') {
+        Digits.Add(c, D.size());
+        continue;
+      }
+      const std::size_t colon = Pos - 1;
+      // "ee" ends the last tier and the list; the digits after it belong to the next key, which the main
+      // scan reads from the second 'e' on.
+      if (colon - tokenStart >= 2 && D[tokenStart] == 'e' && D[tokenStart + 1] == 'e') {
+        Pos = tokenStart + 1;
+        return;
+      }
+      const std::int64_t length = Length();
+      if (length > 0) {
+        const std::size_t prefixStart = colon - Digits.Count;
+        const std::string_view text = ReadString(length);
+        const TKey key = LookupKey(text);
+        if (key == TKey::Comment || key == TKey::Info || key == TKey::Name || key == TKey::NameUtf8 ||
+            key == TKey::CreatedBy) {
+          Pos = prefixStart;
+          return;
+        }
+        if (T.FAnnounces.size() >= TluTorrentFile::kMaxAnnounces)
+          throw EScan("too many trackers");
+        AddToStringArray(T.FAnnounces, lu::FromUtf8(text));
+      }
+      tokenStart = Pos;
+      Digits.Reset();
+    }
+  }
+
+  void ReadFileList() {
+    TBencodFile entry;
+    bool padding = false;
+    Digits.Reset();
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c != ':') {
+        Digits.Add(c, D.size());
+        continue;
+      }
+      const std::int64_t length = Length();
+      if (length > 0) {
+        const std::string_view text = ReadString(length);
+        const TKey key = LookupKey(text);
+        if (key == TKey::Name) {
+          Pos -= 6; // back onto the '4' of "4:name", for the main scan to read
+          return;
+        }
+        if (key == TKey::Length) {
+          entry = TBencodFile{};
+          entry.Size = ReadInteger();
+        } else if (key == TKey::Path) {
+          ReadPath(entry, padding);
+          padding = false;
+        } else if (text == "attr") {
+          // Clients mark alignment padding with an "attr" holding 'p'; it comes before "length".
+          padding = ReadTextValue().find('p') != std::string_view::npos;
+        }
+      }
+      Digits.Reset();
+    }
+  }
+
+  void ReadPath(TBencodFile& entry, bool padding) {
+    Elements.clear();
+    Digits.Reset();
+    bool closed = false;
+    while (Pos < D.size()) {
+      const char c = D[Pos++];
+      if (c == ':') {
+        const std::int64_t length = Length();
+        if (length > 0) {
+          const std::string_view element = ReadString(length);
+          if (element.find("padding_file") == std::string_view::npos)
+            Elements.push_back(element);
+        }
+        Digits.Reset();
+      } else if (c == 'e') {
+        closed = true;
+        break;
+      } else {
+        Digits.Add(c, D.size());
+      }
+    }
+    if (!closed || Elements.empty() || padding)
+      return;
+    std::string folder;
+    for (std::size_t i = 0; i + 1 < Elements.size(); ++i) {
+      if (i > 0)
+        folder += '/';
+      folder += Elements[i];
+    }
+    entry.Path = ShortText(folder);
+    entry.FileName = ShortText(Elements.back());
+    if (entry.FileName.empty())
+      return;
+    if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
+      throw EScan("too many files");
+    T.FFiles.push_back(entry);
+  }
+
+  // A single-file torrent lists its one file through "name" and "length". A torrent with a "files" list
+  // (hybrid ones included, whose "file tree" also holds "length" keys) gets no entry from its name, and
+  // "name.utf-8" renames the one entry instead of adding a second.
+  void AddNameEntry(bool utf8, std::string_view value) {
+    if (Info.Status != TBencodeInfo::TStatus::Found || Info.HasFiles || !Info.HasLength || PendingSize <= 0)
+      return;
+    if (NameEntry < 0) {
+      if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
+        throw EScan("too many files");
+      T.FFiles.push_back(TBencodFile{.Path = {}, .FileName = ShortText(value), .Size = PendingSize});
+      NameEntry = static_cast<std::ptrdiff_t>(T.FFiles.size()) - 1;
+      NameEntryUtf8 = utf8;
+    } else if (utf8 || !NameEntryUtf8) {
+      TBencodFile& entry = T.FFiles[static_cast<std::size_t>(NameEntry)];
+      entry.FileName = ShortText(value);
+      entry.Size = PendingSize;
+      NameEntryUtf8 = NameEntryUtf8 || utf8;
+    }
+  }
+
+  TluTorrentFile& T;
+  std::string_view D;
+  const TBencodeInfo& Info;
+  std::size_t Pos = 0;
+  TDigits Digits;
+  std::int64_t PendingSize = 0;
+  std::ptrdiff_t NameEntry = -1;
+  bool NameEntryUtf8 = false;
+  std::vector<std::string_view> Elements;
+};
+
+void TluTorrentFile::Clear() {
+  FFiles.clear();
+  FAnnounces.clear();
+  FPiecesStream.clear();
+  FName.clear();
+  FCreatedby.clear();
+  FAnnounce.clear();
+  Fcomment.clear();
+  FPublisher.clear();
+  FPublisherUrl.clear();
+  FInfoHask.clear();
+  FCreationdate = 0;
+  FCreationSeconds = 0;
+}
+
+bool TluTorrentFile::LoadFromBytes(std::string_view data) {
+  Clear();
+  FLoaded = false;
+  if (data.empty())
+    throw EReadError();
+  if (data[0] != 'd')
+    return false;
+  try {
+    const TBencodeInfo info = FindBencodeInfo(data);
+    if (info.Status == TBencodeInfo::TStatus::InfoMalformed)
+      return false;
+    if (info.Status == TBencodeInfo::TStatus::Found) {
+      const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
+      const std::string hex = HexUpper(digest.data(), digest.size());
+      FInfoHask.assign(hex.begin(), hex.end());
+    }
+    TTorrentScan(*this, data, info).Run();
+    FLoaded = true;
+  } catch (const std::exception&) {
+    FLoaded = false;
+  }
+  return FLoaded;
+}
+
+bool TluTorrentFile::LoadFromStream(std::istream& stream) {
+  stream.clear();
+  stream.seekg(0);
+  if (!stream)
+    stream.clear(); // not seekable: read from where it stands
+  std::string data;
+  char buffer[65536];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
+    data.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  return LoadFromBytes(data);
+}
+
+bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
+  const auto openError = [&](int error) {
+    return EFOpenError("Cannot open file \"" + fileName.string() + "\". " + std::strerror(error));
+  };
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw openError(errno);
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    throw openError(errno);
+  if (S_ISDIR(info.st_mode))
+    throw openError(EISDIR);
+  std::string data;
+  if (S_ISREG(info.st_mode) && info.st_size > 0)
+    data.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      throw EReadError();
+    }
+    if (n == 0)
+      break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  return LoadFromBytes(data);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The .torrent reader: name, creator, dates, trackers, the file list, the raw piece hashes and the info
+// hash of a bencoded torrent file.
+
+#include "LuBasisUnits.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A file that cannot be opened; the message names the file and the reason.
+class EFOpenError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A stream that gives no byte where one is needed (an empty torrent file).
+class EReadError : public std::runtime_error {
+public:
+  EReadError() : std::runtime_error("Stream read error") {}
+};
+
+/// One file of a torrent. Both texts are UTF-8, cut at a character boundary to kShortTextBytes.
+struct TBencodFile {
+  static constexpr std::size_t kShortTextBytes = 126;
+  std::string Path;     // the folders above the file inside the torrent, joined by '/'; empty at the top
+  std::string FileName; // the file's own name (the last element of its path)
+  std::int64_t Size = 0;
+  bool operator==(const TBencodFile&) const = default;
+};
+using TBencodFiles = std::vector<TBencodFile>;
+
+/// What the viewer and the magnet command read of a torrent.
+class IluTorrentFile {
+public:
+  virtual ~IluTorrentFile() = default;
+  virtual void Clear() = 0;
+  /// Reads the whole stream from its start. False when it is not a torrent this reader can take; throws
+  /// EReadError when the stream is empty.
+  [[nodiscard]] virtual bool LoadFromStream(std::istream& stream) = 0;
+  /// Opens the file read-only and loads it. Throws EFOpenError when it cannot be opened, EReadError when
+  /// it is empty.
+  [[nodiscard]] virtual bool LoadFromFile(const std::filesystem::path& fileName) = 0;
+  /// Copy of entry `index`, 0 <= index < GetFileCount().
+  [[nodiscard]] virtual TBencodFile GetFile(int index) const = 0;
+  [[nodiscard]] virtual int GetFileCount() const = 0;
+  [[nodiscard]] virtual std::u16string GetAnnounce() const = 0;
+  /// Days since 1899-12-30 00:00 (the file's seconds since 1970 plus 25569 days); 0 when absent.
+  [[nodiscard]] virtual double GetCreationdate() const = 0;
+  [[nodiscard]] virtual std::u16string GetCreatedby() const = 0;
+  [[nodiscard]] virtual std::u16string GetTorrentName() const = 0;
+  [[nodiscard]] virtual std::u16string GetComment() const = 0;
+  [[nodiscard]] virtual std::u16string GetPublisher() const = 0;
+  [[nodiscard]] virtual std::u16string GetPublisherUrl() const = 0;
+  /// The raw bytes of the "pieces" string.
+  [[nodiscard]] virtual const std::string& PiecesStream() const = 0;
+  [[nodiscard]] virtual int GetAnnounceCount() const = 0;
+  [[nodiscard]] virtual const TStringArray& GetAnnounces() const = 0;
+  /// SHA-1 of the bencoded info dictionary, 40 upper-case hexadecimal digits; empty without "info".
+  [[nodiscard]] virtual std::u16string GetInfoHask() const = 0;
+  [[nodiscard]] virtual bool GetLoaded() const = 0;
+};
+
+class TluTorrentFile : public IluTorrentFile {
+public:
+  /// Most file entries and trackers one torrent may give; a torrent with more does not load.
+  static constexpr std::size_t kMaxFiles = 1'000'000;
+  static constexpr std::size_t kMaxAnnounces = 100'000;
+
+  void Clear() override;
+  [[nodiscard]] bool LoadFromStream(std::istream& stream) override;
+  [[nodiscard]] bool LoadFromFile(const std::filesystem::path& fileName) override;
+  /// Loads the bytes of a whole torrent file; as LoadFromStream, EReadError when `data` is empty.
+  [[nodiscard]] bool LoadFromBytes(std::string_view data);
+
+  [[nodiscard]] TBencodFile GetFile(int index) const override {
+    return FFiles[static_cast<std::size_t>(index)];
+  }
+  [[nodiscard]] int GetFileCount() const override { return static_cast<int>(FFiles.size()); }
+  [[nodiscard]] std::u16string GetAnnounce() const override { return FAnnounce; }
+  [[nodiscard]] double GetCreationdate() const override { return FCreationdate; }
+  [[nodiscard]] std::u16string GetCreatedby() const override { return FCreatedby; }
+  [[nodiscard]] std::u16string GetTorrentName() const override { return FName; }
+  [[nodiscard]] std::u16string GetComment() const override { return Fcomment; }
+  [[nodiscard]] std::u16string GetPublisher() const override { return FPublisher; }
+  [[nodiscard]] std::u16string GetPublisherUrl() const override { return FPublisherUrl; }
+  [[nodiscard]] const std::string& PiecesStream() const override { return FPiecesStream; }
+  [[nodiscard]] int GetAnnounceCount() const override { return static_cast<int>(FAnnounces.size()); }
+  [[nodiscard]] const TStringArray& GetAnnounces() const override { return FAnnounces; }
+  [[nodiscard]] std::u16string GetInfoHask() const override { return FInfoHask; }
+  [[nodiscard]] bool GetLoaded() const override { return FLoaded; }
+
+  // Property-style names.
+  [[nodiscard]] const TBencodFiles& Files() const { return FFiles; }
+  [[nodiscard]] int FileCount() const { return GetFileCount(); }
+  [[nodiscard]] bool Loaded() const { return FLoaded; }
+  [[nodiscard]] const std::u16string& Announce() const { return FAnnounce; }
+  [[nodiscard]] int AnnounceCount() const { return GetAnnounceCount(); }
+  [[nodiscard]] const TStringArray& Announces() const { return FAnnounces; }
+  [[nodiscard]] double Creationdate() const { return FCreationdate; }
+  /// "creation date" exactly as the file gives it, seconds since 1970-01-01 00:00; 0 when absent.
+  [[nodiscard]] std::int64_t CreationdateSeconds() const { return FCreationSeconds; }
+  [[nodiscard]] const std::u16string& Createdby() const { return FCreatedby; }
+  [[nodiscard]] const std::u16string& TorrentName() const { return FName; }
+  [[nodiscard]] const std::u16string& Comment() const { return Fcomment; }
+  [[nodiscard]] const std::u16string& Publisher() const { return FPublisher; }
+  [[nodiscard]] const std::u16string& PublisherUrl() const { return FPublisherUrl; }
+  [[nodiscard]] const std::u16string& InfoHask() const { return FInfoHask; }
+
+private:
+  friend class TTorrentScan;
+
+  std::u16string FAnnounce;
+  double FCreationdate = 0;
+  std::int64_t FCreationSeconds = 0;
+  std::u16string FInfoHask;
+  std::u16string FCreatedby;
+  std::u16string FName;
+  std::u16string Fcomment;
+  std::u16string FPublisher;
+  std::u16string FPublisherUrl;
+  TBencodFiles FFiles;
+  TStringArray FAnnounces;
+  std::string FPiecesStream;
+  bool FLoaded = false;
+};

@@ -1,0 +1,482 @@
+#include "LuMagnet.h"
+#include "LuTorrentFile.h"
+#include "LuUtf8.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using TFiles = std::vector<TBencodFile>;
+
+std::string DataPath(const std::string& name) {
+  return std::string(QUILLON_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string U8(const std::u16string& text) {
+  return lu::ToUtf8(text);
+}
+
+std::vector<std::string> U8(const TStringArray& texts) {
+  std::vector<std::string> out;
+  for (const auto& text : texts)
+    out.push_back(lu::ToUtf8(text));
+  return out;
+}
+
+bool Load(TluTorrentFile& torrent, const std::string& bytes) {
+  std::istringstream stream(bytes);
+  return torrent.LoadFromStream(stream);
+}
+
+// One info dictionary of a single file, and its SHA-1 as computed by an outside tool.
+const std::string kSingleInfo =
+    "d6:lengthi5e4:name5:a.txt12:piece lengthi16384e6:pieces20:AAAAAAAAAAAAAAAAAAAAe";
+const char* const kSingleInfoHash = "57DBB584EE2949D14EA359B3C3E66EBA8FF6AC94";
+// Files a/x.txt, a/y.txt and z.txt, and its SHA-1.
+const std::string kMultiInfo =
+    "d5:filesld6:lengthi3e4:pathl1:a5:x.txteed6:lengthi4e4:pathl1:a5:y.txteed6:lengthi5e4:"
+    "pathl5:z.txteee4:name3:abc12:piece lengthi16384e6:pieces20:AAAAAAAAAAAAAAAAAAAAe";
+const char* const kMultiInfoHash = "81917FAD0D5A547B4A6543C8C2086C1C1B31F9EB";
+
+std::string Nodes(int count) {
+  std::string list = "5:nodesl";
+  for (int i = 0; i < count; ++i)
+    list += "l8:10.0.0." + std::to_string(i % 10) + "i6881ee";
+  return list + "e";
+}
+
+TEST(Torrent, LoadsFilesMadeByRealTools) {
+  const struct {
+    const char* File;
+    const char* InfoHash; // from transmission-show and libtorrent
+    const char* Name;
+    TFiles Files;
+    const char* Announce;
+    std::vector<std::string> Announces;
+    const char* CreatedBy;
+    std::int64_t Seconds;
+    const char* Comment;
+  } cases[] = {
+      {.File = "tr-single.torrent",
+       .InfoHash = "B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0",
+       .Name = "hello.txt",
+       .Files = {{.Path = "", .FileName = "hello.txt", .Size = 12345}},
+       .Announce = "http://tracker.example/announce",
+       .Announces = {},
+       .CreatedBy = "Transmission/3.00 (bb6b5a062e)",
+       .Seconds = 1797149437,
+       .Comment = "单文件 comment"},
+      {.File = "tr-multi.torrent",
+       .InfoHash = "4F03210FC31DE56B088C790F6C5F4B053B95B588",
+       .Name = "multi",
+       .Files = {{.Path = "a", .FileName = "x.txt", .Size = 3000},
+                 {.Path = "a", .FileName = "y.txt", .Size = 40000},
+                 {.Path = "", .FileName = "z.txt", .Size = 5}},
+       .Announce = "http://t1.example/announce",
+       .Announces = {"http://t1.example/announce", "udp://t2.example:6969/announce"},
+       .CreatedBy = "Transmission/3.00 (bb6b5a062e)",
+       .Seconds = 1797149437,
+       .Comment = ""},
+      {.File = "tr-utf8.torrent",
+       .InfoHash = "DB62571353ED9793F2EDD6AD8C6350AC42E794FF",
+       .Name = "中文资料",
+       .Files = {{.Path = "子目录", .FileName = "文件二.txt", .Size = 200},
+                 {.Path = "", .FileName = "文件一.txt", .Size = 100},
+                 // 45 three-byte characters and ".txt": cut to the 42 characters that fit in 126 bytes
+                 {.Path = "",
+                  .FileName =
+                      [] {
+                        std::string s;
+                        for (int i = 0; i < 42; ++i)
+                          s += "长";
+                        return s;
+                      }(),
+                  .Size = 300}},
+       .Announce = "http://tracker.example/announce",
+       .Announces = {},
+       .CreatedBy = "Transmission/3.00 (bb6b5a062e)",
+       .Seconds = 1797149438,
+       .Comment = ""},
+      {.File = "tr-deep.torrent",
+       .InfoHash = "62EE70AC68C90A672435382D616C7D96F360DC8D",
+       .Name = "deep",
+       .Files = {{.Path = "a/b/c", .FileName = "f.txt", .Size = 10},
+                 {.Path = "", .FileName = "top.txt", .Size = 20}},
+       .Announce = "",
+       .Announces = {},
+       .CreatedBy = "Transmission/3.00 (bb6b5a062e)",
+       .Seconds = 1797149438,
+       .Comment = ""},
+      // Hybrid v1/v2: a "file tree" with "length" keys, padding entries with attr "p", and "piece layers"
+      // after "info".
+      {.File = "lt-hybrid-padded.torrent",
+       .InfoHash = "DC5CF3D203CB81B69B331D7F2E4A6CD0B2B82426",
+       .Name = "hybrid",
+       .Files = {{.Path = "", .FileName = "one.bin", .Size = 20000},
+                 {.Path = "two", .FileName = "four.bin", .Size = 100},
+                 {.Path = "two", .FileName = "three.bin", .Size = 7000}},
+       .Announce = "http://t1.example/announce",
+       .Announces = {"http://t1.example/announce", "http://t2.example/announce",
+                     "udp://t3.example:80/announce"},
+       .CreatedBy = "lt maker",
+       .Seconds = 1700000000,
+       .Comment = "hybrid comment"},
+      // v2 only: no "files" list and no "length" in info, so no entry at all (the v1 list is what we read).
+      {.File = "lt-v2-only.torrent",
+       .InfoHash = "734C706BDE5A5FD26DDC646970CE17779F844A90",
+       .Name = "hybrid",
+       .Files = {},
+       .Announce = "http://t1.example/announce",
+       .Announces = {},
+       .CreatedBy = "lt maker",
+       .Seconds = 1700000000,
+       .Comment = "v2 comment"},
+      {.File = "bitcomet-padding.torrent",
+       .InfoHash = "774CB84DAF8E8DAE35DC2A7603F385010B17623E",
+       .Name = "padded",
+       .Files = {{.Path = "", .FileName = "first.bin", .Size = 1000},
+                 {.Path = "sub", .FileName = "second.bin", .Size = 2000},
+                 {.Path = "sub", .FileName = "third.bin", .Size = 100}},
+       .Announce = "http://tracker.example/announce",
+       .Announces = {"http://t1.example/a", "udp://t2.example:80", "http://t3.example/a"},
+       .CreatedBy = "hand",
+       .Seconds = 1234567890,
+       .Comment = "备注 comment"},
+      {.File = "keys-after-info.torrent",
+       .InfoHash = "F2401602E38DE8486C3979E57276DB5D88804230",
+       .Name = "abc",
+       .Files = {{.Path = "a", .FileName = "x.txt", .Size = 3},
+                 {.Path = "a", .FileName = "y.txt", .Size = 4},
+                 {.Path = "", .FileName = "z.txt", .Size = 5}},
+       .Announce = "http://tracker.example/announce",
+       .Announces = {},
+       .CreatedBy = "",
+       .Seconds = 0,
+       .Comment = ""},
+      {.File = "single-name-utf8.torrent",
+       .InfoHash = "E4033D1B94876F8B02DB87EACDA34710C3F719B8",
+       .Name = "新名字.bin",
+       .Files = {{.Path = "", .FileName = "新名字.bin", .Size = 5}},
+       .Announce = "http://tracker.example/announce",
+       .Announces = {},
+       .CreatedBy = "",
+       .Seconds = 86400,
+       .Comment = ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TluTorrentFile torrent;
+    ASSERT_TRUE(torrent.LoadFromFile(DataPath(c.File)));
+    EXPECT_TRUE(torrent.Loaded());
+    EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
+    EXPECT_EQ(U8(torrent.TorrentName()), c.Name);
+    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(torrent.FileCount(), static_cast<int>(c.Files.size()));
+    EXPECT_EQ(U8(torrent.Announce()), c.Announce);
+    EXPECT_EQ(U8(torrent.Announces()), c.Announces);
+    EXPECT_EQ(torrent.AnnounceCount(), static_cast<int>(c.Announces.size()));
+    EXPECT_EQ(U8(torrent.Createdby()), c.CreatedBy);
+    EXPECT_EQ(torrent.CreationdateSeconds(), c.Seconds);
+    EXPECT_EQ(U8(torrent.Comment()), c.Comment);
+    EXPECT_EQ(U8(TorrentMagnetLink(torrent)), std::string("magnet:?xt=urn:btih:") + c.InfoHash);
+  }
+}
+
+TEST(Torrent, PublisherFieldsAndPieces) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromFile(DataPath("bitcomet-padding.torrent")));
+  EXPECT_EQ(U8(torrent.Publisher()), "发布者");
+  EXPECT_EQ(U8(torrent.PublisherUrl()), "http://publisher.example/");
+  EXPECT_EQ(torrent.PiecesStream().size(), 40u);
+  EXPECT_EQ(torrent.GetFile(1), (TBencodFile{.Path = "sub", .FileName = "second.bin", .Size = 2000}));
+  // Through the interface the same values come back.
+  const IluTorrentFile& view = torrent;
+  EXPECT_EQ(U8(view.GetTorrentName()), "padded");
+  EXPECT_EQ(view.GetFileCount(), 3);
+  EXPECT_EQ(view.GetAnnounceCount(), 3);
+  EXPECT_DOUBLE_EQ(view.GetCreationdate(), 25569.0 + 1234567890.0 / 86400.0);
+}
+
+TEST(Torrent, RefusesBrokenFiles) {
+  for (const char* file : {"unterminated-info.torrent", "length-past-end.torrent", "oversized-length.torrent",
+                           "integer-overflow.torrent", "pieces-past-end.torrent", "info-not-dict.torrent",
+                           "deep-nesting.torrent", "minus-only-integer.torrent", "list-first.torrent"}) {
+    TluTorrentFile torrent;
+    EXPECT_FALSE(torrent.LoadFromFile(DataPath(file))) << file;
+    EXPECT_FALSE(torrent.Loaded()) << file;
+  }
+}
+
+TEST(Torrent, FileWithoutInfoLoadsWithoutHash) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromFile(DataPath("no-info.torrent")));
+  EXPECT_EQ(U8(torrent.InfoHask()), "");
+  EXPECT_EQ(U8(torrent.Comment()), "no info");
+  EXPECT_EQ(U8(TorrentMagnetLink(torrent)), "magnet:?xt=urn:btih:");
+}
+
+TEST(Torrent, EmptyAndMissingFilesRaise) {
+  TluTorrentFile torrent;
+  EXPECT_THROW((void)torrent.LoadFromFile(DataPath("empty.torrent")), EReadError);
+  EXPECT_FALSE(torrent.Loaded());
+  std::istringstream empty;
+  EXPECT_THROW((void)torrent.LoadFromStream(empty), EReadError);
+  try {
+    (void)torrent.LoadFromFile(DataPath("no-such-file.torrent"));
+    ADD_FAILURE() << "a missing file must raise";
+  } catch (const EFOpenError& error) {
+    EXPECT_NE(std::string(error.what()).find("no-such-file.torrent"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW((void)torrent.LoadFromFile(QUILLON_TEST_DATA_DIR), EFOpenError);
+}
+
+TEST(Torrent, ReadOnlyFileLoads) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "permissions do not bind the superuser";
+  const auto dir = std::filesystem::temp_directory_path() / ("quillon-torrent-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "read-only.torrent";
+  std::filesystem::copy_file(DataPath("tr-single.torrent"), path,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  TluTorrentFile torrent;
+  EXPECT_TRUE(torrent.LoadFromFile(path));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
+}
+
+// Hand-made bytes for the rules of the scan and the hash.
+TEST(Torrent, InMemoryCases) {
+  const std::string pieces20 = "AAAAAAAAAAAAAAAAAAAA";
+  std::string longName;
+  for (int i = 0; i < 50; ++i)
+    longName += "名"; // 150 bytes
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Loads;
+    std::string InfoHash = {};
+    TFiles Files = {};
+    std::string TorrentName = {};
+    std::vector<std::string> Announces = {};
+  } cases[] = {
+      {.Name = "info as the last key",
+       .Bytes = "d8:announce3:abc4:info" + kSingleInfo + "e",
+       .Loads = true,
+       .InfoHash = kSingleInfoHash,
+       .Files = {{.Path = "", .FileName = "a.txt", .Size = 5}},
+       .TorrentName = "a.txt"},
+      {.Name = "nodes after info",
+       .Bytes = "d4:info" + kSingleInfo + Nodes(3) + "e",
+       .Loads = true,
+       .InfoHash = kSingleInfoHash,
+       .Files = {{.Path = "", .FileName = "a.txt", .Size = 5}},
+       .TorrentName = "a.txt"},
+      {.Name = "forty nodes after info",
+       .Bytes = "d4:info" + kSingleInfo + Nodes(40) + "e",
+       .Loads = true,
+       .InfoHash = kSingleInfoHash,
+       .Files = {{.Path = "", .FileName = "a.txt", .Size = 5}},
+       .TorrentName = "a.txt"},
+      {.Name = "url-list after info",
+       .Bytes = "d4:info" + kSingleInfo + "8:url-listl17:http://mirror/abcee",
+       .Loads = true,
+       .InfoHash = kSingleInfoHash,
+       .Files = {{.Path = "", .FileName = "a.txt", .Size = 5}},
+       .TorrentName = "a.txt"},
+      {.Name = "bytes after the top-level dictionary",
+       .Bytes = "d4:info" + kSingleInfo + "e\r\n",
+       .Loads = true,
+       .InfoHash = kSingleInfoHash,
+       .Files = {{.Path = "", .FileName = "a.txt", .Size = 5}},
+       .TorrentName = "a.txt"},
+      {.Name = "multi-file: paths keep their order, name adds nothing",
+       .Bytes = "d4:info" + kMultiInfo + "e",
+       .Loads = true,
+       .InfoHash = kMultiInfoHash,
+       .Files = {{.Path = "a", .FileName = "x.txt", .Size = 3},
+                 {.Path = "a", .FileName = "y.txt", .Size = 4},
+                 {.Path = "", .FileName = "z.txt", .Size = 5}},
+       .TorrentName = "abc"},
+      {.Name = "three-level path keeps its file name",
+       .Bytes = "d4:infod5:filesld6:lengthi7e4:pathl1:a1:b5:f.txteee4:name1:x12:piece lengthi1e6:pieces0:ee",
+       .Loads = true,
+       .InfoHash = "",
+       .Files = {{.Path = "a/b", .FileName = "f.txt", .Size = 7}},
+       .TorrentName = "x"},
+      {.Name = "padding element dropped, padding-only path not entered, attr p dropped",
+       .Bytes = "d4:infod5:filesl"
+                "d6:lengthi1e4:pathl5:k.txtee"
+                "d6:lengthi2e4:pathl14:_padding_file_ee"
+                "d4:attr1:p6:lengthi3e4:pathl4:.pad1:3ee"
+                "d4:attr1:x6:lengthi4e4:pathl14:_padding_file_5:m.txtee"
+                "e4:name1:x12:piece lengthi1e6:pieces0:ee",
+       .Loads = true,
+       .InfoHash = "",
+       .Files = {{.Path = "", .FileName = "k.txt", .Size = 1}, {.Path = "", .FileName = "m.txt", .Size = 4}},
+       .TorrentName = "x"},
+      {.Name = "name and name.utf-8 give one entry with the UTF-8 name",
+       .Bytes = "d4:infod6:lengthi9e4:name5:a.bin10:name.utf-810:名字.bin12:piece lengthi1e6:pieces0:ee",
+       .Loads = true,
+       .InfoHash = "",
+       .Files = {{.Path = "", .FileName = "名字.bin", .Size = 9}},
+       .TorrentName = "名字.bin"},
+      {.Name = "long name cut at a character boundary in the entry, whole in the name",
+       .Bytes = "d4:infod6:lengthi9e4:name150:" + longName + "12:piece lengthi1e6:pieces0:ee",
+       .Loads = true,
+       .InfoHash = "",
+       .Files = {{.Path = "", .FileName = longName.substr(0, 126), .Size = 9}},
+       .TorrentName = longName},
+      {.Name = "tracker tiers, the key after the list still read",
+       .Bytes = "d8:announce2:t013:announce-listll2:t12:t2el2:t3ee7:comment2:hie",
+       .Loads = true,
+       .InfoHash = "",
+       .Files = {},
+       .TorrentName = "",
+       .Announces = {"t1", "t2", "t3"}},
+      {.Name = "first byte not d", .Bytes = "l4:info" + kSingleInfo + "e", .Loads = false, .InfoHash = ""},
+      {.Name = "string length past the end", .Bytes = "d8:announce30:abce", .Loads = false},
+      {.Name = "length prefix beyond 64 bits",
+       .Bytes = "d8:announce123456789012345678901234567890:abce",
+       .Loads = false},
+      {.Name = "integer beyond 64 bits", .Bytes = "d13:creation datei99999999999999999999ee", .Loads = false},
+      {.Name = "integer of minus signs only", .Bytes = "d13:creation datei--ee", .Loads = false},
+      {.Name = "pieces past the end", .Bytes = "d6:pieces99:abce", .Loads = false},
+      {.Name = "info truncated", .Bytes = "d4:info" + kSingleInfo.substr(0, 30), .Loads = false},
+      {.Name = "info not a dictionary", .Bytes = "d4:infoi5ee", .Loads = false},
+      {.Name = "info key after a broken value", .Bytes = "d1:ax4:info" + kSingleInfo + "e", .Loads = false},
+      {.Name = "info nested too deep",
+       .Bytes = "d4:infod1:x" + std::string(101, 'l') + std::string(101, 'e') + "ee",
+       .Loads = false},
+      {.Name = "info nested deep but within bounds",
+       .Bytes = "d4:infod1:x" + std::string(99, 'l') + std::string(99, 'e') + "ee",
+       .Loads = true,
+       .InfoHash = "",
+       .TorrentName = ""},
+      {.Name = "unterminated top level without info loads", .Bytes = "d8:announce3:abc", .Loads = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TluTorrentFile torrent;
+    EXPECT_EQ(Load(torrent, c.Bytes), c.Loads);
+    EXPECT_EQ(torrent.Loaded(), c.Loads);
+    if (!c.Loads)
+      continue;
+    if (!c.InfoHash.empty()) {
+      EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
+    }
+    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(U8(torrent.TorrentName()), c.TorrentName);
+    EXPECT_EQ(U8(torrent.Announces()), c.Announces);
+  }
+}
+
+TEST(Torrent, FirstByteNotDictionaryLeavesEverythingEmpty) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(Load(torrent, "d8:announce3:abc4:info" + kSingleInfo + "e"));
+  EXPECT_FALSE(Load(torrent, "l8:announce3:abc4:info" + kSingleInfo + "e"));
+  EXPECT_FALSE(torrent.Loaded());
+  EXPECT_EQ(torrent.FileCount(), 0);
+  EXPECT_TRUE(torrent.InfoHask().empty());
+  EXPECT_TRUE(torrent.Announce().empty());
+  EXPECT_TRUE(torrent.TorrentName().empty());
+}
+
+TEST(Torrent, InfoHashIgnoresTrailingKeys) {
+  // The same info dictionary hashes the same whatever follows it.
+  for (const std::string& tail : std::vector<std::string>{
+           "e", Nodes(40) + "e", "7:comment3:abc9:publisher1:pe", "8:url-listl3:abce5:zzzzzi1ee"}) {
+    TluTorrentFile torrent;
+    ASSERT_TRUE(Load(torrent, "d4:info" + kMultiInfo + tail)) << tail;
+    EXPECT_EQ(U8(torrent.InfoHask()), kMultiInfoHash) << tail;
+  }
+}
+
+TEST(Torrent, CreationDate) {
+  const struct {
+    std::string Bytes;
+    double Days;
+    std::int64_t Seconds;
+  } cases[] = {
+      {.Bytes = "d13:creation datei86400ee", .Days = 25570.0, .Seconds = 86400},
+      {.Bytes = "d13:creation datei0ee", .Days = 0, .Seconds = 0},
+      {.Bytes = "d13:creation datei-5ee", .Days = -5, .Seconds = -5},
+      {.Bytes = "d7:comment1:xe", .Days = 0, .Seconds = 0},
+      {.Bytes = "d13:creation datei1700000000ee",
+       .Days = 25569.0 + 1700000000.0 / 86400.0,
+       .Seconds = 1700000000},
+  };
+  for (const auto& c : cases) {
+    TluTorrentFile torrent;
+    ASSERT_TRUE(Load(torrent, c.Bytes)) << c.Bytes;
+    EXPECT_DOUBLE_EQ(torrent.Creationdate(), c.Days) << c.Bytes;
+    EXPECT_EQ(torrent.CreationdateSeconds(), c.Seconds) << c.Bytes;
+  }
+}
+
+TEST(Torrent, ClearEmptiesEverything) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromFile(DataPath("bitcomet-padding.torrent")));
+  torrent.Clear();
+  EXPECT_TRUE(torrent.InfoHask().empty());
+  EXPECT_TRUE(torrent.TorrentName().empty());
+  EXPECT_TRUE(torrent.Comment().empty());
+  EXPECT_TRUE(torrent.Createdby().empty());
+  EXPECT_TRUE(torrent.Publisher().empty());
+  EXPECT_TRUE(torrent.PublisherUrl().empty());
+  EXPECT_TRUE(torrent.Announce().empty());
+  EXPECT_EQ(torrent.FileCount(), 0);
+  EXPECT_EQ(torrent.AnnounceCount(), 0);
+  EXPECT_TRUE(torrent.PiecesStream().empty());
+  EXPECT_EQ(torrent.Creationdate(), 0);
+  EXPECT_TRUE(torrent.Loaded()) << "Clear leaves the load result alone";
+}
+
+TEST(Torrent, ReloadStartsOver) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromFile(DataPath("tr-multi.torrent")));
+  ASSERT_TRUE(torrent.LoadFromFile(DataPath("tr-single.torrent")));
+  EXPECT_EQ(torrent.FileCount(), 1);
+  EXPECT_EQ(torrent.AnnounceCount(), 0);
+}
+
+TEST(Torrent, StreamIsReadFromItsStart) {
+  std::ifstream file(DataPath("tr-single.torrent"), std::ios::binary);
+  file.seekg(40);
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromStream(file));
+  EXPECT_EQ(U8(torrent.InfoHask()), "B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0");
+}
+
+TEST(Torrent, TrackerCountIsBounded) {
+  std::string bytes = "d13:announce-listl";
+  for (std::size_t i = 0; i <= TluTorrentFile::kMaxAnnounces; ++i)
+    bytes += "l1:ae";
+  bytes += "ee";
+  TluTorrentFile torrent;
+  EXPECT_FALSE(Load(torrent, bytes));
+}
+
+TEST(Torrent, InvalidUtf8BecomesReplacementCharacters) {
+  TluTorrentFile torrent;
+  ASSERT_TRUE(Load(torrent, "d4:infod6:lengthi1e4:name3:a\xff"
+                            "b12:piece lengthi1e6:pieces0:ee"));
+  ASSERT_EQ(torrent.FileCount(), 1);
+  EXPECT_EQ(torrent.GetFile(0).FileName, "a\xEF\xBF\xBD"
+                                         "b");
+  EXPECT_EQ(torrent.TorrentName(), u"a\uFFFDb");
+}
+
+TEST(Torrent, MagnetLink) {
+  EXPECT_EQ(MagnetLink(u"ABC"), u"magnet:?xt=urn:btih:ABC");
+  EXPECT_EQ(MagnetLink(u""), u"magnet:?xt=urn:btih:");
+}
+
+} // namespace
