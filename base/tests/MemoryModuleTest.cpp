@@ -178,10 +178,23 @@ protected:
     ASSERT_GT(Basic().size(), sizeof(Elf64_Ehdr)) << MEMMOD_BASIC_PATH;
     gEvents.clear();
   }
+
+  void RunOrdinaryCode(const TBytes& bytes);
 };
 
+// The main test library as linked by default, and with packed relocations, the classic hash table and
+// every binding done at load time.
+const char* const kBasicVariants[] = {MEMMOD_BASIC_PATH, MEMMOD_BASIC_PACKED_PATH};
+
 TEST_F(MemoryModule, RunsOrdinaryCodeWithItsImportsAndRelocations) {
-  const TMemoryModulePtr module = Load(Basic());
+  for (const char* path : kBasicVariants) {
+    SCOPED_TRACE(path);
+    RunOrdinaryCode(ReadFile(path));
+  }
+}
+
+void MemoryModule::RunOrdinaryCode(const TBytes& bytes) {
+  const TMemoryModulePtr module = Load(bytes);
   ASSERT_TRUE(module) << Printable(MemoryModuleLastError());
   PMemoryModule m = module.get();
 
@@ -221,14 +234,16 @@ TEST_F(MemoryModule, RunsOrdinaryCodeWithItsImportsAndRelocations) {
 }
 
 TEST_F(MemoryModule, SegmentsGetTheirOwnProtection) {
-  const TMemoryModulePtr module = Load(Basic());
-  ASSERT_TRUE(module) << Printable(MemoryModuleLastError());
-  const void* code = GetMemoryModuleProc(module.get(), u"memmod_add");
-  const void* relro = Proc<const void* (*)()>(module.get(), u"memmod_relro_address")();
-  const void* data = Proc<void* (*)()>(module.get(), u"memmod_data_address")();
-  EXPECT_EQ(Permissions(code).substr(0, 3), "r-x");
-  EXPECT_EQ(Permissions(relro).substr(0, 3), "r--");
-  EXPECT_EQ(Permissions(data).substr(0, 3), "rw-");
+  for (const char* path : kBasicVariants) {
+    const TMemoryModulePtr module = Load(ReadFile(path));
+    ASSERT_TRUE(module) << path << ": " << Printable(MemoryModuleLastError());
+    const void* code = GetMemoryModuleProc(module.get(), u"memmod_add");
+    const void* relro = Proc<const void* (*)()>(module.get(), u"memmod_relro_address")();
+    const void* data = Proc<void* (*)()>(module.get(), u"memmod_data_address")();
+    EXPECT_EQ(Permissions(code).substr(0, 3), "r-x") << path;
+    EXPECT_EQ(Permissions(relro).substr(0, 3), "r--") << path;
+    EXPECT_EQ(Permissions(data).substr(0, 3), "rw-") << path;
+  }
 }
 
 TEST_F(MemoryModule, InitAndFiniRunOncePerLoadAndReloadStartsFresh) {
