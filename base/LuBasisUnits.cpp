@@ -3,7 +3,6 @@
 #include "LuUtf8.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -95,7 +94,8 @@ struct TDirCloser {
 /// The walk of one folder; `folder` ends in '/'.
 int32_t WalkFolder(const std::u16string& folder, std::u16string_view ext, bool recursive,
                    const TEnumFileEvent& callback) {
-  const std::unique_ptr<DIR, TDirCloser> dir(opendir(lu::ToUtf8(folder).c_str()));
+  const std::string folderBytes = lu::ToUtf8(folder);
+  const std::unique_ptr<DIR, TDirCloser> dir(opendir(folderBytes.c_str()));
   if (!dir)
     return 0;
   int32_t count = 0;
@@ -106,7 +106,7 @@ int32_t WalkFolder(const std::u16string& folder, std::u16string_view ext, bool r
     const std::u16string name = lu::FromUtf8(rawName);
     const std::u16string full = folder + name;
     // The raw bytes of the name, not its UTF-16 form: a name that is not UTF-8 still has to be found.
-    const TEntryKind kind = KindOf(lu::ToUtf8(folder) + std::string(rawName));
+    const TEntryKind kind = KindOf(folderBytes + std::string(rawName));
     if (kind == TEntryKind::Folder) {
       if (recursive)
         WalkFolder(full + kPathDelimiter, ext, recursive, callback);
@@ -140,12 +140,12 @@ std::string UnescapeMountField(std::string_view field) {
 }
 
 bool IsPseudoFileSystem(std::string_view type) {
-  static constexpr std::array<std::string_view, 28> kPseudo = {
+  static constexpr std::string_view kPseudo[] = {
       "autofs", "binfmt_misc", "bpf",      "cgroup",  "cgroup2",    "configfs",   "debugfs",
       "devpts", "devtmpfs",    "efivarfs", "fusectl", "hugetlbfs",  "mqueue",     "nsfs",
       "proc",   "pstore",      "ramfs",    "rootfs",  "rpc_pipefs", "securityfs", "selinuxfs",
       "sockfs", "squashfs",    "sysfs",    "tmpfs",   "tracefs",    "pipefs",     "fuse.portal"};
-  return std::find(kPseudo.begin(), kPseudo.end(), type) != kPseudo.end();
+  return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
 }
 
 } // namespace
