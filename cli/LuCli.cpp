@@ -1,6 +1,7 @@
 #include "LuCli.h"
 
 #include "CliCommands.h"
+#include "TorrentCommands.h"
 
 #include <ostream>
 #include <span>
@@ -11,6 +12,8 @@ namespace {
 
 // Command table: each command lives in its own source file.
 const TCommand kCommands[] = {
+    {"magnet", "magnet FILE...", "      Prints the magnet link of each .torrent file, one per line.", RunMagnet},
+    {"info", "info [--json] FILE", "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
     {nullptr, nullptr, nullptr, nullptr}, // placeholder so the table is never empty
 };
 

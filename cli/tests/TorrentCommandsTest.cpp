@@ -1,0 +1,150 @@
+#include "LuCli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+TRun RunCommand(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  cli::TCliContext context{"/nonexistent/", out, err};
+  const int code = cli::RunCli(args, context);
+  return {code, out.str(), err.str()};
+}
+
+std::string Data(const std::string& name) {
+  return std::string(QUILLON_TEST_DATA_DIR) + "/" + name;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliTorrent, MagnetCommand) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Code;
+    std::string Out;
+    std::vector<std::string> ErrParts; // each must appear on Err; Err must be empty when there are none
+  } cases[] = {
+      {.Name = "two files, one link each in order",
+       .Args = {"magnet", Data("tr-single.torrent"), Data("keys-after-info.torrent")},
+       .Code = 0,
+       .Out = "magnet:?xt=urn:btih:B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0\n"
+              "magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230\n",
+       .ErrParts = {}},
+      {.Name = "torrent without info still gives the prefix",
+       .Args = {"magnet", Data("no-info.torrent")},
+       .Code = 0,
+       .Out = "magnet:?xt=urn:btih:\n",
+       .ErrParts = {}},
+      {.Name = "a broken file fails, the good one still prints",
+       .Args = {"magnet", Data("unterminated-info.torrent"), Data("tr-multi.torrent")},
+       .Code = 1,
+       .Out = "magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588\n",
+       .ErrParts = {"加载种子文件错误.", "unterminated-info.torrent"}},
+      {.Name = "missing file gives its open error",
+       .Args = {"magnet", Data("missing.torrent")},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"Cannot open file", "missing.torrent"}},
+      {.Name = "empty file names the file",
+       .Args = {"magnet", Data("empty.torrent")},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"empty.torrent"}},
+      {.Name = "no file is a usage error",
+       .Args = {"magnet"},
+       .Code = 2,
+       .Out = "",
+       .ErrParts = {"magnet FILE"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = RunCommand(c.Args);
+    EXPECT_EQ(run.Code, c.Code);
+    EXPECT_EQ(run.Out, c.Out);
+    if (c.ErrParts.empty()) {
+      EXPECT_EQ(run.Err, "");
+    }
+    for (const auto& part : c.ErrParts)
+      EXPECT_TRUE(Contains(run.Err, part)) << run.Err;
+  }
+}
+
+TEST(CliTorrent, InfoJson) {
+  const TRun run = RunCommand({"info", "--json", Data("bitcomet-padding.torrent")});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(
+      run.Out,
+      R"({"name":"padded","created_by":"hand","creation_date":1234567890,"comment":"备注 comment",)"
+      R"("publisher":"发布者","publisher_url":"http://publisher.example/",)"
+      R"("announce":"http://tracker.example/announce",)"
+      R"("announce_list":["http://t1.example/a","udp://t2.example:80","http://t3.example/a"],)"
+      R"("info_hash":"774CB84DAF8E8DAE35DC2A7603F385010B17623E",)"
+      R"("files":[{"path":"","name":"first.bin","size":1000},{"path":"sub","name":"second.bin","size":2000},)"
+      R"({"path":"sub","name":"third.bin","size":100}]})"
+      "\n");
+
+  const TRun empty = RunCommand({"info", Data("no-info.torrent"), "--json"});
+  EXPECT_EQ(empty.Code, 0);
+  EXPECT_EQ(empty.Out,
+            R"({"name":"","created_by":"","creation_date":0,"comment":"no info","publisher":"",)"
+            R"("publisher_url":"","announce":"http://tracker.example/announce","announce_list":[],)"
+            R"("info_hash":"","files":[]})"
+            "\n");
+}
+
+TEST(CliTorrent, InfoText) {
+  const TRun run = RunCommand({"info", Data("tr-deep.torrent")});
+  EXPECT_EQ(run.Code, 0);
+  for (const char* line : {"Name: deep\n", "Created by: Transmission/3.00 (bb6b5a062e)\n",
+                           "Info hash: 62EE70AC68C90A672435382D616C7D96F360DC8D\n", "Files: 2 (",
+                           "  a/b/c/f.txt\t10\n", "  top.txt\t20\n", "Trackers: 0\n"})
+    EXPECT_TRUE(Contains(run.Out, line)) << line << "\n" << run.Out;
+  const TRun dated = RunCommand({"info", Data("single-name-utf8.torrent")});
+  EXPECT_TRUE(Contains(dated.Out, "Creation date: 1970-01-02 00:00:00\n")) << dated.Out;
+}
+
+TEST(CliTorrent, InfoErrors) {
+  const struct {
+    std::vector<std::string> Args;
+    int Code;
+    const char* ErrPart;
+  } cases[] = {
+      {.Args = {"info"}, .Code = 2, .ErrPart = "info [--json] FILE"},
+      {.Args = {"info", "--json"}, .Code = 2, .ErrPart = "info [--json] FILE"},
+      {.Args = {"info", Data("tr-single.torrent"), Data("tr-multi.torrent")},
+       .Code = 2,
+       .ErrPart = "exactly one"},
+      {.Args = {"info", "--xml", Data("tr-single.torrent")}, .Code = 2, .ErrPart = "--xml"},
+      {.Args = {"info", Data("pieces-past-end.torrent")}, .Code = 1, .ErrPart = "加载种子文件错误."},
+      {.Args = {"info", "--json", Data("missing.torrent")}, .Code = 1, .ErrPart = "missing.torrent"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunCommand(c.Args);
+    EXPECT_EQ(run.Code, c.Code) << c.Args.back();
+    EXPECT_EQ(run.Out, "") << c.Args.back();
+    EXPECT_TRUE(Contains(run.Err, c.ErrPart)) << run.Err;
+  }
+}
+
+TEST(CliTorrent, HelpListsTorrentCommands) {
+  const TRun run = RunCommand({"--help"});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_TRUE(Contains(run.Out, "magnet FILE..."));
+  EXPECT_TRUE(Contains(run.Out, "info [--json] FILE"));
+}
+
+} // namespace
