@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the torrent reader. Any crash, sanitizer report or escaped exception other
+// than the empty stream's read error is a finding.
+
+#include "LuMagnet.h"
+#include "LuTorrentFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  TluTorrentFile torrent;
+  try {
+    (void)torrent.LoadFromStream(stream);
+  } catch (const EReadError&) {
+    return 0;
+  }
+  // Touch everything the viewer and the commands read, so sanitizers see every field.
+  std::size_t total =
+      torrent.InfoHask().size() + torrent.TorrentName().size() + TorrentMagnetLink(torrent).size();
+  for (int i = 0; i < torrent.FileCount(); ++i) {
+    const TBencodFile file = torrent.GetFile(i);
+    total += file.Path.size() + file.FileName.size() + static_cast<std::size_t>(file.Size & 1);
+  }
+  for (const auto& tracker : torrent.Announces())
+    total += tracker.size();
+  static volatile std::size_t sink;
+  sink = total;
+  (void)sink;
+  return 0;
+}
