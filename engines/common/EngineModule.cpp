@@ -1,0 +1,39 @@
+#include "EngineModule.h"
+
+#include "HtmlParserUnits.h"
+#include "LuIniFile.h"
+
+#include <dlfcn.h>
+
+std::uint32_t& EngineStatus() {
+  // Per thread: two searches on two threads cannot overwrite each other's answer.
+  thread_local std::uint32_t status = kEngineStatusNoParameter;
+  return status;
+}
+
+std::filesystem::path ModuleFileName() {
+  Dl_info info{};
+  // Any function of this library will do: it is linked into the module whose file we want.
+  if (dladdr(reinterpret_cast<const void*>(&ModuleFileName), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  return std::filesystem::path(info.dli_fname);
+}
+
+std::u16string SiteRootFor(const std::filesystem::path& moduleFile, std::u16string_view builtIn) {
+  if (moduleFile.empty())
+    return std::u16string(builtIn);
+  std::filesystem::path ini = moduleFile;
+  ini.replace_extension(".ini");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(ini, error))
+    return std::u16string(builtIn);
+  const std::u16string value = TluIniFile(ini).ReadString(u"Site", u"Root", u"");
+  std::u16string_view root = TrimControl(value);
+  while (!root.empty() && root.back() == u'/')
+    root.remove_suffix(1);
+  return root.empty() ? std::u16string(builtIn) : std::u16string(root);
+}
+
+std::u16string ModuleSiteRoot(std::u16string_view builtIn) {
+  return SiteRootFor(ModuleFileName(), builtIn);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The frame of an engine module around its search worker: the status an engine function answers with,
+// the call of one search (RunEngineSearch), the module's site root and its version texts.
+//
+// The site root is the scheme and host of the module's search site, without a final '/'. A module
+// reads it from "<ModuleName>.ini" in its own folder (Engines/), section [Site], key Root, when that file
+// exists and the key is not empty; otherwise it uses its built-in default. The root is read at every
+// search, so an edit takes effect without a restart.
+
+#include "LuPluginModule.h"
+#include "PublicConstTypeUnits.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+extern "C" {
+/// The version texts of a module, exported as "luModuleVersion" beside its resource table.
+struct TluModuleVersion {
+  const char* FileDescription;
+  const char* FileVersion;
+  const char* ProductVersion;
+  std::uint16_t Language;
+  std::uint16_t CodePage;
+};
+}
+
+inline constexpr const char* kModuleVersionSymbol = "luModuleVersion";
+
+/// Defines the module's exported version texts with the given file description.
+#define LU_MODULE_VERSION(description)                                                                       \
+  LU_MODULE_EXPORT const TluModuleVersion luModuleVersion = {description, "1.0.0.1", "1.0.0.0", 0x0409, 1252}
+
+/// Status values of an engine function.
+inline constexpr std::uint32_t kEngineStatusNoHit = 0;
+inline constexpr std::uint32_t kEngineStatusHits = 1;
+inline constexpr std::uint32_t kEngineStatusNoParameter = 100;
+
+/// The calling thread's status integer. An engine function returns its address; it stays valid until
+/// the same thread calls again, and the caller reads it at once.
+[[nodiscard]] std::uint32_t& EngineStatus();
+
+/// One engine call: `parameter` is a TPluginParameter* or null. Null answers 100 at once. Otherwise a
+/// TSearch (a TEngineSearch) is made with the parameter's callbacks and runs Execute with its node,
+/// phrase and page text: status 1 when it returns true, 0 when false. The worker is freed also when
+/// Execute throws; the error then passes on and no status is returned.
+template <class TSearch> void* RunEngineSearch(void* parameter) {
+  std::uint32_t& status = EngineStatus();
+  status = kEngineStatusNoParameter;
+  if (parameter == nullptr)
+    return &status;
+  const TPluginParameter& p = *static_cast<const TPluginParameter*>(parameter);
+  TSearch search(p.OnSearchResult, p.OnSearchComplete);
+  const bool found = search.Execute(p.Node, p.Name.ToUtf16(), p.Index.ToUtf16());
+  status = found ? kEngineStatusHits : kEngineStatusNoHit;
+  return &status;
+}
+
+/// The file of the module that holds this code (found with dladdr); empty when the system cannot tell,
+/// as for a module loaded from memory.
+[[nodiscard]] std::filesystem::path ModuleFileName();
+
+/// The site root configured for `moduleFile` ("<folder>/<name>.ini", [Site] Root=), with blanks and
+/// final '/' removed; `builtIn` when there is no such file, no such key or it is empty.
+[[nodiscard]] std::u16string SiteRootFor(const std::filesystem::path& moduleFile,
+                                         std::u16string_view builtIn);
+
+/// SiteRootFor(ModuleFileName(), builtIn).
+[[nodiscard]] std::u16string ModuleSiteRoot(std::u16string_view builtIn);
