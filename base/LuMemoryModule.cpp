@@ -318,7 +318,12 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
   const auto start = FileOffset(table, 4);
   if (!start)
     return Bad(u"异常帧表越界", *header);
-  // Each record is a 32-bit length (0xffffffff announces a 64-bit one) followed by that many bytes.
+  // Each record is a 32-bit length and that many bytes: a CIE (id 0: version, augmentation text, ...) or
+  // an FDE whose id is the distance back to its CIE. The unwinder follows those distances and reads the
+  // augmentation texts of every announced table whenever any exception in the process looks for a
+  // handler, so both must stay inside the table. 64-bit records are valid but never made by our tool
+  // chains; such a table is left unannounced.
+  std::vector<std::uint64_t> cies;
   std::uint64_t vaddr = table;
   for (;;) {
     const auto at = FileOffset(vaddr, 4);
@@ -328,16 +333,23 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
     Read(*at, length);
     if (length == 0)
       break;
-    std::uint64_t total = 4 + std::uint64_t{length};
-    if (length == 0xffffffff) {
-      std::uint64_t wide = 0;
-      if (!FileOffset(vaddr, 12) || !Read(*at + 4, wide) || wide > kMaxSpan)
-        return Bad(u"异常帧表记录无效", *at);
-      total = 12 + wide;
-    }
-    if (!FileOffset(vaddr, total))
+    if (length == 0xffffffff)
+      return true;
+    const auto record = FileOffset(vaddr, 4 + std::uint64_t{length});
+    if (!record || length < 4)
       return Bad(u"异常帧表记录越界", *at);
-    vaddr += total;
+    std::uint32_t id = 0;
+    Read(*at + 4, id);
+    if (id == 0) {
+      std::uint8_t version = 0;
+      if (length < 6 || !Read(*at + 8, version) || (version != 1 && version != 3) ||
+          std::memchr(FData + *at + 9, '\0', length - 5) == nullptr)
+        return Bad(u"异常帧表 CIE 无效", *at);
+      cies.push_back(vaddr);
+    } else if (!std::binary_search(cies.begin(), cies.end(), vaddr + 4 - id)) { // cies is ascending
+      return Bad(u"异常帧表 FDE 无效", *at);
+    }
+    vaddr += 4 + std::uint64_t{length};
   }
   FImage->frameTable = table;
   return true;

@@ -6,10 +6,12 @@
 //
 // What a library must be to load this way: a 64-bit little-endian x86-64 shared object (ET_DYN) without
 // thread-local storage (PT_TLS), whose relocations are RELATIVE, 64, GLOB_DAT or JUMP_SLOT (plus the
-// packed DT_RELR form of RELATIVE). C++ exceptions must not leave its exported functions: the system
-// unwinder does not know the mapped code. Symbols the library defines itself always bind to its own
-// definitions; other symbols resolve through the process's global scope, then through each library it
-// needs (in its DT_NEEDED order); weak undefined symbols that nobody defines become null.
+// packed DT_RELR form of RELATIVE). Exceptions thrown and caught inside it work (its unwind table is
+// announced to the unwinder while it is loaded), but none may leave its exported C functions. Its own
+// DT_RUNPATH and $ORIGIN are not used: needed libraries are found the way dlopen finds them for this
+// program. Symbols the library defines itself always bind to its own definitions; other symbols resolve
+// through the process's global scope, then through each library it needs (in its DT_NEEDED order); weak
+// undefined symbols that nobody defines become null.
 //
 // The load, lookup and free functions never throw; their failures leave the reason in
 // MemoryModuleLastError().

@@ -156,6 +156,21 @@ public:
     return std::nullopt;
   }
 
+  // File offset of .eh_frame, through the pointer in .eh_frame_hdr.
+  std::optional<std::uint64_t> FrameTable() const {
+    const auto header = ProgramHeader(PT_GNU_EH_FRAME);
+    if (!header)
+      return std::nullopt;
+    const auto ph = Get<Elf64_Phdr>(*header);
+    return FileOffset(ph.p_vaddr + 4 + Get<std::int32_t>(ph.p_offset + 4));
+  }
+
+  // File offset of the second record of .eh_frame (the first FDE behind the first CIE).
+  std::optional<std::uint64_t> SecondFrameRecord() const {
+    const auto table = FrameTable();
+    return table ? std::optional(*table + 4 + Get<std::uint32_t>(*table)) : std::nullopt;
+  }
+
   template <class T> T Get(std::uint64_t at) const {
     T value;
     std::memcpy(&value, FBytes.data() + at, sizeof value);
@@ -535,6 +550,24 @@ TEST_F(MemoryModule, DamagedImagesAreRefusedWithTheirReason) {
        .value = 0xfffffff,
        .width = 4,
        .message = u"映像结构无效: 重定位符号索引越界",
+       .match = TMatch::Prefix},
+      {.name = "unwind table record version",
+       .where = [](const TElfBytes& e) { return Plus(e.FrameTable(), 8); },
+       .value = 7,
+       .width = 1,
+       .message = u"映像结构无效: 异常帧表 CIE 无效",
+       .match = TMatch::Prefix},
+      {.name = "unwind table record link",
+       .where = [](const TElfBytes& e) { return Plus(e.SecondFrameRecord(), 4); },
+       .value = 0x7fff,
+       .width = 4,
+       .message = u"映像结构无效: 异常帧表 FDE 无效",
+       .match = TMatch::Prefix},
+      {.name = "unwind table record length",
+       .where = [](const TElfBytes& e) { return e.FrameTable(); },
+       .value = 0x7ffffff0,
+       .width = 4,
+       .message = u"映像结构无效: 异常帧表记录越界",
        .match = TMatch::Prefix},
   };
   for (const TCorruption& c : cases) {
