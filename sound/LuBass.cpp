@@ -176,7 +176,7 @@ void TluBass::LoadFromLibraryFile() {
     if (api.GetVersion && api.Init) {
       CheckVersion(api.GetVersion());
       if (!api.Init(-1, 44100, 0, nullptr, nullptr))
-        RaiseBassError(8);
+        RaiseBassError(kBassInitFailed);
     }
   } catch (...) {
     // A rejected library is released at once so that a later attempt starts clean.

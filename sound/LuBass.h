@@ -27,6 +27,9 @@ void RaiseBassError(int code);
 
 /// The component's own error code for a library that is not loaded.
 inline constexpr int kBassNotLoaded = 50;
+/// The library's code for a failed initialisation, and its message.
+inline constexpr int kBassInitFailed = 8;
+inline constexpr const char* kBassInitFailedText = "BASS初始化错误.";
 
 enum TBassSoundSource { BSSo_None = 0, BSSo_File = 1, BSSo_Stream = 2, BSSo_URL = 3 };
 enum TMExt { Ext_Mp3 = 0, Ext_Ape = 1, Ext_FLAC = 2, Ext_Wma = 3, Ext_Wav = 4, Ext_Ogg = 5, Ext_None = 6 };

@@ -1,0 +1,46 @@
+#include "PlaySound.h"
+
+#include "LuPath.h"
+#include "LuUtf8.h"
+
+#include <cstring>
+
+TPlaySound::TPlaySound(TluBass& bass, std::u16string programFolder)
+    : FBass(bass), FFolder(programFolder.empty() ? TluPath::Current() : std::move(programFolder)) {}
+
+void TPlaySound::Load() {
+  FSoundLoaded = false;
+  FBass.BassDll().Filename = FFolder + u"libbass.so";
+  FSoundDat.LoadFromFile(lu::ToUtf8(FFolder + u"data/Sound.dat"));
+  if (FSoundDat.Size() <= 0)
+    return;
+  try {
+    FSoundLoaded = FBass.LoadBass();
+  } catch (const EBassError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    // A machine without sound output must not turn start-up into an error: the effects stay silent.
+    if (std::strcmp(e.what(), kBassInitFailedText) != 0)
+      throw;
+    FSoundLoaded = false;
+  }
+}
+
+void TPlaySound::Play(std::uint8_t index, bool loop) {
+  if (!FSoundLoaded)
+    return;
+  Stream.clear();
+  const TBytes& bytes = FSoundDat.Items(index).Bytes();
+  Stream.assign(bytes.begin(), bytes.end());
+  if (Stream.empty())
+    return;
+  FBass.LoadFromStream(Stream);
+  FBass.Play(loop);
+}
+
+void TPlaySound::Stop() {
+  // Without a stream the library would only report an invalid handle.
+  if (!FSoundLoaded || FBass.Handle() == 0)
+    return;
+  FBass.Stop();
+}
