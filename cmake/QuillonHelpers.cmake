@@ -8,6 +8,13 @@ if(QUILLON_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
 target_compile_definitions(project_options INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+  # GCC 12's object-size warnings fire at -O3 inside inlined libstdc++ code (vector::insert,
+  # char_traits::copy) on ranges it cannot prove non-negative; they are not errors in our code. Real
+  # overflows are what the ASan and fuzz builds catch.
+  target_compile_options(project_options INTERFACE -Wno-stringop-overflow -Wno-restrict -Wno-array-bounds
+                                                   -Wno-stringop-overread)
+endif()
 
 if(QUILLON_SANITIZE)
   # Applied globally so that every object in one process (program, engine modules, tests) agrees.
