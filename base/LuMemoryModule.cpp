@@ -321,12 +321,20 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
   // Each record is a 32-bit length and that many bytes: a CIE (id 0: version, augmentation text, ...) or
   // an FDE whose id is the distance back to its CIE. The unwinder follows those distances and reads the
   // augmentation texts of every announced table whenever any exception in the process looks for a
-  // handler, so both must stay inside the table. 64-bit records are valid but never made by our tool
-  // chains; such a table is left unannounced.
+  // handler, so both must stay inside the table, and the table must end in a zero length. A table that
+  // runs cleanly to the end of its segment without one (a library linked without the C run-time's start
+  // files) and tables of 64-bit records, which our tool chains never make, are valid but left
+  // unannounced: exceptions cannot pass through such a library's code.
+  std::uint64_t segmentEnd = 0;
+  for (const TSegment& s : FImage->segments)
+    if (table >= s.vaddr && table - s.vaddr < s.filesz)
+      segmentEnd = s.vaddr + s.filesz;
   std::vector<std::uint64_t> cies;
   std::uint64_t vaddr = table;
   for (;;) {
     const auto at = FileOffset(vaddr, 4);
+    if (!at && vaddr == segmentEnd)
+      return true;
     if (!at)
       return Bad(u"异常帧表未结束", *start);
     std::uint32_t length = 0;

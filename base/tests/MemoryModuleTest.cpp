@@ -343,6 +343,16 @@ TEST_F(MemoryModule, LibrariesWithoutExportsOrWithCxxInsideLoad) {
   EXPECT_EQ(Proc<int (*)(int)>(basic.get(), u"memmod_twice")(5), 10);
 }
 
+TEST_F(MemoryModule, LibraryWithoutInitOrFiniFunctionsLoads) {
+  const TBytes bytes = ReadFile(MEMMOD_BARE_PATH);
+  EXPECT_EQ(CheckMemoryModuleImage(bytes.data(), bytes.size()), u"");
+  for (int round = 0; round < 2; ++round) {
+    const TMemoryModulePtr module = Load(bytes);
+    ASSERT_TRUE(module) << Printable(MemoryModuleLastError());
+    EXPECT_EQ(Proc<int (*)(int)>(module.get(), u"memmod_bare_square")(9), 81);
+  }
+}
+
 TEST_F(MemoryModule, RefusedLibrariesSayWhyAndRunNothing) {
   struct TCase {
     const char* path;
