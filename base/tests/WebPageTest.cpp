@@ -62,7 +62,7 @@ std::optional<TWebResponse> FetchWithDeadline(TWebRequest request, std::chrono::
   return std::nullopt;
 }
 
-TEST(WebPage, ReturnsTheBodyWhateverTheStatus) {
+TEST(BaseWebPage, ReturnsTheBodyWhateverTheStatus) {
   TFixtureSite site;
   struct Case {
     const char* path;
@@ -87,7 +87,7 @@ TEST(WebPage, ReturnsTheBodyWhateverTheStatus) {
   EXPECT_NE(GetWebPage(U16(site.Url("/nowhere"))).find(u"404"), std::u16string::npos);
 }
 
-TEST(WebPage, FollowsRedirects) {
+TEST(BaseWebPage, FollowsRedirects) {
   TFixtureSite site;
   site.AddPage("/target", "arrived");
   site.AddRedirect("/hop2", "/target", 301);
@@ -99,14 +99,14 @@ TEST(WebPage, FollowsRedirects) {
   EXPECT_EQ(site.RequestCount("/target"), 2u);
 }
 
-TEST(WebPage, EndlessRedirectsGiveTheEmptyResult) {
+TEST(BaseWebPage, EndlessRedirectsGiveTheEmptyResult) {
   TFixtureSite site;
   site.AddRedirect("/loop", "/loop");
   EXPECT_EQ(GetWebPage(U16(site.Url("/loop"))), u"");
   EXPECT_EQ(Fetch(site.Url("/loop")).Outcome, TWebOutcome::Failed);
 }
 
-TEST(WebPage, SendsTheAgentMyApp) {
+TEST(BaseWebPage, SendsTheAgentMyApp) {
   TFixtureSite site;
   site.AddPage("/agent", "x");
   ASSERT_EQ(GetWebPage(U16(site.Url("/agent"))), u"x");
@@ -115,7 +115,7 @@ TEST(WebPage, SendsTheAgentMyApp) {
   EXPECT_EQ(seen.Header("User-Agent"), "MyApp");
 }
 
-TEST(WebPage, SendsAnEncodedPathAsIs) {
+TEST(BaseWebPage, SendsAnEncodedPathAsIs) {
   TFixtureSite site;
   const std::string path = "/search/%E7%A3%81%E5%8A%9B/1-1.html";
   site.AddPage(path, "hits");
@@ -124,7 +124,7 @@ TEST(WebPage, SendsAnEncodedPathAsIs) {
   EXPECT_EQ(site.LastRequest().Path, "/search/磁力/1-1.html");
 }
 
-TEST(WebPage, DecodesTheBodyAsUtf8) {
+TEST(BaseWebPage, DecodesTheBodyAsUtf8) {
   TFixtureSite site;
   struct Case {
     const char* path;
@@ -160,7 +160,7 @@ int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
-TEST(WebPage, FailuresGiveTheEmptyResult) {
+TEST(BaseWebPage, FailuresGiveTheEmptyResult) {
   TFixtureSite site;
   site.AddPage("/empty", "");
   site.AddPage("/secret", "must not be read through a redirect");
@@ -188,7 +188,7 @@ TEST(WebPage, FailuresGiveTheEmptyResult) {
   }
 }
 
-TEST(WebPage, HungAnswerEndsAtTheStallTimeout) {
+TEST(BaseWebPage, HungAnswerEndsAtTheStallTimeout) {
   TFixtureSite site;
   TFixtureResponse part;
   part.Body = std::string(100, 'x');
@@ -213,7 +213,7 @@ TEST(WebPage, HungAnswerEndsAtTheStallTimeout) {
   EXPECT_EQ(page, u"");
 }
 
-TEST(WebPage, TrickleThatKeepsSendingIsNotCut) {
+TEST(BaseWebPage, TrickleThatKeepsSendingIsNotCut) {
   TFixtureSite site;
   // 8 pieces 250 ms apart: the whole answer takes longer than the stall time-out, but no gap reaches it.
   const std::string body = "<p>slow page</p>";
@@ -225,7 +225,7 @@ TEST(WebPage, TrickleThatKeepsSendingIsNotCut) {
   EXPECT_EQ(response.Body, body);
 }
 
-TEST(WebPage, BodyOverTheCapGivesTheEmptyResult) {
+TEST(BaseWebPage, BodyOverTheCapGivesTheEmptyResult) {
   TFixtureSite site;
   constexpr std::size_t kCap = 1000;
   site.AddPage("/at-cap", std::string(kCap, 'a'));
@@ -292,7 +292,7 @@ private:
   std::vector<int> FClients;
 };
 
-TEST(WebPage, UnansweredConnectEndsAtTheConnectTimeout) {
+TEST(BaseWebPage, UnansweredConnectEndsAtTheConnectTimeout) {
   TFullListener listener;
   TWebLimits limits = ShortLimits();
   limits.StallTimeout = 60s; // only the connect time-out may end this one
@@ -302,7 +302,7 @@ TEST(WebPage, UnansweredConnectEndsAtTheConnectTimeout) {
   EXPECT_EQ(response->Outcome, TWebOutcome::TimedOut) << response->Error;
 }
 
-TEST(WebPage, HonoursTheProxyVariables) {
+TEST(BaseWebPage, HonoursTheProxyVariables) {
   TFixtureSite proxy;
   proxy.AddPatternRoute(".*", [](const TFixtureRequest&) {
     TFixtureResponse r;
@@ -317,7 +317,7 @@ TEST(WebPage, HonoursTheProxyVariables) {
   EXPECT_EQ(proxy.LastRequest().Target, "http://quillon.invalid/page.html");
 }
 
-TEST(WebPage, ConcurrentFetchesAreIndependent) {
+TEST(BaseWebPage, ConcurrentFetchesAreIndependent) {
   TFixtureSite site;
   for (int i = 0; i < 8; ++i)
     site.AddPage("/p" + std::to_string(i), "page " + std::to_string(i));
@@ -329,7 +329,7 @@ TEST(WebPage, ConcurrentFetchesAreIndependent) {
     EXPECT_EQ(pages[i].get(), U16("page " + std::to_string(i)));
 }
 
-TEST(UrlCoding, EncodesEveryByte) {
+TEST(BaseUrlCoding, EncodesEveryByte) {
   struct Case {
     std::u16string text;
     std::u16string encoded;
@@ -348,7 +348,7 @@ TEST(UrlCoding, EncodesEveryByte) {
     EXPECT_EQ(URLEncode(c.text), c.encoded) << lu::ToUtf8(c.encoded);
 }
 
-TEST(UrlCoding, DecodesPieces) {
+TEST(BaseUrlCoding, DecodesPieces) {
   struct Case {
     std::u16string encoded;
     std::u16string text;
@@ -373,7 +373,7 @@ TEST(UrlCoding, DecodesPieces) {
     EXPECT_EQ(URLDecode(c.encoded), c.text) << lu::ToUtf8(c.encoded);
 }
 
-TEST(UrlCoding, PieceThatIsNoHexNumberRaisesAConversionError) {
+TEST(BaseUrlCoding, PieceThatIsNoHexNumberRaisesAConversionError) {
   struct Case {
     std::u16string encoded;
     std::string message; // part of the message: the piece and its position
@@ -398,7 +398,7 @@ TEST(UrlCoding, PieceThatIsNoHexNumberRaisesAConversionError) {
   }
 }
 
-TEST(UrlCoding, DecodeUndoesEncode) {
+TEST(BaseUrlCoding, DecodeUndoesEncode) {
   const std::u16string texts[] = {
       u"",
       u"magnet",

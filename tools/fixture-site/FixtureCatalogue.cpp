@@ -31,5 +31,5 @@ void InstallBasicRoutes(TFixtureSite& site) {
   site.AddPage("/status/500", ErrorPage(500, "Internal Server Error"), 500);
   site.AddRedirect("/redirect", "/status/200");
   site.AddHungRoute("/hang");
-  site.AddTrickleRoute("/trickle", "<html><body>slow</body></html>", 1, std::chrono::milliseconds(200));
+  site.AddTrickleRoute("/trickle", "<html><body>slow</body></html>", 4, std::chrono::milliseconds(100));
 }

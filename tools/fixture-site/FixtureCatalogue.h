@@ -24,5 +24,5 @@ void InstallAllCatalogues(TFixtureSite& site);
 ///   /redirect                  302 to /status/200
 ///   /status/200                a small page
 ///   /hang                      an answer that never comes (ends when the site stops)
-///   /trickle                   a page sent one byte every 200 ms
+///   /trickle                   a page sent 4 bytes every 100 ms
 void InstallBasicRoutes(TFixtureSite& site);

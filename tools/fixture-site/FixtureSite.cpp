@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -99,6 +101,11 @@ public:
     FServer.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Idle keep-alive connections hold a worker too; a short wait lets the site stop promptly.
     FServer.set_keep_alive_timeout(1);
+    // Without the library's SO_REUSEPORT a second site cannot silently share a port with a running one.
+    FServer.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     FServer.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       Log(req);
       // The library would compress text answers for clients that accept it, and its compressor holds
