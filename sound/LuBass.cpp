@@ -1,5 +1,6 @@
 #include "LuBass.h"
 
+#include "LuMemoryModule.h"
 #include "LuUtf8.h"
 #include "audio/bass.h"
 
@@ -161,7 +162,26 @@ void TluBass::SetLoaded(bool value) {
 }
 
 void TluBass::LoadFromMemoryImage() {
-  // Filled in together with the in-memory loader; until then an image alone loads nothing.
+  // A successful load has run the image's init functions; a failed one leaves nothing mapped.
+  TMemoryModulePtr module{LoadMemoryModule(FBass.Stream.data(), FBass.Stream.size())};
+  if (!module)
+    return;
+  auto lookup = [m = module.get()](const char* name) { return GetMemoryModuleProc(m, lu::FromUtf8(name)); };
+  TApi api;
+  TApi::Set(api.GetVersion, lookup("BASS_GetVersion"));
+  TApi::Set(api.Init, lookup("BASS_Init"));
+  if (api.GetVersion && api.Init) {
+    // A rejected image is unmapped on the way out (module's destructor), so a later attempt starts clean.
+    CheckVersion(api.GetVersion());
+    // Not examined: a mapped image that opened no output still loads, and its calls report their own
+    // errors.
+    (void)api.Init(-1, 44100, 0, nullptr, nullptr);
+  }
+  api.Resolve(lookup);
+  TApi::Set(api.Free, lookup("BASS_Free"));
+  *FApi = api;
+  MemoryModule = module.release();
+  FLoaded = true;
 }
 
 void TluBass::LoadFromLibraryFile() {
@@ -194,6 +214,13 @@ void TluBass::Unload() {
   if (FBassHandle) {
     ::dlclose(FBassHandle);
     FBassHandle = nullptr;
+  }
+  if (MemoryModule) {
+    // A mapped image owns the library's state: give it back before the code goes away.
+    if (FApi->Free)
+      FApi->Free();
+    FreeMemoryModule(MemoryModule);
+    MemoryModule = nullptr;
   }
   *FApi = TApi{};
 }

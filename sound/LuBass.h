@@ -37,6 +37,8 @@ enum TMExt { Ext_Mp3 = 0, Ext_Ape = 1, Ext_FLAC = 2, Ext_Wma = 3, Ext_Wav = 4, E
 /// The kind of sound an extension (".mp3", with its dot) names; only A-Z are folded to upper case.
 [[nodiscard]] TMExt GetMExt(std::u16string_view ext);
 
+struct TMemoryModule;
+
 class TluBass {
 public:
   /// Create the stream for a file yourself (the handle may be replaced).
@@ -65,12 +67,15 @@ public:
   [[nodiscard]] TBassSoundSource Source() const { return FSource; }
   /// The system loader's handle when the library came from its file, else null.
   [[nodiscard]] void* DllHandle() const { return FBassHandle; }
+  /// True while the library runs from an image mapped out of BassDll().Stream.
+  [[nodiscard]] bool FromMemory() const { return MemoryModule != nullptr; }
   [[nodiscard]] bool Loaded() const { return FLoaded; }
 
-  /// Loads the library when it is not loaded and returns whether it is. A missing library file leaves
-  /// it unloaded without error. Throws EBassError for a library that is not version 2.4 and
-  /// std::runtime_error ("BASS初始化错误.") when the library file's initialisation fails; in both cases
-  /// the library is released again.
+  /// Loads the library when it is not loaded and returns whether it is: mapped from BassDll().Stream when
+  /// EnabledStream is set and the stream holds an image, else from the file BassDll().Filename. A missing
+  /// file or an image that cannot be mapped leaves it unloaded without error. Throws EBassError for a
+  /// library that is not version 2.4 and std::runtime_error (kBassInitFailedText) when the library
+  /// file's initialisation fails; in both cases the library is released again.
   bool LoadBass();
   /// Frees the current stream and unloads the library when it is loaded.
   void FreeBass();
@@ -122,7 +127,7 @@ private:
   bool FLoaded = false;
   TBassSoundSource FSource = BSSo_None;
   std::vector<std::uint8_t> PlayMem;
-  void* MemoryModule = nullptr;
+  TMemoryModule* MemoryModule = nullptr; ///< the mapped image when the library came from memory
   void* FBassHandle = nullptr;
   std::unique_ptr<TApi> FApi;
 };

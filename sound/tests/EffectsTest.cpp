@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -77,6 +79,22 @@ TEST(Effects, LengthTextOfALongStream) {
   bass.LoadFromStream(MonoWav(187900 * 8, 8000));
   EXPECT_EQ(bass.GetLengthStr(false), u"03:07");
   EXPECT_EQ(bass.GetLengthStr(true), u"00:00");
+}
+
+TEST(Effects, OurLibraryRunsFromAMappedImage) {
+  std::ifstream in(QUILLON_BIN_DIR "/libbass.so", std::ios::binary);
+  TluBass bass;
+  bass.BassDll().Stream.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bass.BassDll().Stream.empty());
+  bass.BassDll().EnabledStream = true;
+  ASSERT_TRUE(bass.LoadBass());
+  EXPECT_TRUE(bass.FromMemory());
+  bass.LoadFromStream(MonoWav(8000 * 65, 8000));
+  EXPECT_EQ(bass.GetLengthStr(false), u"01:05");
+  bass.Play(false);
+  bass.Stop();
+  bass.FreeBass();
+  EXPECT_FALSE(bass.FromMemory());
 }
 
 } // namespace

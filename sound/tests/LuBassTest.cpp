@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -389,6 +391,71 @@ TEST(Bass, StoredLibraryImageRoundTrips) {
   truncated.pop_back();
   EXPECT_THROW(back.ReadData(truncated), std::runtime_error);
   EXPECT_THROW(back.ReadData(std::span(stored).first(3)), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(BassFixture, LoadsAnImageFromMemoryWhenEnabled) {
+  bass.BassDll().Filename = u"/nonexistent/libbass.so";
+  bass.BassDll().Stream = ReadAll(BARE_BASS_V24_PATH);
+  ASSERT_FALSE(bass.BassDll().Stream.empty());
+  bass.BassDll().EnabledStream = true;
+  ASSERT_TRUE(bass.LoadBass());
+  EXPECT_TRUE(bass.FromMemory());
+  EXPECT_EQ(bass.DllHandle(), nullptr);
+  EXPECT_EQ(bass.GetLengthStr(false), u"") << "the image offers no length functions";
+  bass.FreeBass();
+  EXPECT_FALSE(bass.FromMemory());
+  EXPECT_FALSE(bass.Loaded());
+}
+
+TEST_F(BassFixture, MemoryImageChoiceFallsBackToTheFileOrFails) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::vector<std::uint8_t> image;
+    bool loaded, fromMemory;
+  };
+  const Case cases[] = {
+      {.name = "enabled, no image: the file",
+       .enabled = true,
+       .image = {},
+       .loaded = true,
+       .fromMemory = false},
+      {.name = "image, not enabled: the file",
+       .enabled = false,
+       .image = ReadAll(BARE_BASS_V24_PATH),
+       .loaded = true,
+       .fromMemory = false},
+      {.name = "not an image",
+       .enabled = true,
+       .image = std::vector<std::uint8_t>(4096, 0x5A),
+       .loaded = false,
+       .fromMemory = false},
+  };
+  for (const auto& c : cases) {
+    TluBass local;
+    local.BassDll().Filename = u"" FAKE_BASS_PATH;
+    local.BassDll().EnabledStream = c.enabled;
+    local.BassDll().Stream = c.image;
+    EXPECT_EQ(local.LoadBass(), c.loaded) << c.name;
+    EXPECT_EQ(local.FromMemory(), c.fromMemory) << c.name;
+  }
+}
+
+TEST_F(BassFixture, ImageOfAnotherVersionIsRejectedAndUnmapped) {
+  bass.BassDll().Stream = ReadAll(BARE_BASS_V23_PATH);
+  bass.BassDll().EnabledStream = true;
+  EXPECT_THROW(bass.LoadBass(), EBassError);
+  EXPECT_FALSE(bass.Loaded());
+  EXPECT_FALSE(bass.FromMemory());
 }
 
 } // namespace
