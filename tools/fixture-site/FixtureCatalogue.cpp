@@ -1,4 +1,5 @@
 #include "FixtureCatalogue.h"
+#include "SearchSiteCatalogue.h"
 
 #include <string>
 
@@ -6,6 +7,7 @@ namespace {
 
 constexpr TFixtureCatalogue kCatalogues[] = {
     {"basic", &InstallBasicRoutes},
+    {"search-sites", &InstallSearchSites},
 };
 
 std::string ErrorPage(int status, const char* title) {
