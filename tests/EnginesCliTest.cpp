@@ -1,0 +1,206 @@
+// quillon-cli engines run from a portable folder of its own: the program copied into a temporary folder
+// with test modules and broken files in its Engines folder, started from another working folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream stream(line);
+  while (std::getline(stream, field, separator))
+    fields.push_back(field);
+  return fields;
+}
+
+class TPortableFolder {
+public:
+  TPortableFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quillon-engines-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    FRoot = pattern;
+    fs::create_directory(FRoot / "portable");
+    fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", Program());
+  }
+  ~TPortableFolder() {
+    std::error_code error;
+    fs::remove_all(FRoot, error);
+  }
+  [[nodiscard]] fs::path Program() const { return FRoot / "portable" / "quillon-cli"; }
+  [[nodiscard]] fs::path Engines() const { return FRoot / "portable" / "Engines"; }
+  void AddModule(const std::string& module, const std::string& name) const {
+    fs::create_directories((Engines() / name).parent_path());
+    fs::copy_file(fs::path(QUILLON_TEST_MODULES_DIR) / module, Engines() / name);
+  }
+
+  /// Runs the copied program with `args` from the temporary folder's root, not from beside it.
+  TRun Run(const std::vector<std::string>& args) const {
+    const fs::path out = FRoot / "stdout.txt";
+    const fs::path err = FRoot / "stderr.txt";
+    const std::string program = Program().string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || chdir(FRoot.c_str()) != 0)
+        _exit(127);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+      return run;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = ReadAll(out);
+    run.Err = ReadAll(err);
+    return run;
+  }
+
+private:
+  fs::path FRoot;
+};
+
+struct TListedEntry {
+  std::string function, plugin, effect, module;
+  bool hasIcon;
+  bool operator<(const TListedEntry& o) const {
+    return std::tie(module, plugin, function) < std::tie(o.module, o.plugin, o.function);
+  }
+  bool operator==(const TListedEntry&) const = default;
+};
+
+void PrintTo(const TListedEntry& e, std::ostream* out) {
+  *out << e.module << "/" << e.plugin << "/" << e.function << "/" << e.effect << (e.hasIcon ? "/icon" : "");
+}
+
+TEST(EnginesCli, ListsGoodEntriesAndNamesBadModules) {
+  TPortableFolder folder;
+  folder.AddModule("TwoFunctions.so", "TwoFunctions.so");
+  folder.AddModule("TwoPlugins.so", "TwoPlugins.SO");
+  folder.AddModule("Effects.so", "Effects.so");
+  folder.AddModule("not-a-library.so", "broken.so");
+  folder.AddModule("NoInitPlugins.so", "plain-library.so");
+  folder.AddModule("WithIcon.so", "sub/WithIcon.so"); // subfolders are not searched
+  const TRun run = folder.Run({"engines"});
+  EXPECT_EQ(run.ExitCode, 1);
+
+  std::vector<TListedEntry> listed;
+  std::set<std::string> icons;
+  std::map<std::string, std::string> guidOfPlugin;
+  std::map<std::string, std::string> versionOfPlugin;
+  const std::vector<std::string> lines = Lines(run.Out);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = Split(lines[i], '\t');
+    ASSERT_EQ(fields.size(), 8u) << lines[i];
+    EXPECT_EQ(fields[0], std::to_string(i)) << "entries in registry order";
+    EXPECT_EQ(fields[3].size(), 38u) << fields[3];
+    if (!guidOfPlugin.emplace(fields[2], fields[3]).second) {
+      EXPECT_EQ(guidOfPlugin[fields[2]], fields[3]) << "one GUID per plug-in";
+    }
+    versionOfPlugin[fields[2]] = fields[4];
+    if (fields[6] != "-1")
+      icons.insert(fields[6]);
+    listed.push_back({fields[1], fields[2], fields[5], fs::path(fields[7]).filename(), fields[6] != "-1"});
+  }
+  std::sort(listed.begin(), listed.end());
+  const std::vector<TListedEntry> expected = {
+      {"OnLoad", "LoadEffect", "peLoad", "Effects.so", false},
+      {"Listed", "NoneEffect", "peNone", "Effects.so", false},
+      {"Alpha", "TwoFunctions", "peSearch", "TwoFunctions.so", false},
+      {"Beta磁力", "TwoFunctions", "peSearch", "TwoFunctions.so", false},
+      {"Search", "First", "peSearch", "TwoPlugins.SO", true},
+      {"Search", "Second", "peSearch", "TwoPlugins.SO", true},
+  };
+  EXPECT_EQ(listed, expected) << run.Out;
+  EXPECT_EQ(icons, (std::set<std::string>{"0", "1"})) << "the module's icon once per plug-in";
+  EXPECT_EQ(guidOfPlugin.size(), 5u);
+  EXPECT_EQ(versionOfPlugin["TwoFunctions"], "1.5");
+  EXPECT_EQ(versionOfPlugin["First"], "1");
+
+  const std::vector<std::string> errors = Lines(run.Err);
+  ASSERT_EQ(errors.size(), 2u) << run.Err;
+  std::set<std::string> named;
+  for (const std::string& line : errors) {
+    for (const char* bad : {"broken.so", "plain-library.so"}) {
+      if (line.find((folder.Engines() / bad).string() + ": The file \"") != std::string::npos) {
+        named.insert(bad);
+        EXPECT_NE(line.find("\" is not a plugin-file!"), std::string::npos) << line;
+      }
+    }
+  }
+  EXPECT_EQ(named, (std::set<std::string>{"broken.so", "plain-library.so"})) << run.Err;
+}
+
+TEST(EnginesCli, JsonLinesCarryEveryKey) {
+  TPortableFolder folder;
+  folder.AddModule("TwoFunctions.so", "TwoFunctions.so");
+  const TRun run = folder.Run({"engines", "--json"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 2u) << run.Out;
+  const std::string module = (folder.Engines() / "TwoFunctions.so").string();
+  const std::vector<std::string> functions = {"Alpha", "Beta磁力"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string prefix = "{\"index\":" + std::to_string(i) + ",\"function\":\"" + functions[i] +
+                               "\",\"plugin\":\"TwoFunctions\",\"guid\":\"{";
+    EXPECT_EQ(lines[i].substr(0, prefix.size()), prefix) << lines[i];
+    const std::string suffix =
+        "}\",\"version\":1.5,\"effect\":\"peSearch\",\"icon\":-1,\"module\":\"" + module + "\"}";
+    ASSERT_GE(lines[i].size(), prefix.size() + suffix.size());
+    EXPECT_EQ(lines[i].substr(lines[i].size() - suffix.size()), suffix) << lines[i];
+  }
+}
+
+TEST(EnginesCli, WithoutEnginesFolderListsNothing) {
+  TPortableFolder folder;
+  const TRun run = folder.Run({"engines"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(folder.Run({"engines", "--all"}).ExitCode, 2);
+}
+
+} // namespace
