@@ -5,9 +5,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace bass {
+namespace {
+
+constexpr int kDeviceFrames = 1024;
+
+} // namespace
 
 void TBassOutput::Callback(void* user, unsigned char* stream, int length) {
   auto* self = static_cast<TBassOutput*>(user);
@@ -24,14 +33,35 @@ bool TBassOutput::OpenDevice() {
   want.freq = FRate;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = kDeviceFrames;
   want.callback = &TBassOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
   // No allowed changes: SDL converts to whatever the device really takes, so the callback always sees
   // float stereo at the requested rate.
   FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (FDevice != 0)
+    SDL_PauseAudioDevice(FDevice, 0);
   return FDevice != 0;
+}
+
+void TBassOutput::RunClock() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::uint64_t done = 0;
+  std::vector<float> buffer;
+  while (!FStopClock.load()) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto due = static_cast<std::uint64_t>(elapsed * FRate);
+    // Consumes what a device would have by now, in device-sized pieces.
+    while (due > done && !FStopClock.load()) {
+      const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - done, kDeviceFrames));
+      buffer.assign(2 * frames, 0.0f);
+      FMix(FUser, buffer.data(), frames, FRate);
+      done += frames;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * kDeviceFrames / FRate / 2 + 1));
+  }
 }
 
 int TBassOutput::Open(int rate, bool silentOnly, TMixFunction mix, void* user) {
@@ -39,39 +69,88 @@ int TBassOutput::Open(int rate, bool silentOnly, TMixFunction mix, void* user) {
   FRate = rate;
   FMix = mix;
   FUser = user;
-  if (!silentOnly && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (!silentOnly)
+    OpenSdl();
+  if (FDriver != TDriverUse::None)
+    return BASS_OK;
+  FSilent = true;
+  try {
+    FStopClock = false;
+    FClock = std::thread(&TBassOutput::RunClock, this);
+    FDriver = TDriverUse::Clock;
+    return BASS_OK;
+  } catch (const std::system_error&) {
+    FSilent = false;
+    return BASS_ERROR_DRIVER;
+  }
+}
+
+// SDL audio is shared with the rest of the process (the wave player): never restart a driver someone else
+// runs, since that closes their devices.
+void TBassOutput::OpenSdl() {
+  const auto silentDriver = [] {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name != nullptr && std::strcmp(name, "dummy") == 0;
+  };
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_GetCurrentAudioDriver() != nullptr) {
+    // Started by name (SDL_AudioInit) and so not reference-counted: borrow it without init or quit.
     if (OpenDevice()) {
-      FSilent = std::strcmp(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "", "dummy") == 0;
-      FDirectDriver = false;
-      SDL_PauseAudioDevice(FDevice, 0);
-      return BASS_OK;
+      FSilent = silentDriver();
+      FDriver = TDriverUse::Borrowed;
+    }
+    return;
+  }
+  const bool inUse = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (OpenDevice()) {
+      FSilent = silentDriver();
+      FDriver = TDriverUse::Subsystem;
+      return;
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  // The silent driver is never picked on its own by SDL, so it is started by name.
-  if (SDL_AudioInit("dummy") == 0) {
-    if (OpenDevice()) {
-      FSilent = true;
-      FDirectDriver = true;
-      SDL_PauseAudioDevice(FDevice, 0);
-      return BASS_OK;
-    }
-    SDL_AudioQuit();
+  if (inUse)
+    return; // the running driver has no device for us; the clock stands in
+  // No device anywhere: SDL's silent driver, which is never picked on its own, chosen by the hint for this
+  // one start only. The subsystem stays counted, so others may share it and it outlives our Close while
+  // they use it.
+  const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  const std::string previous = hint ? hint : "";
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (hint)
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.c_str());
+  else
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (!started)
+    return;
+  if (OpenDevice()) {
+    FSilent = true;
+    FDriver = TDriverUse::Subsystem;
+    return;
   }
-  return BASS_ERROR_DRIVER;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void TBassOutput::Close() {
-  if (FDevice == 0)
+  switch (FDriver) {
+  case TDriverUse::None:
     return;
-  SDL_CloseAudioDevice(FDevice);
-  FDevice = 0;
-  if (FDirectDriver)
-    SDL_AudioQuit();
-  else
+  case TDriverUse::Subsystem:
+    SDL_CloseAudioDevice(FDevice);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    break;
+  case TDriverUse::Borrowed:
+    SDL_CloseAudioDevice(FDevice);
+    break;
+  case TDriverUse::Clock:
+    FStopClock = true;
+    FClock.join();
+    break;
+  }
+  FDevice = 0;
+  FDriver = TDriverUse::None;
   FSilent = false;
-  FDirectDriver = false;
 }
 
 } // namespace bass

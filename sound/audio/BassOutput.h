@@ -1,8 +1,13 @@
 #pragma once
-// The output device: SDL2 audio, falling back to SDL's silent "dummy" driver, which still consumes data in
-// real time, when no real device can be opened (machines without sound hardware, test machines).
+// The output device: SDL2 audio. Without a usable sound device (machines without sound hardware, test
+// machines) output goes to a silent device that still consumes data in real time, so playback advances
+// and nothing fails: SDL's "dummy" driver when no other part of the process uses SDL audio, otherwise our
+// own clock thread (SDL's silent driver takes one device only, and restarting a driver closes the devices
+// others have open on it).
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 
 namespace bass {
 
@@ -16,25 +21,36 @@ public:
   TBassOutput& operator=(const TBassOutput&) = delete;
   ~TBassOutput() { Close(); }
 
-  /// Opens the default device (or only the silent one with `silentOnly`) at `rate` and starts calling
-  /// `mix`. Returns BASS_OK or BASS_ERROR_DRIVER.
+  /// Opens the default device (or only a silent one with `silentOnly`) at `rate` and starts calling `mix`.
+  /// Returns BASS_OK or BASS_ERROR_DRIVER.
   [[nodiscard]] int Open(int rate, bool silentOnly, TMixFunction mix, void* user);
   /// Stops the calls to `mix` (waiting for one in progress) and closes the device. Idempotent.
   void Close();
-  [[nodiscard]] bool IsOpen() const { return FDevice != 0; }
+  [[nodiscard]] bool IsOpen() const { return FDriver != TDriverUse::None; }
   [[nodiscard]] bool IsSilent() const { return FSilent; }
   [[nodiscard]] int Rate() const { return FRate; }
 
 private:
+  enum class TDriverUse {
+    None,
+    Subsystem, // SDL's audio subsystem, reference-counted with the rest of the process
+    Borrowed,  // a driver someone else started by name; not reference-counted
+    Clock,     // our own clock thread
+  };
+
   static void Callback(void* user, unsigned char* stream, int length);
   [[nodiscard]] bool OpenDevice();
+  void OpenSdl();
+  void RunClock();
 
+  TDriverUse FDriver = TDriverUse::None;
   unsigned FDevice = 0;
   bool FSilent = false;
-  bool FDirectDriver = false; // opened through SDL_AudioInit (silent driver) rather than the subsystem
   int FRate = 0;
   TMixFunction FMix = nullptr;
   void* FUser = nullptr;
+  std::thread FClock;
+  std::atomic<bool> FStopClock{false};
 };
 
 } // namespace bass

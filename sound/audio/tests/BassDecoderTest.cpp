@@ -70,6 +70,9 @@ TEST(AudioDecoder, RefusesWhatIsNotSound) {
        .expected = BASS_ERROR_FILEFORM},
       {.name = "zero channels", .data = zeroChannels, .expected = BASS_ERROR_FILEFORM},
       {.name = "zero bytes", .data = std::vector<std::uint8_t>(4096, 0), .expected = BASS_ERROR_FILEFORM},
+      {.name = "malformed vorbis setup",
+       .data = bass_test::ReadTestData("malformed-vorbis-setup.ogg"),
+       .expected = BASS_ERROR_FILEFORM},
   };
   for (const auto& c : cases) {
     bass::TDecodedPcm pcm;

@@ -458,6 +458,21 @@ TEST(AudioLibraryImage, HasNoThreadLocalStorageAndExportsOnlyItsFunctions) {
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   for (int i = 0; i < header.e_shnum; ++i)
     std::memcpy(&sections[i], image.data() + header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr));
+  // Reaching another library's thread-local variables needs these relocations; the loader has none.
+  for (const auto& section : sections) {
+    if (section.sh_type != SHT_RELA)
+      continue;
+    for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size;
+         at += sizeof(Elf64_Rela)) {
+      Elf64_Rela relocation;
+      std::memcpy(&relocation, image.data() + at, sizeof relocation);
+      const auto type = ELF64_R_TYPE(relocation.r_info);
+      EXPECT_TRUE(type != R_X86_64_DTPMOD64 && type != R_X86_64_DTPOFF64 && type != R_X86_64_TPOFF64 &&
+                  type != R_X86_64_TLSDESC)
+          << "thread-local relocation of type " << type;
+    }
+  }
+
   std::vector<std::string> exported;
   for (const auto& section : sections) {
     if (section.sh_type != SHT_DYNSYM)
