@@ -1,0 +1,202 @@
+// quillon-cli search run from a portable folder of its own: the program and both engine modules copied
+// into a temporary folder, each module's site root pointing at the fixture site on 127.0.0.1.
+
+#include "CliJson.h"
+#include "EngineTestKit.h"
+#include "FixtureSite.h"
+#include "LuUtf8.h"
+#include "LuWebPage.h"
+#include "SearchSiteCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+class SearchCli : public ::testing::Test {
+protected:
+  SearchCli() {
+    InstallSearchSites(FSite);
+    fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder.Path() / "quillon-cli");
+    enginetest::InstallModule(FFolder.Path(), "OstrelEngine",
+                              FSite.BaseUrl() + std::string(kOstrelFixturePath));
+    enginetest::InstallModule(FFolder.Path(), "NimbrelEngine",
+                              FSite.BaseUrl() + std::string(kNimbrelFixturePath));
+  }
+
+  // Runs the copied program with `args` from another working folder and collects its output.
+  TRun Run(const std::vector<std::string>& args) {
+    const fs::path out = FFolder.Path() / "out.txt";
+    const fs::path err = FFolder.Path() / "err.txt";
+    const std::string program = (FFolder.Path() / "quillon-cli").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir("/") != 0)
+        _exit(127);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      run.ExitCode = WEXITSTATUS(status);
+    run.Out = ReadAll(out);
+    run.Err = ReadAll(err);
+    return run;
+  }
+
+  TFixtureSite FSite;
+  enginetest::TTempFolder FFolder;
+};
+
+std::string HitLine(const std::string& magnet, const TFixtureHit& hit) {
+  return std::string(lu::Utf8Cut(hit.Name, 72)) + "\t" + magnet + "\t" + hit.Date + "\t" + hit.Size + "\t" +
+         hit.Popularity;
+}
+
+TEST_F(SearchCli, PrintsEachEnginesHitsInPageOrder) {
+  struct {
+    const char* Engine;
+    const char* Phrase;
+    const char* Page;
+    bool Nimbrel;
+  } const cases[] = {
+      {"Ostrel磁力引擎", "ubuntu", "1", false},
+      {"Ostrel磁力引擎", "电影", "1", false},
+      {"Nimbrel磁力引擎", "ubuntu", "2", true},
+      {"Nimbrel磁力引擎", "电影", "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Engine) + " " + c.Phrase);
+    const TFixtureSearch& search = *FindFixtureSearch(c.Phrase, std::stoi(c.Page));
+    const TRun run = Run({"search", "--engine", c.Engine, "--page", c.Page, c.Phrase});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<std::string> expected;
+    for (const TFixtureHit& hit : search.Hits) {
+      const std::string magnet =
+          c.Nimbrel ? "magnet:?xt=urn:btih:" + enginetest::UpperHash(hit.Hash) : OstrelFixtureMagnet(hit);
+      expected.push_back(HitLine(magnet, hit));
+    }
+    EXPECT_EQ(Lines(run.Out), expected);
+    EXPECT_EQ(run.Err, "status 1, completion success, " + std::to_string(search.Hits.size()) + " hits\n");
+  }
+}
+
+TEST_F(SearchCli, JsonLinesNameTheEngineAndItsHome) {
+  std::set<std::string> engines;
+  for (const char* index : {"0", "1"}) {
+    const TRun run = Run({"search", "--json", "--engine", index, "onespan"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), 2u);
+    const bool nimbrel = lines[0].find("\"engine\":\"Nimbrel\"") != std::string::npos;
+    engines.insert(nimbrel ? "Nimbrel" : "Ostrel");
+    const TFixtureHit& hit = FindFixtureSearch("onespan", 1)->Hits[1];
+    const std::string magnet =
+        nimbrel ? "magnet:?xt=urn:btih:" + enginetest::UpperHash(hit.Hash) : OstrelFixtureMagnet(hit);
+    const std::string home =
+        FSite.BaseUrl() + std::string(nimbrel ? kNimbrelFixturePath : kOstrelFixturePath);
+    cli::TJsonObject expected;
+    expected.Add("name", hit.Name)
+        .Add("magnet", magnet)
+        .Add("date", hit.Date)
+        .Add("size", hit.Size)
+        .Add("popularity", hit.Popularity)
+        .Add("engine", nimbrel ? "Nimbrel" : "Ostrel")
+        .Add("home", home);
+    EXPECT_EQ(lines[1], expected.Str());
+  }
+  EXPECT_EQ(engines, (std::set<std::string>{"Ostrel", "Nimbrel"})) << "indexes 0 and 1 are the two engines";
+}
+
+TEST_F(SearchCli, IncompleteAndEmptyPages) {
+  TRun run = Run({"search", "--engine", "Ostrel磁力引擎", "incomplete"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Lines(run.Out).size(), 1u);
+  EXPECT_EQ(run.Err, "status 1, completion failure, 1 hit\n");
+
+  for (const char* phrase : {"empty", "noregion", "nothing-here"}) {
+    for (const char* engine : {"Ostrel磁力引擎", "Nimbrel磁力引擎"}) {
+      run = Run({"search", "--engine", engine, phrase});
+      EXPECT_EQ(run.ExitCode, 1) << engine << " " << phrase;
+      EXPECT_EQ(run.Out, "");
+      EXPECT_EQ(run.Err, "status 0, completion none, 0 hits\n") << engine << " " << phrase;
+    }
+  }
+}
+
+TEST_F(SearchCli, PhraseAndPageAreCutAsTheProgramCutsThem) {
+  // Eleven 3-byte characters: the 32-byte field takes ten of them.
+  std::string phrase;
+  for (int i = 0; i < 11; ++i)
+    phrase += "电";
+  (void)Run({"search", "--engine", "Ostrel磁力引擎", "--page", "123456789", phrase});
+  std::string cut;
+  for (int i = 0; i < 10; ++i)
+    cut += "电";
+  ASSERT_GE(FSite.Requests().size(), 1u);
+  EXPECT_EQ(FSite.LastRequest().Target,
+            "/ostrel/search/" + lu::ToUtf8(URLEncode(lu::FromUtf8(cut))) + "/12345678-1.html");
+}
+
+TEST_F(SearchCli, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"search"},
+      {"search", ""},
+      {"search", "--page", "x", "ubuntu"},
+      {"search", "--page", "", "ubuntu"},
+      {"search", "--page"},
+      {"search", "--engine", "NoSuchEngine", "ubuntu"},
+      {"search", "--engine", "7", "ubuntu"},
+      {"search", "--colour", "ubuntu"},
+      {"search", "ubuntu", "desktop"},
+  };
+  for (const auto& args : cases) {
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 2) << args.back();
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err, "");
+  }
+  EXPECT_EQ(FSite.Requests().size(), 0u) << "a usage error searches nothing";
+}
+
+} // namespace
