@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -209,8 +210,11 @@ TEST_F(MemoryModule, RunsOrdinaryCodeWithItsImportsAndRelocations) {
 }
 
 void MemoryModule::RunOrdinaryCode(const TBytes& bytes) {
-  const TMemoryModulePtr module = Load(bytes);
+  TBytes image = bytes;
+  const TMemoryModulePtr module = Load(image);
   ASSERT_TRUE(module) << Printable(MemoryModuleLastError());
+  // The caller's bytes are only read during the load: the module must not point into them.
+  std::fill(image.begin(), image.end(), std::uint8_t{0xcc});
   PMemoryModule m = module.get();
 
   EXPECT_EQ(Proc<int (*)(int, int)>(m, u"memmod_add")(2, 3), 5);
