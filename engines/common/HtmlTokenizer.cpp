@@ -60,28 +60,48 @@ std::size_t FindChar(std::u16string_view s, char16_t c, std::size_t from) {
   return npos;
 }
 
-// Position of the '>' that ends a tag whose name ends at `from`, honouring quoted attribute values;
-// npos when the source ends first.
-std::size_t ScanTagEnd(std::u16string_view s, std::size_t from) {
+// Position of the first of a, b or c at or after `from`; npos when none. Four code units per step, as
+// FindChar.
+std::size_t FindAnyOf3(std::u16string_view s, char16_t a, char16_t b, char16_t c, std::size_t from) {
+  const char16_t* data = s.data();
   const std::size_t n = s.size();
   std::size_t i = from;
-  while (i < n) {
-    const char16_t c = s[i];
-    if (c == u'>')
+  constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr std::uint64_t kHighs = 0x8000800080008000ULL;
+  const std::uint64_t pa = kOnes * a, pb = kOnes * b, pc = kOnes * c;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof(word));
+    const std::uint64_t xa = word ^ pa, xb = word ^ pb, xc = word ^ pc;
+    if ((((xa - kOnes) & ~xa) | ((xb - kOnes) & ~xb) | ((xc - kOnes) & ~xc)) & kHighs)
+      break;
+  }
+  for (; i < n; ++i)
+    if (data[i] == a || data[i] == b || data[i] == c)
       return i;
-    ++i;
-    if (c != u'=')
-      continue;
-    while (i < n && IsHtmlSpace(s[i]))
-      ++i;
-    if (i < n && (s[i] == u'"' || s[i] == u'\'')) {
+  return npos;
+}
+
+// Position of the '>' that ends a tag whose name ends at `from`, honouring quoted attribute values;
+// npos when the source ends first. A quote opens a value only right after '=' (blanks between
+// allowed); anywhere else it is an ordinary character of a name or an unquoted value.
+std::size_t ScanTagEnd(std::u16string_view s, std::size_t from) {
+  std::size_t i = from;
+  for (;;) {
+    i = FindAnyOf3(s, u'>', u'"', u'\'', i);
+    if (i == npos || s[i] == u'>')
+      return i;
+    std::size_t before = i;
+    while (before > from && IsHtmlSpace(s[before - 1]))
+      --before;
+    if (before > from && s[before - 1] == u'=') {
       const std::size_t close = FindChar(s, s[i], i + 1);
       if (close == npos)
         return npos;
-      i = close + 1;
+      i = close;
     }
+    ++i;
   }
-  return npos;
 }
 
 struct TNamedReference {
@@ -162,12 +182,29 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
   return i;
 }
 
-bool IsSkippedRawText(std::u16string_view name) {
-  for (std::u16string_view raw :
-       {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript"})
-    if (HtmlNameEquals(name, raw))
-      return true;
-  return false;
+// 0 for an ordinary element, 1 for one whose contents are skipped raw text (script, style and the
+// like), 2 for one whose contents are text without tags (title, textarea). Called for every start tag,
+// so the common names are turned away by their length and first letter before any comparison.
+int RawTextKind(std::u16string_view name) {
+  if (name.size() < 3 || name.size() > 8)
+    return 0;
+  switch (AsciiLower(name[0])) {
+  case u's':
+    return HtmlNameEquals(name, u"script") || HtmlNameEquals(name, u"style") ? 1 : 0;
+  case u'x':
+    return HtmlNameEquals(name, u"xmp") ? 1 : 0;
+  case u'i':
+    return HtmlNameEquals(name, u"iframe") ? 1 : 0;
+  case u'n':
+    return HtmlNameEquals(name, u"noembed") || HtmlNameEquals(name, u"noframes") ||
+                   HtmlNameEquals(name, u"noscript")
+               ? 1
+               : 0;
+  case u't':
+    return HtmlNameEquals(name, u"title") || HtmlNameEquals(name, u"textarea") ? 2 : 0;
+  default:
+    return 0;
+  }
 }
 
 } // namespace
@@ -214,12 +251,10 @@ void THtmlTokenizer::SkipBogus() {
 }
 
 void THtmlTokenizer::EnterRawText(std::u16string_view name) {
-  if (IsSkippedRawText(name)) {
+  const int kind = RawTextKind(name);
+  if (kind != 0) {
     FRawTextName = name;
-    FRawTextIsText = false;
-  } else if (HtmlNameEquals(name, u"title") || HtmlNameEquals(name, u"textarea")) {
-    FRawTextName = name;
-    FRawTextIsText = true;
+    FRawTextIsText = kind == 2;
   }
 }
 
@@ -276,7 +311,8 @@ bool THtmlTokenizer::ReadTag(THtmlPiece& piece, bool& reportIt) {
   std::size_t nameEnd = nameStart + 1;
   while (nameEnd < n && !EndsTagName(s[nameEnd]))
     ++nameEnd;
-  const std::size_t gt = ScanTagEnd(s, nameEnd);
+  // Most tags end right after their name (every end tag, bare start tags); no attribute scan for them.
+  const std::size_t gt = nameEnd < n && s[nameEnd] == u'>' ? nameEnd : ScanTagEnd(s, nameEnd);
   if (gt == npos) {
     FPos = n;
     return true;
