@@ -2,6 +2,7 @@
 
 #include "CliCommands.h"
 #include "EnginesCommand.h"
+#include "SearchCommand.h"
 #include "TorrentCommands.h"
 
 #include <ostream>
@@ -16,6 +17,8 @@ const TCommand kCommands[] = {
     {"magnet", "magnet FILE...", "      Prints the magnet link of each .torrent file, one per line.", RunMagnet},
     {"info", "info [--json] FILE", "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
     {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
+    {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
+     "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
     {nullptr, nullptr, nullptr, nullptr}, // placeholder so the table is never empty
 };
 
