@@ -136,6 +136,17 @@ TBencodeInfo FindBencodeInfo(std::string_view data) {
     while (pos < data.size() && data[pos] != 'e') {
       std::string_view key;
       pos = StringEnd(data, pos, &key);
+      if (key == "files" && pos < data.size() && data[pos] == 'l') {
+        result.HasFiles = true;
+        // Counted member by member, so the list is still walked only once.
+        ++pos;
+        for (; pos < data.size() && data[pos] != 'e'; ++result.FileCount)
+          pos = BencodeValueEnd(data, pos);
+        if (pos >= data.size())
+          return result;
+        ++pos;
+        continue;
+      }
       const std::size_t valueBegin = pos;
       pos = BencodeValueEnd(data, pos);
       if (key == "files")

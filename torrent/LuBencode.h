@@ -39,8 +39,9 @@ struct TBencodeInfo {
   TStatus Status = TStatus::Absent;
   std::size_t Begin = 0;
   std::size_t End = 0;
-  bool HasFiles = false;  // the info dictionary has a "files" key
-  bool HasLength = false; // the info dictionary has an integer "length" key
+  bool HasFiles = false;     // the info dictionary has a "files" key
+  bool HasLength = false;    // the info dictionary has an integer "length" key
+  std::size_t FileCount = 0; // members of the "files" list
 };
 
 /// Walks the top-level dictionary from its first byte to its first "info" key and checks that value.

@@ -4,6 +4,7 @@
 #include "LuSha1.h"
 #include "LuUtf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,11 +70,41 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80)
+bool IsNumericBytes(std::string_view token) {
+  if (token.empty())
+    return false;
+  for (const char c : token)
+    if ((c < '0' || c > '9') && c != '-')
       return false;
   return true;
+}
+
+// Whether `element` contains "padding_file". Every path element is checked, so the search keys on the
+// '_' inside the mark, which ordinary names rarely hold, and lets memchr skip the rest.
+bool HasPaddingMark(std::string_view element) {
+  static constexpr std::string_view kMark = "padding_file";
+  constexpr std::size_t kUnderscore = 7;
+  if (element.size() < kMark.size())
+    return false;
+  const char* const begin = element.data();
+  const char* const last = begin + element.size() - (kMark.size() - kUnderscore); // last '_' that can fit
+  for (const char* p = begin + kUnderscore; p <= last;) {
+    p = static_cast<const char*>(std::memchr(p, '_', static_cast<std::size_t>(last - p) + 1));
+    if (p == nullptr)
+      return false;
+    if (std::memcmp(p - kUnderscore, kMark.data(), kMark.size()) == 0)
+      return true;
+    ++p;
+  }
+  return false;
+}
+
+bool IsAscii(std::string_view bytes) {
+  // No early exit, so the loop vectorises; the texts are short.
+  unsigned char any = 0;
+  for (const char c : bytes)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -91,6 +122,8 @@ bool IsValidUtf8(std::string_view bytes) {
 // Bytes of a file entry field: well-formed UTF-8 (anything else through U+FFFD), cut at a character
 // boundary.
 std::string ShortText(std::string_view bytes) {
+  if (IsAscii(bytes))
+    return std::string(bytes.substr(0, TBencodFile::kShortTextBytes));
   if (IsValidUtf8(bytes))
     return std::string(lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes));
   const std::string clean = lu::ToUtf8(lu::FromUtf8(bytes));
@@ -121,19 +154,12 @@ public:
 
   void Run() {
     Pos = 1;
-    Digits.Reset();
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c != ':') {
-        Digits.Add(c, D.size());
-        continue;
-      }
+    while (NextColon(Pos)) {
       const std::int64_t length = Length();
       if (length > 0) {
         const std::string_view key = ReadString(length);
         Act(LookupKey(key));
       }
-      Digits.Reset();
     }
   }
 
@@ -162,6 +188,27 @@ private:
       }
     }
   };
+
+  // For readers whose token matters only at ':': moves past the next ':' and sets Digits from the digits
+  // just before it, going back no further than `tokenStart`. False (at the end) when no ':' is left.
+  bool NextColon(std::size_t tokenStart) {
+    if (Pos >= D.size())
+      return false;
+    const void* found = std::memchr(D.data() + Pos, ':', D.size() - Pos);
+    if (found == nullptr) {
+      Pos = D.size();
+      return false;
+    }
+    const auto colon = static_cast<std::size_t>(static_cast<const char*>(found) - D.data());
+    std::size_t first = colon;
+    while (first > tokenStart && D[first - 1] >= '0' && D[first - 1] <= '9')
+      --first;
+    Digits.Reset();
+    for (std::size_t i = first; i < colon; ++i)
+      Digits.Add(D[i], D.size());
+    Pos = colon + 1;
+    return true;
+  }
 
   // The length rule: the trailing digits of the token as a number, -1 when there are none.
   std::int64_t Length() const {
@@ -266,7 +313,9 @@ private:
         start = Pos;
       } else if (c == 'e') {
         const std::string_view token = D.substr(start, Pos - 1 - start);
-        if (!IsNumeric(lu::FromUtf8(token)))
+        // IsNumeric's rule (not empty, only digits and minus signs) applied to the bytes directly: this
+        // runs once per file entry, and a byte outside ASCII fails it either way.
+        if (!IsNumericBytes(token))
           return 0;
         return ToInt64(token);
       }
@@ -291,31 +340,17 @@ private:
   }
 
   void ReadPieces() {
-    Digits.Reset();
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c == ':') {
-        const std::int64_t length = Length();
-        if (length > 0) {
-          T.FPiecesStream.assign(ReadString(length));
-          return;
-        }
-        Digits.Reset();
-        continue;
+    while (NextColon(Pos)) {
+      const std::int64_t length = Length();
+      if (length > 0) {
+        T.FPiecesStream.assign(ReadString(length));
+        return;
       }
-      Digits.Add(c, D.size());
     }
   }
 
   void ReadAnnounceList() {
-    std::size_t tokenStart = Pos;
-    Digits.Reset();
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c != ':') {
-        Digits.Add(c, D.size());
-        continue;
-      }
+    for (std::size_t tokenStart = Pos; NextColon(tokenStart); tokenStart = Pos) {
       const std::size_t colon = Pos - 1;
       // "ee" ends the last tier and the list; the digits after it belong to the next key, which the main
       // scan reads from the second 'e' on.
@@ -337,21 +372,13 @@ private:
           throw EScan("too many trackers");
         AddToStringArray(T.FAnnounces, lu::FromUtf8(text));
       }
-      tokenStart = Pos;
-      Digits.Reset();
     }
   }
 
   void ReadFileList() {
     TBencodFile entry;
     bool padding = false;
-    Digits.Reset();
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c != ':') {
-        Digits.Add(c, D.size());
-        continue;
-      }
+    while (NextColon(Pos)) {
       const std::int64_t length = Length();
       if (length > 0) {
         const std::string_view text = ReadString(length);
@@ -371,7 +398,6 @@ private:
           padding = ReadTextValue().find('p') != std::string_view::npos;
         }
       }
-      Digits.Reset();
     }
   }
 
@@ -385,7 +411,7 @@ private:
         const std::int64_t length = Length();
         if (length > 0) {
           const std::string_view element = ReadString(length);
-          if (element.find("padding_file") == std::string_view::npos)
+          if (!HasPaddingMark(element))
             Elements.push_back(element);
         }
         Digits.Reset();
@@ -398,19 +424,20 @@ private:
     }
     if (!closed || Elements.empty() || padding)
       return;
-    std::string folder;
+    Folder.clear();
     for (std::size_t i = 0; i + 1 < Elements.size(); ++i) {
       if (i > 0)
-        folder += '/';
-      folder += Elements[i];
+        Folder += '/';
+      Folder += Elements[i];
     }
-    entry.Path = ShortText(folder);
+    entry.Path = ShortText(Folder);
     entry.FileName = ShortText(Elements.back());
     if (entry.FileName.empty())
       return;
     if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
       throw EScan("too many files");
-    T.FFiles.push_back(entry);
+    // The entry's texts are set again by the next "path"; only its size must stay.
+    T.FFiles.push_back(std::move(entry));
   }
 
   // A single-file torrent lists its one file through "name" and "length". A torrent with a "files" list
@@ -442,6 +469,7 @@ private:
   std::ptrdiff_t NameEntry = -1;
   bool NameEntryUtf8 = false;
   std::vector<std::string_view> Elements;
+  std::string Folder;
 };
 
 void TluTorrentFile::Clear() {
@@ -471,6 +499,7 @@ bool TluTorrentFile::LoadFromBytes(std::string_view data) {
     if (info.Status == TBencodeInfo::TStatus::InfoMalformed)
       return false;
     if (info.Status == TBencodeInfo::TStatus::Found) {
+      FFiles.reserve(std::min(info.FileCount, kMaxFiles));
       const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
       const std::string hex = HexUpper(digest.data(), digest.size());
       FInfoHask.assign(hex.begin(), hex.end());
