@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes down the path from memory to a playable stream: decoding through the memory file,
 // then mixing, raw data and the spectrum of what was decoded. Any crash or sanitizer report is a finding.
-// Run with LSAN_OPTIONS=suppressions=fuzz/audio_decode_fuzz.supp: libsndfile leaks on some broken Vorbis
-// headers, which is not ours to fix.
+// libsndfile 1.2 leaks libvorbis's codec setup on some broken Vorbis headers, which is not ours to fix, so
+// the leak checker is told to overlook it.
 
 #include "BassChannel.h"
 #include "BassDecoder.h"
@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvorbis.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   bass::TDecodedPcm pcm;

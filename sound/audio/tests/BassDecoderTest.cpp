@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
+// libsndfile 1.2 leaks libvorbis's codec setup when it refuses a malformed Vorbis header (the case below);
+// not ours to fix, so sanitizer builds are told to overlook it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvorbis.so\n";
+}
+
 namespace {
 
 using bass_test::MakeWave;
