@@ -60,7 +60,8 @@ void TBassOutput::RunClock() {
       FMix(FUser, buffer.data(), frames, FRate);
       done += frames;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000 * kDeviceFrames / FRate / 2 + 1));
+    // Half a device buffer, but short enough that Close never waits long, whatever the rate.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(500 * kDeviceFrames / FRate, 1, 10)));
   }
 }
 

@@ -39,6 +39,10 @@ struct TEngine {
   bass::TBassOutput Output;
   std::map<DWORD, std::unique_ptr<TBassChannel>> Channels;
   DWORD NextHandle = 1;
+
+  // The device thread reads Channels until the device is closed, so close it before they go (this runs
+  // at process exit when the program never called BASS_Free).
+  ~TEngine() { Output.Close(); }
 };
 
 constinit std::atomic<int> gError{BASS_OK};

@@ -2,6 +2,8 @@
 // silent output on machines without sound hardware.
 
 #include "FixtureSite.h"
+#include "LuMemoryModule.h"
+#include "LuUtf8.h"
 #include "TestWave.h"
 #include "bass.h"
 
@@ -489,6 +491,39 @@ TEST(AudioLibraryImage, HasNoThreadLocalStorageAndExportsOnlyItsFunctions) {
   EXPECT_GE(exported.size(), 18u);
   for (const auto& name : exported)
     EXPECT_TRUE(name.starts_with("BASS_")) << name;
+}
+
+// The program may carry the library inside its own data and map it with its in-memory loader.
+TEST(AudioLibraryImage, PlaysWhenMappedFromMemory) {
+  std::ifstream file(QUILLON_BASS_LIBRARY, std::ios::binary);
+  const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(image.empty());
+  const TMemoryModulePtr module{LoadMemoryModule(image.data(), image.size())};
+  ASSERT_NE(module, nullptr) << lu::ToUtf8(MemoryModuleLastError());
+
+  const auto find = [&](std::u16string_view name) {
+    void* address = GetMemoryModuleProc(module.get(), name);
+    EXPECT_NE(address, nullptr) << lu::ToUtf8(name);
+    return address;
+  };
+  const auto getVersion = reinterpret_cast<decltype(&BASS_GetVersion)>(find(u"BASS_GetVersion"));
+  const auto init = reinterpret_cast<decltype(&BASS_Init)>(find(u"BASS_Init"));
+  const auto create = reinterpret_cast<decltype(&BASS_StreamCreateFile)>(find(u"BASS_StreamCreateFile"));
+  const auto play = reinterpret_cast<decltype(&BASS_ChannelPlay)>(find(u"BASS_ChannelPlay"));
+  const auto position =
+      reinterpret_cast<decltype(&BASS_ChannelGetPosition)>(find(u"BASS_ChannelGetPosition"));
+  const auto errorCode = reinterpret_cast<decltype(&BASS_ErrorGetCode)>(find(u"BASS_ErrorGetCode"));
+  const auto freeLibrary = reinterpret_cast<decltype(&BASS_Free)>(find(u"BASS_Free"));
+  ASSERT_FALSE(HasFailure());
+
+  EXPECT_EQ(getVersion() >> 16, 0x0204u);
+  ASSERT_TRUE(init(-1, 44100, 0, nullptr, nullptr)) << errorCode();
+  const auto mp3 = bass_test::ReadTestData("tone-1khz-mono.mp3");
+  const HSTREAM h = create(TRUE, mp3.data(), 0, mp3.size(), BASS_UNICODE);
+  ASSERT_NE(h, 0u) << errorCode();
+  ASSERT_TRUE(play(h, FALSE));
+  EXPECT_TRUE(WaitFor([&] { return position(h, BASS_POS_BYTE) > 0; }));
+  EXPECT_TRUE(freeLibrary());
 }
 
 } // namespace
