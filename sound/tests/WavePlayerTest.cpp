@@ -135,6 +135,34 @@ TEST_F(WavePlayerFixture, PauseTwiceReturnsToPlayingAndPlayResumes) {
   EXPECT_EQ(finished, 0);
 }
 
+TEST_F(WavePlayerFixture, StopWhilePausedGivesTheDeviceBack) {
+  player.LoadFromBytes(MakeTestWav({.channels = 2, .rate = 44100, .frames = 44100 * 5}));
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(player.Pause());
+  EXPECT_TRUE(player.Stop()) << "queued buffers are taken back, not waited for";
+  EXPECT_EQ(player.State(), wpStopped);
+  EXPECT_EQ(player.PlayingBufferCount(), 0);
+  EXPECT_FALSE(player.Pause());
+  ASSERT_TRUE(player.Play()) << player.LastError();
+  EXPECT_EQ(player.State(), wpPlaying);
+  EXPECT_TRUE(player.Stop());
+}
+
+TEST_F(WavePlayerFixture, EndNoticeMayStartTheNextPlayback) {
+  player.LoadFromBytes(MakeTestWav({.channels = 1, .rate = 8000, .bits = 16, .frames = 600}));
+  player.OnFinishedPlayback = [this] {
+    if (++finished == 1) {
+      EXPECT_TRUE(player.Play());
+    }
+  };
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(RunUntil([&] { return finished >= 2; }));
+  Spin(100);
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(player.State(), wpStopped);
+  EXPECT_EQ(player.PlayedFrames(), 600u) << "the second playback counts on its own";
+}
+
 TEST_F(WavePlayerFixture, ResetStopsAtOnceAndPlayStartsAfresh) {
   player.LoadFromBytes(MakeTestWav({.channels = 2, .rate = 44100, .frames = 44100 * 5}));
   ASSERT_TRUE(player.Play());
