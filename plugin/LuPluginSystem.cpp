@@ -112,7 +112,9 @@ int TluPluginSystem::DeletePlugin(TluPlugin* plugin) {
   return removed;
 }
 
-int TluPluginSystem::DeletePluginByName(const ShortString& name) {
+int TluPluginSystem::DeletePluginByName(const ShortString& nameToDelete) {
+  // A copy: the argument may be a deleted plug-in's own field.
+  const ShortString name = nameToDelete;
   int deleted = 0;
   int i = 0;
   while (i < Plugins.Length()) {
@@ -127,7 +129,9 @@ int TluPluginSystem::DeletePluginByName(const ShortString& name) {
   return deleted;
 }
 
-int TluPluginSystem::DeletePluginByGUID(const TGUID& guid) {
+int TluPluginSystem::DeletePluginByGUID(const TGUID& guidToDelete) {
+  // A copy: the argument may be a deleted plug-in's own field.
+  const TGUID guid = guidToDelete;
   int deleted = 0;
   int i = 0;
   while (i < Plugins.Length()) {

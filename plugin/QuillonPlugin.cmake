@@ -6,7 +6,8 @@
 #       are exported, the static libraries it links stay private to it.
 #   quillon_embed_resource(<target> NAME <name> FILE <file> [TYPE <type>])
 #       Adds the bytes of <file> (read at build time, so it may be generated) to the target's exported
-#       resource table luModuleResources under <name> and <type> (default RCDATA).
+#       resource table luModuleResources under <name> and <type> (default RCDATA). Call it in the folder
+#       that creates <target>: the table's source is generated there once the folder is processed.
 #   quillon_make_icon(OUTPUT <file.ico> PICTURE <picture>)
 #       Draws a 16 x 16, 32-bit .ico with the make-icon tool at build time.
 #   quillon_engine_icon(<target> PICTURE <picture>)

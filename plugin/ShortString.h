@@ -36,7 +36,8 @@ public:
   void Assign(std::string_view text) {
     const std::size_t length = lu::Utf8FitLength(text, Capacity);
     // `text` may overlap this field (assigning from its own View()), hence memmove.
-    std::memmove(FData, text.data(), length);
+    if (length > 0)
+      std::memmove(FData, text.data(), length);
     std::memset(FData + length, 0, Capacity - length);
     FLength = static_cast<std::uint8_t>(length);
   }

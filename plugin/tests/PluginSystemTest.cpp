@@ -248,9 +248,16 @@ TEST(Plugin, DeleteByNameAndGuidRemoveEveryMatch) {
   sibling->SetGUID(twin->GUID());
   pluginSystem.AddPlugin(twin);
   pluginSystem.AddPlugin(sibling);
-  EXPECT_EQ(pluginSystem.DeletePluginByGUID(twin->GUID()), 2);
+  EXPECT_EQ(pluginSystem.DeletePluginByGUID(twin->GUID()), 2)
+      << "the GUID argument is the first match's field";
   EXPECT_EQ(Names(pluginSystem), (std::vector<std::string>{"z", "y"}));
   EXPECT_EQ(gLocalDestroyed, 5);
+
+  TluPlugin* w = NewLocal("w");
+  pluginSystem.AddPlugin(w);
+  pluginSystem.AddPlugin(NewLocal("w"));
+  EXPECT_EQ(pluginSystem.DeletePluginByName(w->Name()), 2) << "the name argument is the first match's field";
+  EXPECT_EQ(Names(pluginSystem), (std::vector<std::string>{"z", "y"}));
 }
 
 TEST(Plugin, LookupsAnswerTheLastMatch) {
