@@ -11,7 +11,8 @@
 // - Positions and lengths in bytes count the decoded 16-bit samples of the stream's own rate and channels.
 //   The position advances as the output device consumes data. Without a usable sound device the library
 //   plays to a silent device that still consumes data in real time, so nothing fails.
-// - No function throws; none may be called from inside another one's callback (there are none).
+// - No function throws. The only callback, a URL stream's DOWNLOADPROC, runs on the caller's thread during
+//   BASS_StreamCreateURL with no lock held.
 
 #include <stdint.h>
 
@@ -114,7 +115,8 @@ BASSDEF(HSTREAM) BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset,
 BASSDEF(HSTREAM)
 BASS_StreamCreateURL(const void* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 BASSDEF(BOOL) BASS_StreamFree(HSTREAM handle);
-/// Starts or resumes playback; restart = TRUE starts from the beginning.
+/// Starts or resumes playback; restart = TRUE starts from the beginning, as does playing a stream that has
+/// reached its end.
 BASSDEF(BOOL) BASS_ChannelPlay(DWORD handle, BOOL restart);
 /// Stops playback; the position stays where it is.
 BASSDEF(BOOL) BASS_ChannelStop(DWORD handle);
