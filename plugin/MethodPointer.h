@@ -30,11 +30,19 @@ template <typename C, typename R, typename... Args, R (C::*Member)(Args...)> str
   static R Call(void* data, Args... args) { return (static_cast<C*>(data)->*Member)(args...); }
 };
 
+template <typename C, typename R, typename... Args, R (C::*Member)(Args...) const>
+struct TMemberThunk<Member> {
+  using TClass = const C;
+  using TSignature = R(Args...);
+  static R Call(void* data, Args... args) { return (static_cast<const C*>(data)->*Member)(args...); }
+};
+
 /// Binds the member function `Member` to `object`, e.g. MethodOf<&TMyPlugin::DoSearch>(this).
 template <auto Member, typename T>
 [[nodiscard]] TMethodPointer<typename TMemberThunk<Member>::TSignature> MethodOf(T* object) {
   // Convert to the class that declares Member before erasing the type, so the thunk's cast back from
   // void* lands on the same subobject.
   using TClass = typename TMemberThunk<Member>::TClass;
-  return {&TMemberThunk<Member>::Call, static_cast<void*>(static_cast<TClass*>(object))};
+  return {&TMemberThunk<Member>::Call,
+          const_cast<void*>(static_cast<const void*>(static_cast<TClass*>(object)))};
 }

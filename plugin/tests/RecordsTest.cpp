@@ -152,6 +152,7 @@ struct TBase {
 struct TTarget {
   int Value = 40;
   int Add(int x) { return Value + x; }
+  int Twice() const { return 2 * Value; }
 };
 struct TDerived : TBase, TTarget {};
 
@@ -161,6 +162,8 @@ TEST(Plugin, MethodPointerBindsAndTellsUnset) {
   EXPECT_EQ(method.Data, static_cast<void*>(static_cast<TTarget*>(&object)))
       << "bound to the subobject that declares the member";
   EXPECT_EQ(method(2), 42);
+  const TDerived& constant = object;
+  EXPECT_EQ(MethodOf<&TTarget::Twice>(&constant)(), 80) << "const members bind to const objects";
   EXPECT_TRUE(method.IsSet());
 
   TMethodPointer<int(int)> unset;
