@@ -11,6 +11,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -440,57 +441,71 @@ TEST(AudioLibraryLifecycle, NothingWorksBeforeInitAndFreeReleasesStreams) {
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
 }
 
-// The library may be mapped by the program's own loader, which supports neither thread-local storage nor
-// stray exports; read its ELF headers to keep both out.
-TEST(AudioLibraryImage, HasNoThreadLocalStorageAndExportsOnlyItsFunctions) {
-  std::ifstream file(QUILLON_BASS_LIBRARY, std::ios::binary);
-  ASSERT_TRUE(file) << QUILLON_BASS_LIBRARY;
+// What the program's own in-memory loader cannot cope with, read from an ELF image's headers.
+struct TImageFacts {
+  bool TlsSegment = false;
+  int TlsRelocations = 0; // reaching thread-local variables of this or another library
+  std::vector<std::string> Exports;
+};
+
+TImageFacts ReadImageFacts(const char* path) {
+  TImageFacts facts;
+  std::ifstream file(path, std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
-  Elf64_Ehdr header;
+  Elf64_Ehdr header{};
+  if (image.size() < sizeof header)
+    return facts;
   std::memcpy(&header, image.data(), sizeof header);
-  ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return facts;
 
   for (int i = 0; i < header.e_phnum; ++i) {
     Elf64_Phdr segment;
     std::memcpy(&segment, image.data() + header.e_phoff + i * header.e_phentsize, sizeof segment);
-    EXPECT_NE(segment.p_type, PT_TLS) << "thread-local storage segment";
+    facts.TlsSegment |= segment.p_type == PT_TLS;
   }
-
   std::vector<Elf64_Shdr> sections(header.e_shnum);
   for (int i = 0; i < header.e_shnum; ++i)
     std::memcpy(&sections[i], image.data() + header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr));
-  // Reaching another library's thread-local variables needs these relocations; the loader has none.
   for (const auto& section : sections) {
-    if (section.sh_type != SHT_RELA)
-      continue;
-    for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size;
-         at += sizeof(Elf64_Rela)) {
-      Elf64_Rela relocation;
-      std::memcpy(&relocation, image.data() + at, sizeof relocation);
-      const auto type = ELF64_R_TYPE(relocation.r_info);
-      EXPECT_TRUE(type != R_X86_64_DTPMOD64 && type != R_X86_64_DTPOFF64 && type != R_X86_64_TPOFF64 &&
-                  type != R_X86_64_TLSDESC)
-          << "thread-local relocation of type " << type;
+    if (section.sh_type == SHT_RELA) {
+      for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size;
+           at += sizeof(Elf64_Rela)) {
+        Elf64_Rela relocation;
+        std::memcpy(&relocation, image.data() + at, sizeof relocation);
+        const auto type = ELF64_R_TYPE(relocation.r_info);
+        facts.TlsRelocations += type == R_X86_64_DTPMOD64 || type == R_X86_64_DTPOFF64 ||
+                                type == R_X86_64_TPOFF64 || type == R_X86_64_TLSDESC;
+      }
+    }
+    if (section.sh_type == SHT_DYNSYM) {
+      const char* names = image.data() + sections[section.sh_link].sh_offset;
+      for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size;
+           at += sizeof(Elf64_Sym)) {
+        Elf64_Sym symbol;
+        std::memcpy(&symbol, image.data() + at, sizeof symbol);
+        if (symbol.st_shndx != SHN_UNDEF && ELF64_ST_BIND(symbol.st_info) != STB_LOCAL && symbol.st_name != 0)
+          facts.Exports.emplace_back(names + symbol.st_name);
+      }
     }
   }
+  return facts;
+}
 
-  std::vector<std::string> exported;
-  for (const auto& section : sections) {
-    if (section.sh_type != SHT_DYNSYM)
-      continue;
-    const char* names = image.data() + sections[section.sh_link].sh_offset;
-    for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size;
-         at += sizeof(Elf64_Sym)) {
-      Elf64_Sym symbol;
-      std::memcpy(&symbol, image.data() + at, sizeof symbol);
-      if (symbol.st_shndx != SHN_UNDEF && ELF64_ST_BIND(symbol.st_info) != STB_LOCAL && symbol.st_name != 0)
-        exported.emplace_back(names + symbol.st_name);
-    }
-  }
-  EXPECT_GE(exported.size(), 18u);
-  for (const auto& name : exported)
+// The library may be mapped by the program's own loader, which supports neither thread-local storage nor
+// stray exports. The probe library has both, so the check is seen to find them.
+TEST(AudioLibraryImage, HasNoThreadLocalStorageAndExportsOnlyItsFunctions) {
+  const TImageFacts library = ReadImageFacts(QUILLON_BASS_LIBRARY);
+  EXPECT_FALSE(library.TlsSegment);
+  EXPECT_EQ(library.TlsRelocations, 0);
+  EXPECT_GE(library.Exports.size(), 18u);
+  for (const auto& name : library.Exports)
     EXPECT_TRUE(name.starts_with("BASS_")) << name;
+
+  const TImageFacts probe = ReadImageFacts(QUILLON_TLS_PROBE_LIBRARY);
+  EXPECT_TRUE(probe.TlsSegment);
+  EXPECT_GT(probe.TlsRelocations, 0);
+  EXPECT_NE(std::find(probe.Exports.begin(), probe.Exports.end(), "StrayExport"), probe.Exports.end());
 }
 
 // The program may carry the library inside its own data and map it with its in-memory loader.
