@@ -344,6 +344,22 @@ TEST(BaseBinarys, CheckDescriptionFalseStopsBeforeEntries) {
   }
 }
 
+TEST(BaseBinarys, SaveCallsHookPerEntryAndReportsAFailingStream) {
+  struct TWatched : TluBinarys {
+    std::vector<std::u16string> FSeen;
+    void BeforeSaveItem(TluBinary& item) override { FSeen.push_back(item.Name()); }
+  };
+  TWatched list;
+  list.Add().SetName(u"a");
+  list.Add().SetName(u"b");
+  (void)Save(list);
+  EXPECT_EQ(list.FSeen, (std::vector<std::u16string>{u"a", u"b"}));
+
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  EXPECT_THROW(list.SaveToStream(broken), std::ios_base::failure) << "a lost write is not a success";
+}
+
 TEST(BaseBinarys, ListOperationsAndOwnership) {
   TluBinarys list;
   TluBinary& first = list.Add();
