@@ -1,40 +1,21 @@
 #include "EngineScanner.h"
 
+#include "LuBasisUnits.h"
 #include "LuPlugin.h"
 #include "PluginErrors.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-bool IsModuleName(const std::filesystem::path& path) {
-  const std::string extension = path.extension().string();
-  return extension.size() == 3 && extension[0] == '.' && (extension[1] == 's' || extension[1] == 'S') &&
-         (extension[2] == 'o' || extension[2] == 'O');
-}
-
-} // namespace
-
 TEngineScanner::TEngineScanner(TluPluginTools& tools, TPluginItems& items, TIconSink iconSink,
                                void* component)
     : FTools(tools), FItems(items), FIconSink(std::move(iconSink)), FComponent(component) {}
 
 void TEngineScanner::LoadEngines(const std::u16string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator it(fs::path(lu::ToUtf8(folder)), error);
-  if (error)
-    return;
   // The names are collected first, so what the modules do while loading cannot disturb the walk.
   std::vector<std::u16string> files;
-  for (const fs::directory_iterator end; it != end; it.increment(error)) {
-    if (error)
-      break;
-    std::error_code typeError;
-    if (it->is_regular_file(typeError) && IsModuleName(it->path()))
-      files.push_back(lu::FromUtf8(it->path().string()));
-  }
+  EnumFiles(folder, u".so", false,
+            [&files](int32_t, const std::u16string& fileName) { files.push_back(fileName); });
   for (const std::u16string& file : files)
     LoadEngineFile(file);
 }
