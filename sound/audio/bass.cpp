@@ -38,7 +38,6 @@ constexpr DWORD kDataFlags = 0xF0000000u;
 struct TEngine {
   bass::TBassOutput Output;
   std::map<DWORD, std::unique_ptr<TBassChannel>> Channels;
-  DWORD NextHandle = 1;
 
   // The device thread reads Channels until the device is closed, so close it before they go (this runs
   // at process exit when the program never called BASS_Free).
@@ -52,6 +51,8 @@ constinit std::mutex gInitLock;
 // Guards gEngine and every channel; taken by the device thread while it mixes.
 constinit std::mutex gLock;
 constinit std::unique_ptr<TEngine> gEngine;
+// Handles count on across BASS_Free and BASS_Init, so a handle kept from before never names a new stream.
+constinit DWORD gNextHandle = 1;
 
 template <class T> T Fail(int code, T result) {
   gError.store(code);
@@ -116,11 +117,11 @@ HSTREAM AddStream(const std::uint8_t* data, std::size_t size, DWORD flags) {
   std::lock_guard lock(gLock);
   if (!gEngine)
     return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
-  DWORD handle = gEngine->NextHandle;
+  DWORD handle = gNextHandle;
   // Skip 0 and handles still in use once the counter wraps.
   while (handle == 0 || gEngine->Channels.contains(handle))
     ++handle;
-  gEngine->NextHandle = handle + 1;
+  gNextHandle = handle + 1;
   gEngine->Channels.emplace(handle, std::move(channel));
   return Succeed(handle);
 }

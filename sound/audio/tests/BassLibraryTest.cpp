@@ -439,6 +439,13 @@ TEST(AudioLibraryLifecycle, NothingWorksBeforeInitAndFreeReleasesStreams) {
 
   EXPECT_FALSE(BASS_Init(5, 44100, 0, nullptr, nullptr));
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+
+  ASSERT_TRUE(BASS_Init(0, 0, 0, nullptr, nullptr));
+  const HSTREAM fresh = BASS_StreamCreateFile(TRUE, wave.data(), 0, wave.size(), 0);
+  EXPECT_NE(fresh, 0u);
+  EXPECT_NE(fresh, h) << "a handle from before BASS_Free never names a new stream";
+  EXPECT_FALSE(BASS_ChannelPlay(h, FALSE));
+  EXPECT_TRUE(BASS_Free());
 }
 
 // What the program's own in-memory loader cannot cope with, read from an ELF image's headers.
