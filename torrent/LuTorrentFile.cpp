@@ -499,7 +499,9 @@ bool TluTorrentFile::LoadFromBytes(std::string_view data) {
     if (info.Status == TBencodeInfo::TStatus::InfoMalformed)
       return false;
     if (info.Status == TBencodeInfo::TStatus::Found) {
-      FFiles.reserve(std::min(info.FileCount, kMaxFiles));
+      // Sized from the list, but never beyond what the bytes could hold: an entry that makes a file takes
+      // at least "d6:lengthi0e4:pathl1:aee", 24 bytes, so a list of empty members cannot inflate it.
+      FFiles.reserve(std::min({info.FileCount, kMaxFiles, data.size() / 24}));
       const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
       const std::string hex = HexUpper(digest.data(), digest.size());
       FInfoHask.assign(hex.begin(), hex.end());

@@ -464,6 +464,18 @@ TEST(Torrent, TrackerCountIsBounded) {
   EXPECT_FALSE(Load(torrent, bytes));
 }
 
+TEST(Torrent, EmptyFileListMembersReserveNothingLarge) {
+  // 100 000 members that make no file: the list must not be sized from their count alone.
+  std::string bytes = "d4:infod5:filesl";
+  for (int i = 0; i < 100000; ++i)
+    bytes += "de";
+  bytes += "e4:name1:x12:piece lengthi1e6:pieces0:ee";
+  TluTorrentFile torrent;
+  ASSERT_TRUE(Load(torrent, bytes));
+  EXPECT_EQ(torrent.FileCount(), 0);
+  EXPECT_LE(torrent.Files().capacity(), bytes.size() / 24);
+}
+
 TEST(Torrent, InvalidUtf8BecomesReplacementCharacters) {
   TluTorrentFile torrent;
   ASSERT_TRUE(Load(torrent, "d4:infod6:lengthi1e4:name3:a\xff"
