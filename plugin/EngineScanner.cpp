@@ -4,6 +4,7 @@
 #include "LuPlugin.h"
 #include "PluginErrors.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,9 @@ void TEngineScanner::LoadEngines(const std::u16string& folder) {
   std::vector<std::u16string> files;
   EnumFiles(folder, u".so", false,
             [&files](int32_t, const std::u16string& fileName) { files.push_back(fileName); });
+  // Directory order on Linux file systems is arbitrary; loading by name keeps engine numbers (and so the
+  // saved engine choice) the same on every machine.
+  std::sort(files.begin(), files.end());
   for (const std::u16string& file : files)
     LoadEngineFile(file);
 }

@@ -83,14 +83,13 @@ TEST(Plugin, ScanListsEveryFunctionOfEveryModule) {
   EXPECT_EQ(registry.Tools.Count(), 4);
   const std::vector<TEntry> all = Entries(registry.Items);
   ASSERT_EQ(all.size(), 6u);
-  // Modules come in the order of the folder walk, each module's entries together and in its order.
+  // Modules come in the order of their file names, each module's entries together and in its order.
   std::vector<std::string> moduleOrder;
   for (const TEntry& e : all) {
     if (moduleOrder.empty() || moduleOrder.back() != e.module)
       moduleOrder.push_back(e.module);
   }
-  EXPECT_EQ(std::set<std::string>(moduleOrder.begin(), moduleOrder.end()).size(), moduleOrder.size())
-      << "a module's entries are contiguous";
+  EXPECT_EQ(moduleOrder, (std::vector<std::string>{"Effects.So", "TwoFunctions.SO", "TwoPlugins.so"}));
   const TPluginEffect search = TPluginEffect::peSearch;
   EXPECT_EQ(EntriesOf(all, "TwoFunctions.SO"),
             (std::vector<TEntry>{{"TwoFunctions.SO", 0, u"Alpha", search, -1},
