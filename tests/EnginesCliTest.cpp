@@ -1,44 +1,26 @@
 // quillon-cli engines run from a portable folder of its own: the program copied into a temporary folder
 // with test modules and broken files in its Engines folder, started from another working folder.
 
+#include "ProgramRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(line);
-  return lines;
-}
+using e2e::Lines;
+using e2e::TRun;
 
 std::vector<std::string> Split(const std::string& line, char separator) {
   std::vector<std::string> fields;
@@ -72,30 +54,7 @@ public:
 
   /// Runs the copied program with `args` from the temporary folder's root, not from beside it.
   TRun Run(const std::vector<std::string>& args) const {
-    const fs::path out = FRoot / "stdout.txt";
-    const fs::path err = FRoot / "stderr.txt";
-    const std::string program = Program().string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || chdir(FRoot.c_str()) != 0)
-        _exit(127);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    TRun run;
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-      return run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(out);
-    run.Err = ReadAll(err);
-    return run;
+    return e2e::RunProgram(Program(), args, FRoot, FRoot);
   }
 
 private:

@@ -6,13 +6,10 @@
 #include "FixtureSite.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
+#include "ProgramRunner.h"
 #include "SearchSiteCatalogue.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,26 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int ExitCode = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
+using e2e::Lines;
+using e2e::TRun;
 
 class SearchCli : public ::testing::Test {
 protected:
@@ -59,29 +38,7 @@ protected:
 
   // Runs the copied program with `args` from another working folder and collects its output.
   TRun Run(const std::vector<std::string>& args) {
-    const fs::path out = FFolder.Path() / "out.txt";
-    const fs::path err = FFolder.Path() / "err.txt";
-    const std::string program = (FFolder.Path() / "quillon-cli").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir("/") != 0)
-        _exit(127);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    TRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-      run.ExitCode = WEXITSTATUS(status);
-    run.Out = ReadAll(out);
-    run.Err = ReadAll(err);
-    return run;
+    return e2e::RunProgram(FFolder.Path() / "quillon-cli", args, "/", FFolder.Path());
   }
 
   TFixtureSite FSite;
