@@ -76,6 +76,9 @@ struct TFixtureSiteOptions {
 /// The site. Starts listening in the constructor (throws std::runtime_error when it cannot bind), stops and
 /// joins its threads in the destructor. Every method may be called from any thread, also while requests
 /// are being served; a route added while the site runs serves the next request.
+/// `text` with &, <, > and " replaced by character references, for pages the catalogues build.
+[[nodiscard]] std::string HtmlEscape(std::string_view text);
+
 class TFixtureSite {
 public:
   explicit TFixtureSite(TFixtureSiteOptions options = {});
