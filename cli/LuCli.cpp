@@ -14,8 +14,10 @@ namespace {
 
 // Command table: each command lives in its own source file.
 const TCommand kCommands[] = {
-    {"magnet", "magnet FILE...", "      Prints the magnet link of each .torrent file, one per line.", RunMagnet},
-    {"info", "info [--json] FILE", "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
+    {"magnet", "magnet FILE...", "      Prints the magnet link of each .torrent file, one per line.",
+     RunMagnet},
+    {"info", "info [--json] FILE",
+     "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
     {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
     {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
