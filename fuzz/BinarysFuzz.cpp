@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the blob container reader. Any crash, sanitizer report or exception other than
 // the reader's documented ones is a finding, and so is a container that does not survive a save and load.
 
+#include "FuzzSupport.h"
 #include "LuBinary.h"
 
 #include <cstddef>
@@ -9,14 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);

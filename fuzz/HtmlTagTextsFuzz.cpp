@@ -4,6 +4,7 @@
 // order, decoding never grows a text beyond its raw length, records are never appended by a text pass,
 // and every stored field fits its capacity.
 
+#include "FuzzSupport.h"
 #include "HtmlParserUnits.h"
 #include "HtmlTokenizer.h"
 #include "LuUtf8.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
+using fuzz::Check;
 
 // The first byte picks how the rest becomes a page: UTF-8 text, or raw UTF-16 code units (lone
 // surrogates and all) as the page of a badly encoded site would give.

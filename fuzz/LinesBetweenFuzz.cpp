@@ -2,6 +2,7 @@
 // Besides crashes and sanitizer reports, a broken promise is a finding: no list only for an empty page,
 // no kept line holds a line break or the end marker, and the kept lines stand in the page in order.
 
+#include "FuzzSupport.h"
 #include "HtmlParserUnits.h"
 #include "LuUtf8.h"
 
@@ -10,22 +11,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
-/// Cuts the input at its first 0x01 byte.
-std::u16string NextField(std::string_view& input) {
-  const auto cut = input.find('\x01');
-  const std::u16string field = lu::FromUtf8(input.substr(0, cut));
-  input.remove_prefix(cut == std::string_view::npos ? input.size() : cut + 1);
-  return field;
-}
-
-} // namespace
+using fuzz::Check;
+using fuzz::NextField;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -2,6 +2,7 @@
 // (nesting estimate, HTML5 parse, cut by source positions). Besides crashes and sanitizer reports, a
 // broken promise is a finding: the inner HTML of an element is a piece of the page itself.
 
+#include "FuzzSupport.h"
 #include "LuReadHTMLElement.h"
 #include "LuUtf8.h"
 
@@ -10,14 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Well-formed UTF-8 in, so the page's bytes and the parser's source positions agree.

@@ -3,6 +3,7 @@
 // finding: the pieces of a split join back to the text, every piece picked by number equals the split's,
 // text cut from a text is part of it, and byte cuts stay within their byte count on whole characters.
 
+#include "FuzzSupport.h"
 #include "LuBasisUnits.h"
 #include "LuPath.h"
 #include "LuStringHelper.h"
@@ -14,22 +15,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void Check(bool holds) {
-  if (!holds)
-    __builtin_trap();
-}
-
-/// Cuts the input at its first three 0x01 bytes into text, first marker, second marker and the rest.
-std::u16string NextField(std::string_view& input) {
-  const auto cut = input.find('\x01');
-  const std::u16string field = lu::FromUtf8(input.substr(0, cut));
-  input.remove_prefix(cut == std::string_view::npos ? input.size() : cut + 1);
-  return field;
-}
-
-} // namespace
+using fuzz::Check;
+using fuzz::NextField;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int64_t number = 0;
