@@ -9,8 +9,10 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Offset just past the byte string at `pos`; `text` receives its bytes.
-std::size_t StringEnd(std::string_view data, std::size_t pos, std::string_view* text = nullptr) {
+// Offset just past the byte string at `pos`; `text` receives its bytes. Inlined: the walk calls it for
+// every key and name, and the call cost more than the few digits it reads.
+[[gnu::always_inline]] inline std::size_t StringEnd(std::string_view data, std::size_t pos,
+                                                    std::string_view* text = nullptr) {
   const std::size_t start = pos;
   std::uint64_t length = 0;
   while (pos < data.size() && IsDigit(data[pos])) {
@@ -32,7 +34,7 @@ std::size_t StringEnd(std::string_view data, std::size_t pos, std::string_view* 
   return pos + length;
 }
 
-std::size_t IntegerEnd(std::string_view data, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t IntegerEnd(std::string_view data, std::size_t pos) {
   const std::size_t start = pos++;
   bool negative = false;
   if (pos < data.size() && data[pos] == '-') {

@@ -36,7 +36,7 @@ enum class TKey {
   PublisherUrl,
 };
 
-TKey LookupKey(std::string_view s) {
+[[gnu::always_inline]] inline TKey LookupKey(std::string_view s) {
   switch (s.size()) {
   case 4:
     return s == "info" ? TKey::Info : s == "name" ? TKey::Name : s == "path" ? TKey::Path : TKey::None;
@@ -122,12 +122,20 @@ bool IsValidUtf8(std::string_view bytes) {
 // Bytes of a file entry field: well-formed UTF-8 (anything else through U+FFFD), cut at a character
 // boundary.
 std::string ShortText(std::string_view bytes) {
-  if (IsAscii(bytes))
-    return std::string(bytes.substr(0, TBencodFile::kShortTextBytes));
-  if (IsValidUtf8(bytes))
-    return std::string(lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes));
-  const std::string clean = lu::ToUtf8(lu::FromUtf8(bytes));
-  return std::string(lu::Utf8Cut(clean, TBencodFile::kShortTextBytes));
+  // Copied through assign, whose copy is the library's: built in place, the copy of a length known to be
+  // short became a "rep movsq", slower than the whole rest of a file entry.
+  std::string text;
+  if (IsAscii(bytes)) {
+    text.assign(bytes.data(), std::min(bytes.size(), TBencodFile::kShortTextBytes));
+  } else if (IsValidUtf8(bytes)) {
+    const std::string_view cut = lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes);
+    text.assign(cut.data(), cut.size());
+  } else {
+    const std::string clean = lu::ToUtf8(lu::FromUtf8(bytes));
+    const std::string_view cut = lu::Utf8Cut(clean, TBencodFile::kShortTextBytes);
+    text.assign(cut.data(), cut.size());
+  }
+  return text;
 }
 
 std::string HexUpper(const std::uint8_t* bytes, std::size_t size) {
@@ -194,12 +202,22 @@ private:
   bool NextColon(std::size_t tokenStart) {
     if (Pos >= D.size())
       return false;
-    const void* found = std::memchr(D.data() + Pos, ':', D.size() - Pos);
-    if (found == nullptr) {
-      Pos = D.size();
-      return false;
+    // The next ':' is nearly always a few bytes on (after a value's "e" and a key's length), nearer than a
+    // call to memchr is worth; memchr takes over past the first bytes.
+    const char* p = D.data() + Pos;
+    const char* const end = D.data() + D.size();
+    const char* const near = end - p > 16 ? p + 16 : end;
+    while (p != near && *p != ':')
+      ++p;
+    if (p == near) {
+      p = p == end ? nullptr
+                   : static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) {
+        Pos = D.size();
+        return false;
+      }
     }
-    const auto colon = static_cast<std::size_t>(static_cast<const char*>(found) - D.data());
+    const auto colon = static_cast<std::size_t>(p - D.data());
     std::size_t first = colon;
     while (first > tokenStart && D[first - 1] >= '0' && D[first - 1] <= '9')
       --first;
@@ -326,11 +344,15 @@ private:
   static std::int64_t ToInt64(std::string_view token) {
     const bool negative = token[0] == '-';
     const std::string_view digits = token.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.find('-') != std::string_view::npos)
+    if (digits.empty())
       throw EScan("not an integer");
     std::uint64_t value = 0;
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
     for (const char c : digits) {
+      // A minus sign past the first byte is checked here rather than searched for first: this runs for
+      // every file size.
+      if (c == '-')
+        throw EScan("not an integer");
       const auto digit = static_cast<std::uint64_t>(c - '0');
       if (value > (limit - digit) / 10)
         throw EScan("integer does not fit in 64 bits");
