@@ -21,12 +21,10 @@ const TCommand kCommands[] = {
     {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
     {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
-    {nullptr, nullptr, nullptr, nullptr}, // placeholder so the table is never empty
 };
 
 std::span<const TCommand> Commands() {
-  std::span<const TCommand> all(kCommands);
-  return all.first(all.size() - 1);
+  return kCommands;
 }
 
 void PrintHelp(std::ostream& out) {
