@@ -42,6 +42,11 @@ bool IsDigit(char c) {
     ++pos;
   }
   const std::size_t digits = pos;
+  // Eighteen digits cannot leave 63 bits, so only a longer run needs its value checked as it grows.
+  while (pos < data.size() && IsDigit(data[pos]))
+    ++pos;
+  if (pos - digits > 18)
+    pos = digits;
   std::uint64_t value = 0;
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::numeric_limits<std::int64_t>::max();
   while (pos < data.size() && IsDigit(data[pos])) {

@@ -100,11 +100,26 @@ bool HasPaddingMark(std::string_view element) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  // No early exit, so the loop vectorises; the texts are short.
-  unsigned char any = 0;
-  for (const char c : bytes)
-    any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // Eight bytes at a time, no early exit: the texts are short, and a byte loop cost as much as the rest of
+  // a file entry. The last word overlaps the one before it rather than ending in a byte loop.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n < 8) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+  }
+  std::uint64_t any = 0;
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  std::memcpy(&word, p + n - 8, 8);
+  any |= word;
+  return (any & kHighBits) == 0;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -347,6 +362,15 @@ private:
     if (digits.empty())
       throw EScan("not an integer");
     std::uint64_t value = 0;
+    // Eighteen digits cannot leave 63 bits, so the usual sizes skip the overflow check.
+    if (digits.size() <= 18) {
+      for (const char c : digits) {
+        if (c == '-')
+          throw EScan("not an integer");
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+    }
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
     for (const char c : digits) {
       // A minus sign past the first byte is checked here rather than searched for first: this runs for

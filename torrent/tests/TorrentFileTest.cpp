@@ -486,6 +486,52 @@ TEST(Torrent, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(torrent.TorrentName(), u"a\uFFFDb");
 }
 
+TEST(Torrent, IntegersAtTheEdgesOf64Bits) {
+  const struct {
+    std::string Value;
+    bool Loads;
+  } cases[] = {
+      {.Value = "9223372036854775807", .Loads = true},
+      {.Value = "9223372036854775808", .Loads = false},
+      {.Value = "-9223372036854775808", .Loads = true},
+      {.Value = "-9223372036854775809", .Loads = false},
+      {.Value = "999999999999999999", .Loads = true},
+      {.Value = "0000000000000000000000000000042", .Loads = true},
+      {.Value = "12-3", .Loads = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    // Once where the reader takes its value, and once inside the info dictionary under a key nothing
+    // reads, where only the check of the structure sees it.
+    TluTorrentFile top;
+    EXPECT_EQ(Load(top, "d13:creation datei" + c.Value + "ee"), c.Loads);
+    TluTorrentFile inInfo;
+    EXPECT_EQ(Load(inInfo, "d4:infod1:xi" + c.Value + "e6:lengthi5e4:name1:a12:piece lengthi1e6:pieces0:ee"),
+              c.Loads);
+    if (!c.Loads)
+      continue;
+    EXPECT_EQ(top.CreationdateSeconds(), std::stoll(c.Value));
+    EXPECT_EQ(inInfo.FileCount(), 1);
+  }
+}
+
+TEST(Torrent, ByteOutsideAsciiFoundAnywhereInAName) {
+  // Names of every length around the word size, with an invalid byte at each place.
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string name(size, 'n');
+      name[at] = '\xff';
+      std::string expected = name;
+      expected.replace(at, 1, "\xEF\xBF\xBD");
+      TluTorrentFile torrent;
+      ASSERT_TRUE(Load(torrent, "d4:infod6:lengthi1e4:name" + std::to_string(size) + ":" + name +
+                                    "12:piece lengthi1e6:pieces0:ee"));
+      ASSERT_EQ(torrent.FileCount(), 1);
+      EXPECT_EQ(torrent.GetFile(0).FileName, expected) << size << " " << at;
+    }
+  }
+}
+
 TEST(Torrent, MagnetLink) {
   EXPECT_EQ(MagnetLink(u"ABC"), u"magnet:?xt=urn:btih:ABC");
   EXPECT_EQ(MagnetLink(u""), u"magnet:?xt=urn:btih:");
