@@ -449,34 +449,52 @@ private:
 
   void ReadPath(TBencodFile& entry, bool padding) {
     Elements.clear();
-    Digits.Reset();
+    // The position and the digits live in locals here, the one loop that runs over every byte of every
+    // path, so they stay in registers; Length and ReadString are spelled out for the same reason.
+    const std::size_t size = D.size();
+    std::size_t pos = Pos;
+    TDigits digits;
     bool closed = false;
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
+    while (pos < size) {
+      const char c = D[pos++];
       if (c == ':') {
-        const std::int64_t length = Length();
-        if (length > 0) {
-          const std::string_view element = ReadString(length);
-          if (!HasPaddingMark(element))
-            Elements.push_back(element);
+        if (digits.Count > 0) {
+          if (digits.TooLarge || digits.Value > size - pos)
+            throw EScan("string length runs past the end");
+          const auto length = static_cast<std::size_t>(digits.Value);
+          if (length > 0) {
+            const std::string_view element = D.substr(pos, length);
+            pos += length;
+            if (!HasPaddingMark(element))
+              Elements.push_back(element);
+          }
         }
-        Digits.Reset();
+        digits.Reset();
       } else if (c == 'e') {
         closed = true;
         break;
       } else {
-        Digits.Add(c, D.size());
+        digits.Add(c, size);
       }
     }
+    Pos = pos;
+    Digits = digits;
     if (!closed || Elements.empty() || padding)
       return;
-    Folder.clear();
-    for (std::size_t i = 0; i + 1 < Elements.size(); ++i) {
-      if (i > 0)
-        Folder += '/';
-      Folder += Elements[i];
+    // One folder, the usual case, is taken as it stands rather than copied first.
+    std::string_view folder;
+    if (Elements.size() == 2) {
+      folder = Elements[0];
+    } else {
+      Folder.clear();
+      for (std::size_t i = 0; i + 1 < Elements.size(); ++i) {
+        if (i > 0)
+          Folder += '/';
+        Folder += Elements[i];
+      }
+      folder = Folder;
     }
-    entry.Path = ShortText(Folder);
+    entry.Path = ShortText(folder);
     entry.FileName = ShortText(Elements.back());
     if (entry.FileName.empty())
       return;
