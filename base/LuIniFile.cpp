@@ -1,5 +1,7 @@
 #include "LuIniFile.h"
 
+#include <algorithm>
+
 #include "LuUtf8.h"
 
 #include <fcntl.h>
@@ -486,6 +488,17 @@ void TluIniFile::WriteBool(std::u16string_view section, std::u16string_view iden
   WriteString(section, ident, value ? u"1" : u"0");
 }
 
+namespace {
+
+// Names compare ignoring case, so a file that repeats a name (written by hand) lists it once.
+void AppendNewName(TStringArray& names, const std::u16string& name) {
+  if (std::none_of(names.begin(), names.end(),
+                   [&](const std::u16string& known) { return SameName(known, name); }))
+    names.push_back(name);
+}
+
+} // namespace
+
 TStringArray TluIniFile::ReadSection(std::u16string_view section) const {
   std::lock_guard lock(FMutex);
   const TIniDocument doc = Load(TLoad::Lenient);
@@ -497,11 +510,7 @@ TStringArray TluIniFile::ReadSection(std::u16string_view section) const {
     const auto& line = doc.Lines[i];
     if (line.Kind != TKind::Entry)
       continue;
-    bool seen = false;
-    for (const auto& name : names)
-      seen = seen || SameName(name, line.Name);
-    if (!seen)
-      names.push_back(line.Name);
+    AppendNewName(names, line.Name);
   }
   return names;
 }
@@ -513,11 +522,7 @@ TStringArray TluIniFile::ReadSections() const {
   for (const auto& line : doc.Lines) {
     if (line.Kind != TKind::Section)
       continue;
-    bool seen = false;
-    for (const auto& name : names)
-      seen = seen || SameName(name, line.Name);
-    if (!seen)
-      names.push_back(line.Name);
+    AppendNewName(names, line.Name);
   }
   return names;
 }

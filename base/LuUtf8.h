@@ -15,6 +15,9 @@ namespace lu {
 /// code points above U+10FFFF included) becomes one U+FFFD.
 [[nodiscard]] std::u16string FromUtf8(std::string_view text);
 
+/// Appends code point `cp` (at most U+10FFFF, not a surrogate) to `out`, as a surrogate pair above U+FFFF.
+void AppendUtf16(std::u16string& out, char32_t cp);
+
 /// Length in bytes of the longest prefix of `text` that is at most `maxBytes` long and does not end inside
 /// a multi-byte character. Bytes that are not part of a well-formed sequence count as one character each.
 [[nodiscard]] std::size_t Utf8FitLength(std::string_view text, std::size_t maxBytes);

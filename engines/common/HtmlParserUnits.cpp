@@ -84,14 +84,6 @@ void AppendPiece(std::u16string& collected, std::u16string_view text, bool& pend
   pendingSpace = lead + trimmed.size() < text.size();
 }
 
-std::u16string LowerAscii(std::u16string_view name) {
-  std::u16string lower(name);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c + 32);
-  return lower;
-}
-
 template <class TResults, class TCallback>
 void TagTexts(TResults& results, std::u16string_view page, std::u16string_view tagName, bool videoFlag,
               const TCallback& callback) {

@@ -1,5 +1,7 @@
 #include "HtmlTokenizer.h"
 
+#include "LuUtf8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -118,16 +120,6 @@ constexpr std::array<TNamedReference, 24> kNamedReferences{{
     {u"bull", u'\u2022'},  {u"yen", u'\u00A5'},    {u"euro", u'\u20AC'},   {u"deg", u'\u00B0'},
 }};
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
-}
-
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9')
     return c - u'0';
@@ -164,7 +156,7 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
       ++p;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
       value = 0xFFFD;
-    AppendCodePoint(out, value);
+    lu::AppendUtf16(out, value);
     return p;
   }
   const std::size_t nameStart = p;
@@ -208,6 +200,13 @@ int RawTextKind(std::u16string_view name) {
 }
 
 } // namespace
+
+std::u16string LowerAscii(std::u16string_view name) {
+  std::u16string lower(name);
+  for (char16_t& c : lower)
+    c = AsciiLower(c);
+  return lower;
+}
 
 bool HtmlNameEquals(std::u16string_view name, std::u16string_view lowerAscii) {
   if (name.size() != lowerAscii.size())

@@ -67,6 +67,9 @@ private:
   bool FRawTextIsText = false; // title and textarea contents are text; the other raw texts are skipped
 };
 
+/// `name` with its ASCII letters lower-cased: the form tag and attribute names are compared in.
+[[nodiscard]] std::u16string LowerAscii(std::u16string_view name);
+
 /// True when `name` equals `lowerAscii` (a lower-case ASCII name) ignoring ASCII letter case.
 [[nodiscard]] bool HtmlNameEquals(std::u16string_view name, std::u16string_view lowerAscii);
 

@@ -10,14 +10,6 @@
 
 namespace {
 
-std::u16string LowerAscii(std::u16string_view name) {
-  std::u16string lower(name);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c + 32);
-  return lower;
-}
-
 bool IsOneOf(std::u16string_view name, std::initializer_list<std::u16string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
