@@ -1,0 +1,5 @@
+#include "MainWindow.h"
+
+TQuillonForm::TQuillonForm(QWidget* parent) : QMainWindow(parent) {}
+
+TQuillonForm::~TQuillonForm() = default;
