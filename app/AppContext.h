@@ -1,0 +1,38 @@
+#pragma once
+// What the main window hands to the windows and components it owns: the three program-wide objects and
+// the shared services. Nothing here is global; the main window owns everything referenced and outlives
+// every holder of a context.
+
+#include "Hosts.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+
+class TPluginItems;
+class TluIniFile;
+class TluMessageBox;
+
+/// The option values of the running program: read from Config.ini at start, changed by the options
+/// dialog, never written back.
+struct TRunningOptions {
+  bool DownloadOpen = false;      ///< "种子下载完成查看种子信息"
+  QString TorrentDownloadTool;    ///< the program that opens downloaded torrents; empty: the desktop's own
+  bool DeleteTorrentFile = false; ///< "退出程序删除所有种子文件"
+};
+
+struct TAppContext {
+  TPluginItems& PluginItems;
+  TluIniFile& ConfigIni;
+  TluMessageBox& MessageBox;
+  TRunningOptions& Options;
+  THosts Hosts;
+  QString ProgramFolder; ///< the program's folder, ending in '/'
+  /// Plays effect `index` (0 about, 1 done, 2 command, 3 failed). Never throws: a sound error only
+  /// silences the effect, it never breaks a command or a search.
+  std::function<void(int index)> PlaySound;
+  /// Picture `index` of Icon_16 (0-2 row states, 3-4 title-bar pictures, engines' icons from 5 on); a
+  /// null icon outside the list.
+  std::function<QIcon(int index)> Icon16;
+};
