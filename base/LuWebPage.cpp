@@ -30,8 +30,10 @@ struct TTransfer {
   std::chrono::milliseconds StallTimeout{0};
   TClock::time_point LastActivity = TClock::now();
   curl_off_t LastReceived = 0;
+  const std::atomic<bool>* Cancel = nullptr;
   bool Stalled = false;
   bool TooLarge = false;
+  bool Cancelled = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -65,6 +67,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     transfer->Stalled = true;
     return 1;
   }
+  if (transfer->Cancel != nullptr && transfer->Cancel->load()) {
+    transfer->Cancelled = true;
+    return 1;
+  }
   return 0;
 }
 
@@ -94,6 +100,7 @@ TWebResponse FetchUrl(const TWebRequest& request) {
   TTransfer transfer;
   transfer.MaxBodyBytes = request.Limits.MaxBodyBytes;
   transfer.StallTimeout = request.Limits.StallTimeout;
+  transfer.Cancel = request.Limits.Cancel;
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = curl.get();
@@ -137,6 +144,9 @@ TWebResponse FetchUrl(const TWebRequest& request) {
   if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     response.Outcome = TWebOutcome::TooLarge;
     response.Error = "the body is larger than " + std::to_string(request.Limits.MaxBodyBytes) + " bytes";
+  } else if (transfer.Cancelled) {
+    response.Outcome = TWebOutcome::Failed;
+    response.Error = "cancelled";
   } else if (transfer.Stalled) {
     response.Outcome = TWebOutcome::TimedOut;
     response.Error = "no data for " + std::to_string(request.Limits.StallTimeout.count()) + " ms";

@@ -4,6 +4,7 @@
 // The HTTP client library stays inside LuWebPage.cpp: callers see only the plain request and response
 // structs below, so tests can point a fetch at the loopback fixture site and nothing else knows the library.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <stdexcept>
@@ -18,6 +19,9 @@ struct TWebLimits {
   /// is never cut.
   std::chrono::milliseconds StallTimeout{30'000};
   std::size_t MaxBodyBytes = 64u << 20; ///< a longer body ends the fetch
+  /// When set and true, the fetch ends within about a second as Failed ("cancelled"), so an owner that
+  /// goes away need not wait for a site that never answers. The flag must outlive the fetch.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 /// One GET request.

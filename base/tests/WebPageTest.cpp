@@ -11,10 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -211,6 +213,27 @@ TEST(BaseWebPage, HungAnswerEndsAtTheStallTimeout) {
     site.ReleaseHung();
   future.wait();
   EXPECT_EQ(page, u"");
+}
+
+TEST(BaseWebPage, CancelFlagEndsAHungFetchWithinAboutASecond) {
+  TFixtureSite site;
+  site.AddHungRoute("/hang");
+  std::atomic<bool> cancel{false};
+  TWebLimits limits; // the long defaults: only the flag can end this fetch in time
+  limits.Cancel = &cancel;
+  TWebRequest request{.Url = site.Url("/hang"), .Limits = limits};
+  auto future = std::async(std::launch::async, [&] { return FetchUrl(request); });
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(future.wait_for(0s), std::future_status::timeout) << "the fetch ended before it was cancelled";
+  cancel = true;
+  const bool ended = future.wait_for(5s) == std::future_status::ready;
+  if (!ended)
+    site.ReleaseHung();
+  const TWebResponse response = future.get();
+  EXPECT_TRUE(ended) << "the cancel flag was not noticed";
+  EXPECT_EQ(response.Outcome, TWebOutcome::Failed);
+  EXPECT_EQ(response.Error, "cancelled");
+  EXPECT_EQ(response.Body, "");
 }
 
 TEST(BaseWebPage, TrickleThatKeepsSendingIsNotCut) {
