@@ -1,5 +1,6 @@
 #include "LuMemoryModule.h"
 
+#include "LuFileReader.h"
 #include "LuUtf8.h"
 
 #include <dlfcn.h>
@@ -1016,4 +1017,14 @@ std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length) {
   TElfImage parsed;
   TElfParser parser(static_cast<const std::uint8_t*>(image), length);
   return parser.Parse(parsed) ? std::u16string() : parser.Error();
+}
+
+std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName, std::uint64_t maxBytes) {
+  std::string image;
+  try {
+    image = ReadFileCapped(fileName, maxBytes);
+  } catch (const EluFileRead& error) {
+    return lu::FromUtf8(error.what());
+  }
+  return CheckMemoryModuleImage(image.data(), image.size());
 }

@@ -17,6 +17,7 @@
 // MemoryModuleLastError().
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,16 @@ void FreeMemoryModule(PMemoryModule module) noexcept;
 /// and hash tables, init and fini tables. Returns an empty text when the image passes, else the message
 /// the load would fail with. Does not touch MemoryModuleLastError().
 [[nodiscard]] std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length);
+
+/// Largest library file CheckMemoryModuleFile reads.
+constexpr std::uint64_t kMaxMemoryModuleFileBytes = std::uint64_t{256} << 20;
+
+/// CheckMemoryModuleImage on the contents of `fileName`, read through the size-capped file reader (a
+/// folder, FIFO or device is refused unread, a file over `maxBytes` unread past its size). Returns an
+/// empty text when the image passes, else why not: the reader's reason (`Cannot open file "...". ...`)
+/// or the check's message. Never throws for the file's sake.
+[[nodiscard]] std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName,
+                                                   std::uint64_t maxBytes = kMaxMemoryModuleFileBytes);
 
 /// Frees a module when the owner goes: `TMemoryModulePtr module{LoadMemoryModule(data, size)};`
 struct TMemoryModuleFree {

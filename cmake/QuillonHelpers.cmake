@@ -40,6 +40,8 @@ function(quillon_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE project_options GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  # tests/ holds what tests share (the temporary-folder sandbox, the process runner).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QUILLON_TEST_DATA_DIR="${QUILLON_TEST_DATA_DIR}"
     QUILLON_BIN_DIR="${QUILLON_BIN_DIR}"

@@ -1,5 +1,6 @@
 #include "LuMemoryModule.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -627,6 +628,44 @@ TEST_F(MemoryModule, TruncatedImagesNeverLoadPartly) {
     }
   }
   EXPECT_GT(refused, 1000);
+}
+
+TEST(MemoryModuleFile, ChecksTheFileThroughTheCappedReader) {
+  const testkit::TTempFolder sandbox("quillon-memmod");
+  const TBytes& full = Basic();
+  const auto truncated = sandbox.Write(
+      "truncated.so", std::string(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(600)));
+  sandbox.MakeFolder("folder.so");
+  const struct {
+    const char* Name;
+    std::filesystem::path File;
+    std::uint64_t Cap;
+    std::u16string Expected; // the whole reason, or its start when it ends in "..."
+  } cases[] = {
+      {.Name = "whole library", .File = MEMMOD_BASIC_PATH, .Cap = kMaxMemoryModuleFileBytes, .Expected = u""},
+      {.Name = "partial copy", .File = truncated, .Cap = kMaxMemoryModuleFileBytes, .Expected = u"..."},
+      {.Name = "folder",
+       .File = sandbox / "folder.so",
+       .Cap = kMaxMemoryModuleFileBytes,
+       .Expected = lu::FromUtf8("Cannot open file \"" + (sandbox / "folder.so").string() +
+                                "\". Is a folder, not a file")},
+      {.Name = "over the cap",
+       .File = MEMMOD_BASIC_PATH,
+       .Cap = 100,
+       .Expected = lu::FromUtf8("Cannot read file \"" + std::string(MEMMOD_BASIC_PATH) +
+                                "\". File is larger than 100 bytes")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::u16string reason = CheckMemoryModuleFile(c.File, c.Cap);
+    if (c.Expected == u"...") {
+      const TBytes bytes(full.begin(), full.begin() + 600);
+      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason, CheckMemoryModuleImage(bytes.data(), bytes.size()));
+    } else {
+      EXPECT_EQ(reason, c.Expected) << Printable(reason);
+    }
+  }
 }
 
 } // namespace
