@@ -1,0 +1,40 @@
+#pragma once
+// The program's file dialogs, with a test seam: a GUI test supplies the chosen file name (or a cancel)
+// and reads what the dialog would have asked, so no test ever waits on a real file dialog.
+//
+//   TFileDialogSeam::Enable(true);
+//   TFileDialogSeam::QueueFileName(path);          // the user picks `path`; an empty text cancels
+//   Torrent2Magnet(&window, box, play);
+//   auto asked = TFileDialogSeam::TakeShown();     // caption, filter, default suffix of each dialog
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+/// One dialog the program asked for.
+struct TFileDialogRequest {
+  QString Caption;
+  QString Filter; ///< Qt name filter: "description (*.a *.b)"
+  QString DefaultSuffix;
+  QPointer<QWidget> Parent;
+};
+
+class TFileDialogSeam {
+public:
+  /// On: no dialog is shown; each takes the next queued name, or cancels when none is queued.
+  static void Enable(bool on);
+  [[nodiscard]] static bool Enabled();
+  /// The answer of the next dialog: a file name, or an empty text for Cancel.
+  static void QueueFileName(const QString& fileName);
+  /// The dialogs asked for while the seam was on, since the last call, oldest first.
+  [[nodiscard]] static std::vector<TFileDialogRequest> TakeShown();
+  /// Off, nothing queued or recorded.
+  static void Reset();
+};
+
+/// Asks for one existing file to open, modal to `parent`. Returns its full path, or an empty text when
+/// the user cancels.
+[[nodiscard]] QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                      const QString& defaultSuffix);
