@@ -1,5 +1,6 @@
 #include "FixtureCatalogue.h"
 #include "SearchSiteCatalogue.h"
+#include "StateCatalogue.h"
 
 #include <string>
 
@@ -8,6 +9,7 @@ namespace {
 constexpr TFixtureCatalogue kCatalogues[] = {
     {"basic", &InstallBasicRoutes},
     {"search-sites", &InstallSearchSites},
+    {"state", &InstallStateDocuments},
 };
 
 std::string ErrorPage(int status, const char* title) {
