@@ -1,7 +1,7 @@
 #include "LuStringHelper.h"
 
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
-#include "LuWebPage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,20 +1,15 @@
 #include "LuWebPage.h"
 
+#include "LuCurl.h"
+#include "LuFileReader.h"
 #include "LuUtf8.h"
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-// curl_global_init is not safe to race with itself or with handles being made on other threads, and the
-// engine modules and the program may each be the first to fetch.
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TCurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -74,22 +69,30 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   return 0;
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
+std::string SecondsText(std::chrono::milliseconds time) {
+  const auto ms = time.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
+
+// The system's own words for why a connection failed ("connection refused", "no route to host"), which
+// say more to a user than curl's "Couldn't connect to server".
+std::string ConnectFailure(CURL* h, const char* curlText) {
+  long osError = 0;
+  if (curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osError) != CURLE_OK || osError == 0)
+    return curlText;
+  std::string text = std::strerror(static_cast<int>(osError));
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+// Per thread, so that searches on two threads cannot give each other their reasons.
+thread_local std::string tLastFetchError;
 
 } // namespace
 
 TWebResponse FetchUrl(const TWebRequest& request) {
-  InitCurlOnce();
+  lu::InitCurl();
   TWebResponse response;
   TCurlHandle curl(curl_easy_init());
   if (!curl) {
@@ -116,6 +119,7 @@ TWebResponse FetchUrl(const TWebRequest& request) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.Limits.ConnectTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.Limits.TotalTimeout.count()));
   // Refuses at once an answer whose announced length is over the cap; OnBody catches the others.
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.Limits.MaxBodyBytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -141,21 +145,31 @@ TWebResponse FetchUrl(const TWebRequest& request) {
     response.Body = std::move(transfer.Body);
     return response;
   }
+  const char* curlText = errorText[0] ? errorText : curl_easy_strerror(code);
   if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     response.Outcome = TWebOutcome::TooLarge;
-    response.Error = "the body is larger than " + std::to_string(request.Limits.MaxBodyBytes) + " bytes";
+    response.Error = "page over " + TluFileReader::SizeText(request.Limits.MaxBodyBytes);
   } else if (transfer.Cancelled) {
     response.Outcome = TWebOutcome::Failed;
     response.Error = "cancelled";
   } else if (transfer.Stalled) {
     response.Outcome = TWebOutcome::TimedOut;
-    response.Error = "no data for " + std::to_string(request.Limits.StallTimeout.count()) + " ms";
+    response.Error = "timed out: no data for " + SecondsText(request.Limits.StallTimeout);
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     response.Outcome = TWebOutcome::TimedOut;
-    response.Error = errorText[0] ? errorText : curl_easy_strerror(code);
+    // curl says which limit ran out only in its text; the connect phase is over once a status arrived.
+    response.Error = status == 0 && std::strstr(curlText, "onnect") != nullptr
+                         ? "timed out: no connection after " + SecondsText(request.Limits.ConnectTimeout)
+                         : "timed out: no whole page after " + SecondsText(request.Limits.TotalTimeout);
+  } else if (code == CURLE_COULDNT_CONNECT) {
+    response.Outcome = TWebOutcome::Failed;
+    response.Error = ConnectFailure(h, curlText);
+  } else if (code == CURLE_COULDNT_RESOLVE_HOST) {
+    response.Outcome = TWebOutcome::Failed;
+    response.Error = "unknown host";
   } else {
     response.Outcome = TWebOutcome::Failed;
-    response.Error = errorText[0] ? errorText : curl_easy_strerror(code);
+    response.Error = curlText;
   }
   return response;
 }
@@ -167,51 +181,27 @@ std::u16string GetWebPage(std::u16string_view url, bool decodeUtf8, const TWebLi
   request.Url = lu::ToUtf8(url);
   request.Limits = limits;
   TWebResponse response = FetchUrl(request);
-  if (response.Outcome != TWebOutcome::Ok)
+  if (response.Outcome != TWebOutcome::Ok) {
+    tLastFetchError = std::move(response.Error);
     return {};
+  }
+  // A site answers a failed search with an error page that can look like a result page (even one with
+  // hits, cached or made up); only a success answer is the page that was asked for.
+  if (response.Status < 200 || response.Status > 299) {
+    tLastFetchError = "HTTP " + std::to_string(response.Status);
+    return {};
+  }
+  tLastFetchError.clear();
   std::string_view body = response.Body;
   if (body.starts_with("\xEF\xBB\xBF"))
     body.remove_prefix(3);
   return lu::FromUtf8(body);
 }
 
-std::u16string URLEncode(std::u16string_view text) {
-  const std::string bytes = lu::ToUtf8(text);
-  std::u16string out;
-  out.reserve(bytes.size() * 3);
-  for (unsigned char byte : bytes) {
-    out += u'%';
-    out += static_cast<char16_t>(kHexDigits[byte >> 4]);
-    out += static_cast<char16_t>(kHexDigits[byte & 0x0F]);
-  }
-  return out;
+const std::string& LastFetchError() {
+  return tLastFetchError;
 }
 
-std::u16string URLDecode(std::u16string_view text) {
-  std::string bytes;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char16_t c = text[i];
-    if (c == u'%' || c == u'\r' || c == u'\n') {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    unsigned value = 0;
-    for (; i < text.size() && text[i] != u'%' && text[i] != u'\r' && text[i] != u'\n'; ++i) {
-      const int digit = HexValue(text[i]);
-      if (digit < 0) {
-        std::size_t end = text.find_first_of(u"%\r\n", start);
-        std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? end : end - start);
-        constexpr std::size_t kShown = 40;
-        std::string shown = lu::ToUtf8(piece.substr(0, kShown)) + (piece.size() > kShown ? "..." : "");
-        throw EluConvertError("URLDecode: \"" + shown + "\" at position " + std::to_string(start + 1) +
-                              " is not a hexadecimal number");
-      }
-      // Only the low eight bits make the byte, so a long piece cannot overflow.
-      value = ((value << 4) | static_cast<unsigned>(digit)) & 0xFFu;
-    }
-    bytes += static_cast<char>(value);
-  }
-  return lu::FromUtf8(bytes);
+void SetLastFetchError(std::string reason) {
+  tLastFetchError = std::move(reason);
 }

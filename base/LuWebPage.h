@@ -1,13 +1,16 @@
 #pragma once
-// Web page fetch and URL percent-encoding, shared by the program and the engine modules.
+// Web page fetch, shared by the program and the engine modules.
 //
 // The HTTP client library stays inside LuWebPage.cpp: callers see only the plain request and response
 // structs below, so tests can point a fetch at the loopback fixture site and nothing else knows the library.
+//
+// GetWebPage answers only with a page or "", as its callers (the engines, whose boundary has no room for
+// more) expect; why it gave "" is kept per thread in LastFetchError, beside that answer, for whoever
+// reports the failure to a user.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,9 @@ struct TWebLimits {
   /// No byte for this long (before or during the answer) ends the fetch. A slow answer that keeps sending
   /// is never cut.
   std::chrono::milliseconds StallTimeout{30'000};
+  /// The whole fetch, redirects included, ends after this long however the site sends: a site that drips
+  /// a byte every few seconds never stalls, and would otherwise hold a search for ever.
+  std::chrono::milliseconds TotalTimeout{120'000};
   std::size_t MaxBodyBytes = 64u << 20; ///< a longer body ends the fetch
   /// When set and true, the fetch ends within about a second as Failed ("cancelled"), so an owner that
   /// goes away need not wait for a site that never answers. The flag must outlive the fetch.
@@ -34,7 +40,7 @@ struct TWebRequest {
 enum class TWebOutcome {
   Ok,       ///< the whole body arrived (whatever the HTTP status)
   Failed,   ///< bad address, unknown host, refused or broken connection, unsupported scheme
-  TimedOut, ///< connect or stall time-out
+  TimedOut, ///< connect, stall or total time-out
   TooLarge, ///< the body passed Limits.MaxBodyBytes
 };
 
@@ -44,7 +50,9 @@ struct TWebResponse {
   long Status = 0;          ///< HTTP status of the last answer after redirects; 0 when none arrived
   std::string Body;         ///< raw bytes, as sent (after content decoding)
   std::string EffectiveUrl; ///< address of the last answer after redirects
-  std::string Error;        ///< why it failed, for logs; empty when Ok
+  /// Why it failed, short enough to show a user ("connection refused", "unknown host", "timed out: no data
+  /// for 30 s", "page over 64 MiB", "cancelled"); empty when Ok.
+  std::string Error;
 };
 
 /// Performs one blocking HTTP GET: redirects are followed, the proxy variables of the environment are
@@ -53,23 +61,16 @@ struct TWebResponse {
 
 /// Fetches `url` with the agent "MyApp" and returns the body as text (decoded as UTF-8 whichever
 /// `decodeUtf8` says, UTF-8 being the system's ANSI code page; a leading byte-order mark is dropped,
-/// malformed bytes become U+FFFD). The body of an error page (404, 500, ...) is returned like any other.
-/// Returns "" on any failure: no connection, a broken or cut transfer, a time-out, a body over the cap.
+/// malformed bytes become U+FFFD). Only a 2xx answer is a page: the body of an error page (404, 500, ...)
+/// is no result page, however much it looks like one. Returns "" on any failure: an HTTP error status, no
+/// connection, a broken or cut transfer, a time-out, a body over the cap; LastFetchError() then says why.
 [[nodiscard]] std::u16string GetWebPage(std::u16string_view url, bool decodeUtf8 = true,
                                         const TWebLimits& limits = {});
 
-/// "%" and two upper-case hexadecimal digits for every UTF-8 byte of `text`; no character is left as is
-/// ("a b" -> "%61%20%62").
-[[nodiscard]] std::u16string URLEncode(std::u16string_view text);
+/// Why the calling thread's last GetWebPage gave "" ("HTTP 404", "connection refused", "timed out: ...",
+/// "page over 64 MiB", ...); empty after a fetch that gave a page, and before the first fetch.
+[[nodiscard]] const std::string& LastFetchError();
 
-/// Raised by URLDecode for a piece that is not a hexadecimal number.
-class EluConvertError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-/// The text whose UTF-8 bytes the percent-escapes of `text` give. `text` is split at every "%", CR and LF;
-/// empty pieces are dropped; every other piece is a hexadecimal number (digits, A-F in either case) whose
-/// low eight bits are one byte. Malformed UTF-8 becomes U+FFFD. Throws EluConvertError naming the first
-/// piece that is not a hexadecimal number and its position (UTF-16 units from 1).
-[[nodiscard]] std::u16string URLDecode(std::u16string_view text);
+/// Sets the calling thread's LastFetchError: for a caller that decides not to fetch at all and wants its
+/// reason to reach the same reader (an engine without a site root).
+void SetLastFetchError(std::string reason);

@@ -1,8 +1,8 @@
 // Fuzzes URLDecode with any text: it may only return or raise EluConvertError. Checks on the way that
 // a text made of escapes only always decodes and that decoding undoes encoding.
 
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
-#include "LuWebPage.h"
 
 #include <cstddef>
 #include <cstdint>

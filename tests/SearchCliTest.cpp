@@ -4,8 +4,8 @@
 #include "CliJson.h"
 #include "EngineTestKit.h"
 #include "FixtureSite.h"
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
-#include "LuWebPage.h"
 #include "ProgramRunner.h"
 #include "SearchSiteCatalogue.h"
 

@@ -1,6 +1,6 @@
 #include "LuStringHelper.h"
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
-#include "LuWebPage.h"
 
 #include <gtest/gtest.h>
 

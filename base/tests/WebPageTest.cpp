@@ -1,3 +1,4 @@
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
 
@@ -64,29 +65,70 @@ std::optional<TWebResponse> FetchWithDeadline(TWebRequest request, std::chrono::
   return std::nullopt;
 }
 
-TEST(BaseWebPage, ReturnsTheBodyWhateverTheStatus) {
+int ClosedPort();
+
+TEST(BaseWebPage, OnlyASuccessAnswerIsAPage) {
   TFixtureSite site;
   struct Case {
     const char* path;
     int status;
     std::string body;
+    std::u16string page;
+    std::string reason;
   };
   const Case cases[] = {
-      {.path = "/ok", .status = 200, .body = "<html>found</html>"},
-      {.path = "/missing", .status = 404, .body = "<html><h1>404 页面不存在</h1></html>"},
-      {.path = "/broken", .status = 500, .body = "<html>server error</html>"},
-      {.path = "/forbidden", .status = 403, .body = "<p>no</p>"},
+      {.path = "/ok",
+       .status = 200,
+       .body = "<html>found</html>",
+       .page = u"<html>found</html>",
+       .reason = ""},
+      {.path = "/ok-empty", .status = 204, .body = "", .page = u"", .reason = ""},
+      {.path = "/missing",
+       .status = 404,
+       .body = "<html><h1>404 页面不存在</h1></html>",
+       .page = u"",
+       .reason = "HTTP 404"},
+      {.path = "/broken",
+       .status = 500,
+       .body = "<div id=wall><a href='magnet:?xt=urn:btih:ab'>hit</a></div>",
+       .page = u"",
+       .reason = "HTTP 500"},
+      {.path = "/forbidden", .status = 403, .body = "<p>no</p>", .page = u"", .reason = "HTTP 403"},
   };
   for (const auto& c : cases)
     site.AddPage(c.path, c.body, c.status);
   for (const auto& c : cases) {
-    EXPECT_EQ(GetWebPage(U16(site.Url(c.path)), true), U16(c.body)) << c.path;
+    EXPECT_EQ(GetWebPage(U16(site.Url(c.path)), true), c.page) << c.path;
+    EXPECT_EQ(LastFetchError(), c.reason) << c.path;
+    // The fetch itself hands every answer over with its status; the page rule is GetWebPage's.
     TWebResponse response = Fetch(site.Url(c.path));
     EXPECT_EQ(response.Outcome, TWebOutcome::Ok) << c.path;
     EXPECT_EQ(response.Status, c.status) << c.path;
+    EXPECT_EQ(response.Body, c.body) << c.path;
   }
-  // A path with no route gets the site's own 404 page, also returned.
-  EXPECT_NE(GetWebPage(U16(site.Url("/nowhere"))).find(u"404"), std::u16string::npos);
+  EXPECT_EQ(GetWebPage(U16(site.Url("/nowhere"))), u"");
+  EXPECT_EQ(LastFetchError(), "HTTP 404");
+}
+
+TEST(BaseWebPage, LastFetchErrorSaysWhyAndIsPerThread) {
+  TFixtureSite site;
+  site.AddPage("/page", "page");
+  site.AddPage("/big", std::string(2 << 20, 'x'));
+  SetLastFetchError("left over");
+  ASSERT_EQ(GetWebPage(U16(site.Url("/page"))), u"page");
+  EXPECT_EQ(LastFetchError(), "") << "a page clears the reason";
+
+  TWebLimits small;
+  small.MaxBodyBytes = 1 << 20;
+  EXPECT_EQ(GetWebPage(U16(site.Url("/big")), true, small), u"");
+  EXPECT_EQ(LastFetchError(), "page over 1 MiB");
+  EXPECT_EQ(GetWebPage(U16("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/")), u"");
+  EXPECT_EQ(LastFetchError(), "connection refused");
+
+  std::string other = "unset";
+  std::thread([&] { other = LastFetchError(); }).join();
+  EXPECT_EQ(other, "") << "another thread has a reason of its own";
+  EXPECT_EQ(LastFetchError(), "connection refused");
 }
 
 TEST(BaseWebPage, FollowsRedirects) {
@@ -246,6 +288,24 @@ TEST(BaseWebPage, TrickleThatKeepsSendingIsNotCut) {
   TWebResponse response = Fetch(site.Url("/trickle"), limits);
   EXPECT_EQ(response.Outcome, TWebOutcome::Ok) << response.Error;
   EXPECT_EQ(response.Body, body);
+}
+
+TEST(BaseWebPage, DripThatNeverStallsEndsAtTheTotalTimeout) {
+  TFixtureSite site;
+  // One byte every 100 ms for 20 s: never quiet long enough to stall, so only the total time-out ends it.
+  site.AddTrickleRoute("/drip", std::string(200, 'd'), 1, 100ms);
+  TWebLimits limits = ShortLimits();
+  limits.StallTimeout = 5s;
+  limits.TotalTimeout = 1500ms;
+  TWebRequest request{.Url = site.Url("/drip"), .Limits = limits};
+  const auto started = std::chrono::steady_clock::now();
+  auto response = FetchWithDeadline(request, 10s, [] {});
+  ASSERT_TRUE(response.has_value()) << "the drip held the fetch past its total time-out";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(response->Outcome, TWebOutcome::TimedOut) << response->Error;
+  EXPECT_EQ(response->Error, "timed out: no whole page after 1500 ms");
+  EXPECT_EQ(response->Body, "");
+  EXPECT_EQ(TWebLimits().TotalTimeout, 120s);
 }
 
 TEST(BaseWebPage, BodyOverTheCapGivesTheEmptyResult) {

@@ -2,6 +2,7 @@
 
 #include "EngineModule.h"
 #include "LuBasisUnits.h"
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
 

@@ -4,6 +4,7 @@
 #include "HtmlParserUnits.h"
 #include "LabelValues.h"
 #include "LuReadHTMLElement.h"
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
 

@@ -1,5 +1,7 @@
 #include "BassUrl.h"
 
+#include "LuCurl.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -36,6 +38,7 @@ struct TCurlCleanup {
 int FetchUrl(const std::string& url, std::uint64_t offset, std::vector<std::uint8_t>& body,
              DOWNLOADPROC* proc, void* user) {
   body.clear();
+  lu::InitCurl();
   std::unique_ptr<CURL, TCurlCleanup> curl(curl_easy_init());
   if (!curl)
     return BASS_ERROR_NONET;
