@@ -1,4 +1,5 @@
 #include "FixtureCatalogue.h"
+#include "CacheSiteCatalogue.h"
 #include "SearchSiteCatalogue.h"
 #include "StateCatalogue.h"
 
@@ -10,6 +11,7 @@ constexpr TFixtureCatalogue kCatalogues[] = {
     {"basic", &InstallBasicRoutes},
     {"search-sites", &InstallSearchSites},
     {"state", &InstallStateDocuments},
+    {"cache-sites", &InstallCacheSites},
 };
 
 std::string ErrorPage(int status, const char* title) {

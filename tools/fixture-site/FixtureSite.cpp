@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -78,6 +80,56 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+TFixtureResponse RangeAnswer(const TFixtureRequest& request, std::string_view body) {
+  TFixtureResponse answer;
+  answer.ContentType = "application/octet-stream";
+  answer.Headers = {{"Accept-Ranges", "bytes"}};
+  const std::string header = request.Header("Range");
+  const std::string_view prefix = "bytes=";
+  const auto whole = [&] {
+    answer.Body = std::string(body);
+    return answer;
+  };
+  // Several ranges or a malformed header get the whole body, as a server may answer them.
+  if (header.compare(0, prefix.size(), prefix) != 0 || header.find(',') != std::string::npos)
+    return whole();
+  const std::string spec = header.substr(prefix.size());
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string::npos)
+    return whole();
+  const auto number = [](const std::string& text, std::size_t& value) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    value = static_cast<std::size_t>(std::stoull(text));
+    return true;
+  };
+  const std::size_t size = body.size();
+  const std::string a = spec.substr(0, dash);
+  const std::string b = spec.substr(dash + 1);
+  std::size_t first = 0;
+  std::size_t last = size == 0 ? 0 : size - 1;
+  if (a.empty()) {
+    std::size_t suffix = 0;
+    if (!number(b, suffix))
+      return whole();
+    first = suffix == 0 ? size : size - std::min(suffix, size);
+  } else {
+    if (!number(a, first) || (!b.empty() && !number(b, last)) || last < first)
+      return whole();
+    last = std::min(last, size == 0 ? 0 : size - 1);
+  }
+  if (first >= size) {
+    answer.Status = 416;
+    answer.Headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return answer;
+  }
+  answer.Status = 206;
+  answer.Headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                                   "/" + std::to_string(size));
+  answer.Body = std::string(body.substr(first, last - first + 1));
+  return answer;
+}
+
 std::string TFixtureRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers) {
     if (EqualsIgnoringCase(key, name))
@@ -97,20 +149,28 @@ std::string TFixtureRequest::Param(std::string_view name) const {
 class TFixtureSite::TImpl {
 public:
   explicit TImpl(TFixtureSiteOptions options) : FRoot(std::move(options.Root)) {
-    // The library's default pool has 8 workers; hung routes each hold one, so allow a few more.
-    FServer.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // The library's default pool has 8 workers; hung routes and the downloader's parallel parts (with
+    // their idle keep-alive connections) each hold one, so allow a good many more.
+    FServer.new_task_queue = [] { return new httplib::ThreadPool(48); };
     // Idle keep-alive connections hold a worker too; a short wait lets the site stop promptly.
     FServer.set_keep_alive_timeout(1);
     // Without the library's SO_REUSEPORT a second site cannot silently share a port with a running one.
-    FServer.set_socket_options([](socket_t sock) {
+    FServer.set_socket_options([this](socket_t sock) {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      // Accepted connections inherit it: the library sends headers and body in separate writes, and Nagle's
+      // wait for the client's delayed acknowledgement would hold each body back by 40 ms.
+      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      FListenSocket = sock;
     });
     FServer.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       Log(req);
       // The library would compress text answers for clients that accept it, and its compressor holds
       // back a trickle until the end. The request object is the library's own non-const local.
       const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+      // The library would cut every answer to the requested range while keeping its status (200 with a
+      // slice); ranges are served by Serve() for the answers that accept them. The header stays logged.
+      const_cast<httplib::Request&>(req).ranges.clear();
       return httplib::Server::HandlerResponse::Unhandled;
     });
     FServer.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
@@ -124,6 +184,10 @@ public:
         throw std::runtime_error("fixture site: cannot listen on 127.0.0.1:" + std::to_string(options.Port));
       FPort = options.Port;
     }
+    // The library listens with a backlog of 5: a burst of parallel connections (a multi-part download)
+    // would lose its SYNs beyond that, and a lost SYN is sent again only after a second.
+    if (FListenSocket >= 0)
+      listen(FListenSocket, SOMAXCONN);
     FThread = std::thread([this] { FServer.listen_after_bind(); });
     // stop() does nothing until the accept loop runs, so a site stopped too early would never end.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -278,6 +342,18 @@ private:
 
     switch (answer.Delivery) {
     case TFixtureDelivery::Whole:
+      if (answer.AcceptRanges && answer.Status == 200) {
+        TFixtureResponse slice = RangeAnswer(request, answer.Body);
+        res.status = slice.Status;
+        for (const auto& [key, value] : slice.Headers)
+          res.set_header(key, value);
+        answer.Body = std::move(slice.Body);
+      }
+      if (answer.RateBytesPerSecond > 0)
+        SendPaced(std::move(answer), res);
+      else
+        res.set_content(answer.Body, answer.ContentType);
+      break;
     case TFixtureDelivery::HangBeforeAnswer:
       res.set_content(answer.Body, answer.ContentType);
       break;
@@ -313,9 +389,31 @@ private:
     }
   }
 
+  // Sends the body at answer.RateBytesPerSecond on this connection, in slices of about 1/20 s.
+  void SendPaced(TFixtureResponse answer, httplib::Response& res) {
+    auto body = std::make_shared<std::string>(std::move(answer.Body));
+    const std::size_t rate = answer.RateBytesPerSecond;
+    const std::size_t slice = std::max<std::size_t>(rate / 20, 1);
+    auto start = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    res.set_content_provider(
+        body->size(), answer.ContentType,
+        [this, body, rate, slice, start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          const auto now = std::chrono::steady_clock::now();
+          if (!*start)
+            *start = now;
+          const auto due = **start + std::chrono::microseconds(static_cast<long long>(
+                                         static_cast<double>(offset) * 1e6 / static_cast<double>(rate)));
+          if (due > now && Pause(std::chrono::ceil<std::chrono::milliseconds>(due - now)))
+            return false;
+          const std::size_t n = std::min(slice, body->size() - offset);
+          return sink.write(body->data() + offset, n);
+        });
+  }
+
   httplib::Server FServer;
   std::thread FThread;
   int FPort = 0;
+  int FListenSocket = -1;
   const std::filesystem::path FRoot;
 
   mutable std::mutex FMutex;

@@ -63,7 +63,19 @@ struct TFixtureResponse {
   TFixtureDelivery Delivery = TFixtureDelivery::Whole;
   std::size_t ChunkBytes = 1;              ///< Trickle and HangAfterPart only
   std::chrono::milliseconds Interval{100}; ///< Trickle only
+  /// Whole only: "Accept-Ranges: bytes" is sent, and a request for one range ("Range: bytes=a-b", "a-" or
+  /// "-n") of a 200 answer gets 206 with that slice, or 416 when it lies outside the body. Without it
+  /// every Range header is ignored and the whole body goes out.
+  bool AcceptRanges = false;
+  /// Whole only: at most this many body bytes per second on each connection; 0: no limit.
+  std::size_t RateBytesPerSecond = 0;
 };
+
+/// The answer to `request` for `body` when the client may ask for one range (what AcceptRanges does, for
+/// handlers that keep a large body shared rather than copy it into every answer): 200 with the whole body,
+/// 206 with the slice and its Content-Range, or 416; "Accept-Ranges: bytes" in every case. The content
+/// type is application/octet-stream.
+[[nodiscard]] TFixtureResponse RangeAnswer(const TFixtureRequest& request, std::string_view body);
 
 /// A route's answer, computed per request. Runs on one of the site's worker threads.
 using TFixtureHandler = std::function<TFixtureResponse(const TFixtureRequest&)>;
