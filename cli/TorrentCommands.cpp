@@ -1,6 +1,7 @@
 #include "TorrentCommands.h"
 
 #include "CliJson.h"
+#include "CliText.h"
 #include "LuBasisUnits.h"
 #include "LuMagnet.h"
 #include "LuTorrentFile.h"
@@ -16,17 +17,31 @@ namespace {
 
 constexpr const char* kLoadError = "加载种子文件错误.";
 
-// Loads `fileName`, reporting on Err why it did not load. Open and read errors name the file.
-bool LoadReported(TluTorrentFile& torrent, const std::string& fileName, TCliContext& context) {
+// What each torrent command needs of a file beyond loading.
+enum class TNeed { Fields, InfoHash };
+
+// Loads `fileName`, reporting on Err why it did not load: the designed message, the file and the
+// reader's reason. Open errors are reported as they are, since they name the file themselves. A torrent
+// without an info dictionary counts as not loaded for both commands; a v2-only one only where its
+// (missing) v1 info hash is the point.
+bool LoadReported(TluTorrentFile& torrent, const std::string& fileName, TNeed need, TCliContext& context) {
+  std::string reason;
   try {
-    if (torrent.LoadFromFile(fileName))
+    if (!torrent.LoadFromFile(fileName))
+      reason = torrent.LoadError();
+    else if (torrent.InfoHask().empty() && !torrent.V2Only())
+      reason = "no info dictionary";
+    else if (need == TNeed::InfoHash && torrent.V2Only())
+      reason = "v2-only torrent (no v1 info hash), no btih magnet link";
+    else
       return true;
-    context.Err << kLoadError << " " << fileName << "\n";
   } catch (const EFOpenError& error) {
     context.Err << error.what() << "\n";
+    return false;
   } catch (const std::exception& error) {
-    context.Err << kLoadError << " " << fileName << ": " << error.what() << "\n";
+    reason = error.what();
   }
+  context.Err << kLoadError << " " << fileName << ": " << TextField(reason) << "\n";
   return false;
 }
 
@@ -70,28 +85,32 @@ void PrintJson(const TluTorrentFile& torrent, std::ostream& out) {
       .Add("announce", lu::ToUtf8(torrent.Announce()))
       .AddRaw("announce_list", trackers)
       .Add("info_hash", lu::ToUtf8(torrent.InfoHask()))
+      .Add("v2_only", torrent.V2Only())
+      .Add("total_size", torrent.TotalSize())
       .AddRaw("files", files);
   out << object.Str() << "\n";
 }
 
+// Every text from the file goes through TextField: a name may hold line breaks or terminal escapes.
 void PrintText(const TluTorrentFile& torrent, std::ostream& out) {
-  out << "Name: " << lu::ToUtf8(torrent.TorrentName()) << "\n"
-      << "Created by: " << lu::ToUtf8(torrent.Createdby()) << "\n"
+  const auto text = [](const std::u16string& value) { return TextField(lu::ToUtf8(value)); };
+  out << "Name: " << text(torrent.TorrentName()) << "\n"
+      << "Created by: " << text(torrent.Createdby()) << "\n"
       << "Creation date: " << DateText(torrent.CreationdateSeconds()) << "\n"
-      << "Comment: " << lu::ToUtf8(torrent.Comment()) << "\n"
-      << "Publisher: " << lu::ToUtf8(torrent.Publisher()) << "\n"
-      << "Publisher URL: " << lu::ToUtf8(torrent.PublisherUrl()) << "\n"
-      << "Announce: " << lu::ToUtf8(torrent.Announce()) << "\n"
+      << "Comment: " << text(torrent.Comment()) << "\n"
+      << "Publisher: " << text(torrent.Publisher()) << "\n"
+      << "Publisher URL: " << text(torrent.PublisherUrl()) << "\n"
+      << "Announce: " << text(torrent.Announce()) << "\n"
       << "Trackers: " << torrent.AnnounceCount() << "\n";
   for (const auto& tracker : torrent.Announces())
-    out << "  " << lu::ToUtf8(tracker) << "\n";
-  out << "Info hash: " << lu::ToUtf8(torrent.InfoHask()) << "\n";
-  std::int64_t total = 0;
+    out << "  " << text(tracker) << "\n";
+  if (torrent.V2Only())
+    out << "Info hash: none (v2-only torrent, no v1 info hash)\n";
+  else
+    out << "Info hash: " << text(torrent.InfoHask()) << "\n";
+  out << "Files: " << torrent.FileCount() << " (" << lu::ToUtf8(FormatFileSize(torrent.TotalSize())) << ")\n";
   for (const TBencodFile& file : torrent.Files())
-    total += file.Size;
-  out << "Files: " << torrent.FileCount() << " (" << lu::ToUtf8(FormatFileSize(total)) << ")\n";
-  for (const TBencodFile& file : torrent.Files())
-    out << "  " << JoinedPath(file) << "\t" << file.Size << "\n";
+    out << "  " << TextField(JoinedPath(file)) << "\t" << file.Size << "\n";
 }
 
 } // namespace
@@ -104,7 +123,7 @@ int RunMagnet(const std::vector<std::string>& args, TCliContext& context) {
   bool allGood = true;
   for (const std::string& fileName : args) {
     TluTorrentFile torrent;
-    if (LoadReported(torrent, fileName, context))
+    if (LoadReported(torrent, fileName, TNeed::InfoHash, context))
       context.Out << lu::ToUtf8(TorrentMagnetLink(torrent)) << "\n";
     else
       allGood = false;
@@ -130,7 +149,7 @@ int RunInfo(const std::vector<std::string>& args, TCliContext& context) {
     return 2;
   }
   TluTorrentFile torrent;
-  if (!LoadReported(torrent, files[0], context))
+  if (!LoadReported(torrent, files[0], TNeed::Fields, context))
     return 1;
   if (json)
     PrintJson(torrent, context.Out);

@@ -18,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Touch everything the viewer and the commands read, so sanitizers see every field.
-  std::size_t total =
-      torrent.InfoHask().size() + torrent.TorrentName().size() + TorrentMagnetLink(torrent).size();
+  std::size_t total = torrent.InfoHask().size() + torrent.TorrentName().size() + torrent.LoadError().size() +
+                      static_cast<std::size_t>(torrent.TotalSize() & 1);
+  // A torrent without a hash (no "info", or v2-only) has no magnet link; the link refuses it.
+  if (!torrent.InfoHask().empty())
+    total += TorrentMagnetLink(torrent).size();
   for (int i = 0; i < torrent.FileCount(); ++i) {
     const TBencodFile file = torrent.GetFile(i);
     total += file.Path.size() + file.FileName.size() + static_cast<std::size_t>(file.Size & 1);

@@ -1,7 +1,9 @@
 #include "LuBencode.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -19,7 +21,7 @@ bool IsDigit(char c) {
     // Checked before multiplying: a length that cannot be there is refused, however many digits it has.
     length = length * 10 + static_cast<std::uint64_t>(data[pos] - '0');
     if (length > data.size())
-      throw EBencode("string length runs past the end", start);
+      throw EBencode("declared length past the end", start);
     ++pos;
   }
   if (pos == start)
@@ -28,7 +30,7 @@ bool IsDigit(char c) {
     throw EBencode("expected ':' after a string length", pos);
   ++pos;
   if (length > data.size() - pos)
-    throw EBencode("string runs past the end", start);
+    throw EBencode("declared length past the end", start);
   if (text != nullptr)
     *text = data.substr(pos, length);
   return pos + length;
@@ -61,6 +63,14 @@ bool IsDigit(char c) {
   if (pos >= data.size() || data[pos] != 'e')
     throw EBencode("unterminated integer", start);
   return pos + 1;
+}
+
+// The value of the well-formed integer at `pos`; `end` receives the offset just past it.
+std::int64_t IntegerValue(std::string_view data, std::size_t pos, std::size_t& end) {
+  end = IntegerEnd(data, pos);
+  std::int64_t value = 0;
+  std::from_chars(data.data() + pos + 1, data.data() + end - 1, value);
+  return value;
 }
 
 } // namespace
@@ -128,15 +138,18 @@ TBencodeInfo FindBencodeInfo(std::string_view data) {
         break;
       pos = BencodeValueEnd(data, pos);
     }
-  } catch (const EBencode&) {
+  } catch (const EBencode& error) {
     result.Status = TStatus::TopMalformed;
+    result.Error = error.what();
     return result;
   }
 
   result.Status = TStatus::InfoMalformed;
   result.Begin = pos;
-  if (pos >= data.size() || data[pos] != 'd')
+  if (pos >= data.size() || data[pos] != 'd') {
+    result.Error = EBencode("info is not a dictionary", pos).what();
     return result;
+  }
   ++pos;
   try {
     // Each member is checked on its own, so the info dictionary is walked once.
@@ -150,23 +163,82 @@ TBencodeInfo FindBencodeInfo(std::string_view data) {
         for (; pos < data.size() && data[pos] != 'e'; ++result.FileCount)
           pos = BencodeValueEnd(data, pos);
         if (pos >= data.size())
-          return result;
+          throw EBencode("list runs past the end", pos);
         ++pos;
         continue;
       }
       const std::size_t valueBegin = pos;
       pos = BencodeValueEnd(data, pos);
-      if (key == "files")
+      if (key == "files") {
         result.HasFiles = true;
-      else if (key == "length" && data[valueBegin] == 'i')
+      } else if (key == "length" && data[valueBegin] == 'i') {
         result.HasLength = true;
+      } else if (key == "pieces") {
+        result.HasPieces = true;
+      } else if (key == "meta version" && data[valueBegin] == 'i') {
+        std::size_t end = 0;
+        result.MetaVersion = IntegerValue(data, valueBegin, end);
+      } else if (key == "file tree" && data[valueBegin] == 'd') {
+        result.FileTree = valueBegin;
+      }
     }
-  } catch (const EBencode&) {
+  } catch (const EBencode& error) {
+    result.Error = error.what();
     return result;
   }
-  if (pos >= data.size())
+  if (pos >= data.size()) {
+    result.Error = EBencode("info dictionary runs past the end", pos).what();
     return result;
+  }
   result.End = pos + 1;
   result.Status = TStatus::Found;
   return result;
+}
+
+void ForEachFileTreeFile(std::string_view data, std::size_t pos,
+                         const std::function<void(std::span<const std::string_view>, std::int64_t)>& onFile) {
+  // One level per open dictionary: where its next member starts. `names` holds the key that led into
+  // each level below the tree's own.
+  std::vector<std::size_t> next;
+  std::vector<std::string_view> names;
+  if (pos >= data.size() || data[pos] != 'd')
+    throw EBencode("file tree is not a dictionary", pos);
+  next.push_back(pos + 1);
+  while (!next.empty()) {
+    std::size_t at = next.back();
+    if (at >= data.size())
+      throw EBencode("file tree runs past the end", at);
+    if (data[at] == 'e') {
+      next.pop_back();
+      if (!names.empty())
+        names.pop_back();
+      continue;
+    }
+    std::string_view key;
+    at = StringEnd(data, at, &key);
+    if (at >= data.size())
+      throw EBencode("file tree runs past the end", at);
+    const std::size_t valueEnd = BencodeValueEnd(data, at);
+    next.back() = valueEnd;
+    if (data[at] != 'd')
+      continue; // not a file or a folder: nothing to list
+    if (key.empty()) {
+      std::int64_t length = 0;
+      // The file's own dictionary: only "length" matters here.
+      for (std::size_t member = at + 1; member < valueEnd && data[member] != 'e';) {
+        std::string_view name;
+        member = StringEnd(data, member, &name);
+        if (name == "length" && data[member] == 'i')
+          length = IntegerValue(data, member, member);
+        else
+          member = BencodeValueEnd(data, member);
+      }
+      onFile(names, length);
+      continue;
+    }
+    if (next.size() >= static_cast<std::size_t>(kBencodeMaxDepth))
+      throw EBencode("nesting too deep", at);
+    names.push_back(key);
+    next.push_back(at + 1);
+  }
 }

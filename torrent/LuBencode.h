@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,11 +41,23 @@ struct TBencodeInfo {
   TStatus Status = TStatus::Absent;
   std::size_t Begin = 0;
   std::size_t End = 0;
-  bool HasFiles = false;     // the info dictionary has a "files" key
-  bool HasLength = false;    // the info dictionary has an integer "length" key
-  std::size_t FileCount = 0; // members of the "files" list
+  bool HasFiles = false;        // the info dictionary has a "files" key
+  bool HasLength = false;       // the info dictionary has an integer "length" key
+  bool HasPieces = false;       // the info dictionary has a "pieces" key (the v1 piece hashes)
+  std::int64_t MetaVersion = 0; // its integer "meta version", 0 when absent
+  std::size_t FileTree = 0;     // offset of its "file tree" dictionary (v2), 0 when it has none
+  std::size_t FileCount = 0;    // members of the "files" list
+  std::string Error;            // for the malformed statuses: what broke, with its byte position
 };
 
 /// Walks the top-level dictionary from its first byte to its first "info" key and checks that value.
 /// Nothing after the info value is looked at.
 [[nodiscard]] TBencodeInfo FindBencodeInfo(std::string_view data);
+
+/// Calls `onFile` for every file of the v2 "file tree" dictionary at `pos`, in the tree's order, with the
+/// names leading to it (folders, then the file's own name) and its "length" (0 when it has none). A file
+/// is a dictionary member whose key is the empty string and whose value is a dictionary. The tree must be
+/// well formed within kBencodeMaxDepth; throws EBencode otherwise.
+void ForEachFileTreeFile(
+    std::string_view data, std::size_t pos,
+    const std::function<void(std::span<const std::string_view> names, std::int64_t length)>& onFile);

@@ -7,5 +7,8 @@ std::u16string MagnetLink(std::u16string_view infoHash) {
 }
 
 std::u16string TorrentMagnetLink(const IluTorrentFile& torrent) {
-  return MagnetLink(torrent.GetInfoHask());
+  const std::u16string hash = torrent.GetInfoHask();
+  if (hash.empty())
+    throw EluMagnet("the torrent has no v1 info hash");
+  return MagnetLink(hash);
 }

@@ -1,16 +1,15 @@
 #include "LuTorrentFile.h"
 
 #include "LuBencode.h"
+#include "LuFileReader.h"
 #include "LuSha1.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <istream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <span>
 
 namespace {
 
@@ -34,6 +33,7 @@ enum class TKey {
   PathUtf8,
   Publisher,
   PublisherUrl,
+  FileTree,
 };
 
 [[gnu::always_inline]] inline TKey LookupKey(std::string_view s) {
@@ -49,7 +49,7 @@ enum class TKey {
   case 8:
     return s == "announce" ? TKey::Announce : s == "codepage" ? TKey::Codepage : TKey::None;
   case 9:
-    return s == "publisher" ? TKey::Publisher : TKey::None;
+    return s == "publisher" ? TKey::Publisher : s == "file tree" ? TKey::FileTree : TKey::None;
   case 10:
     return s == "name.utf-8"   ? TKey::NameUtf8
            : s == "created by" ? TKey::CreatedBy
@@ -65,9 +65,12 @@ enum class TKey {
   }
 }
 
+// Why the scan stopped; the message ends in the byte position, as EBencode's do.
 class EScan : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  EScan(const std::string& message, std::size_t position)
+      : std::runtime_error(message + " at byte " + std::to_string(position)) {}
+  explicit EScan(const std::string& message) : std::runtime_error(message) {}
 };
 
 bool IsNumericBytes(std::string_view token) {
@@ -244,18 +247,19 @@ private:
   }
 
   // The length rule: the trailing digits of the token as a number, -1 when there are none.
+  // Pos is just past the ':' that ended the digits.
   std::int64_t Length() const {
     if (Digits.Count == 0)
       return -1;
     if (Digits.TooLarge || Digits.Value > D.size() - Pos)
-      throw EScan("string length runs past the end");
+      throw EScan("declared length past the end", Pos - 1 - Digits.Count);
     return static_cast<std::int64_t>(Digits.Value);
   }
 
   std::string_view ReadString(std::int64_t length) {
     const auto n = static_cast<std::size_t>(length);
     if (n > D.size() - Pos)
-      throw EScan("string runs past the end");
+      throw EScan("declared length past the end", Pos);
     const std::string_view s = D.substr(Pos, n);
     Pos += n;
     return s;
@@ -289,7 +293,11 @@ private:
       // The hash comes from the structure; an "info" whose place the structure could not show cannot be
       // hashed, and a torrent without its info hash is of no use.
       if (Info.Status == TBencodeInfo::TStatus::TopMalformed)
-        throw EScan("info key in a malformed dictionary");
+        throw EScan(Info.Error);
+      break;
+    case TKey::FileTree:
+      // Its keys are file and folder names, not keys: a file called "name" or "files" must not act.
+      SkipValue();
       break;
     case TKey::Pieces:
       ReadPieces();
@@ -315,6 +323,14 @@ private:
     case TKey::Path:
     case TKey::PathUtf8:
       break;
+    }
+  }
+
+  // Moves past the value at Pos when it is well formed; otherwise leaves Pos for the scan to go on from.
+  void SkipValue() {
+    try {
+      Pos = BencodeValueEnd(D, Pos);
+    } catch (const EBencode&) {
     }
   }
 
@@ -350,23 +366,24 @@ private:
         // runs once per file entry, and a byte outside ASCII fails it either way.
         if (!IsNumericBytes(token))
           return 0;
-        return ToInt64(token);
+        // Positions name the 'i' that opens the integer, as the structure check's do.
+        return ToInt64(token, start > 0 && D[start - 1] == 'i' ? start - 1 : start);
       }
     }
     return 0;
   }
 
-  static std::int64_t ToInt64(std::string_view token) {
+  static std::int64_t ToInt64(std::string_view token, std::size_t position) {
     const bool negative = token[0] == '-';
     const std::string_view digits = token.substr(negative ? 1 : 0);
     if (digits.empty())
-      throw EScan("not an integer");
+      throw EScan("not an integer", position);
     std::uint64_t value = 0;
     // Eighteen digits cannot leave 63 bits, so the usual sizes skip the overflow check.
     if (digits.size() <= 18) {
       for (const char c : digits) {
         if (c == '-')
-          throw EScan("not an integer");
+          throw EScan("not an integer", position);
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
       }
       return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
@@ -376,10 +393,10 @@ private:
       // A minus sign past the first byte is checked here rather than searched for first: this runs for
       // every file size.
       if (c == '-')
-        throw EScan("not an integer");
+        throw EScan("not an integer", position);
       const auto digit = static_cast<std::uint64_t>(c - '0');
       if (value > (limit - digit) / 10)
-        throw EScan("integer does not fit in 64 bits");
+        throw EScan("integer does not fit in 64 bits", position);
       value = value * 10 + digit;
     }
     return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
@@ -415,7 +432,7 @@ private:
           return;
         }
         if (T.FAnnounces.size() >= TluTorrentFile::kMaxAnnounces)
-          throw EScan("too many trackers");
+          throw EScan("more than " + std::to_string(TluTorrentFile::kMaxAnnounces) + " trackers", Pos);
         AddToStringArray(T.FAnnounces, lu::FromUtf8(text));
       }
     }
@@ -442,6 +459,10 @@ private:
         } else if (text == "attr") {
           // Clients mark alignment padding with an "attr" holding 'p'; it comes before "length".
           padding = ReadTextValue().find('p') != std::string_view::npos;
+        } else if (key != TKey::Info) {
+          // Any other member's value is a value: the elements of "path.utf-8" or "symlink path" may be
+          // "name" or "path" and must not act as keys. "info" (a file list outside it) is walked as before.
+          SkipValue();
         }
       }
     }
@@ -460,7 +481,7 @@ private:
       if (c == ':') {
         if (digits.Count > 0) {
           if (digits.TooLarge || digits.Value > size - pos)
-            throw EScan("string length runs past the end");
+            throw EScan("declared length past the end", pos - 1 - digits.Count);
           const auto length = static_cast<std::size_t>(digits.Value);
           if (length > 0) {
             const std::string_view element = D.substr(pos, length);
@@ -481,26 +502,43 @@ private:
     Digits = digits;
     if (!closed || Elements.empty() || padding)
       return;
+    // The entry's texts are set again by the next "path"; only its size must stay.
+    AddPathEntry(entry, Elements);
+  }
+
+public:
+  // The entries of a v2-only torrent, from its "file tree".
+  void ReadFileTree() {
+    ForEachFileTreeFile(D, Info.FileTree, [&](std::span<const std::string_view> names, std::int64_t length) {
+      TBencodFile entry;
+      entry.Size = length;
+      if (!names.empty())
+        AddPathEntry(entry, names);
+    });
+  }
+
+private:
+  // Appends `entry` with the folders and name of `elements` (not empty); a file without a name is left out.
+  void AddPathEntry(TBencodFile& entry, std::span<const std::string_view> elements) {
     // One folder, the usual case, is taken as it stands rather than copied first.
     std::string_view folder;
-    if (Elements.size() == 2) {
-      folder = Elements[0];
+    if (elements.size() == 2) {
+      folder = elements[0];
     } else {
       Folder.clear();
-      for (std::size_t i = 0; i + 1 < Elements.size(); ++i) {
+      for (std::size_t i = 0; i + 1 < elements.size(); ++i) {
         if (i > 0)
           Folder += '/';
-        Folder += Elements[i];
+        Folder += elements[i];
       }
       folder = Folder;
     }
     entry.Path = ShortText(folder);
-    entry.FileName = ShortText(Elements.back());
+    entry.FileName = ShortText(elements.back());
     if (entry.FileName.empty())
       return;
     if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
-      throw EScan("too many files");
-    // The entry's texts are set again by the next "path"; only its size must stay.
+      throw EScan("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", Pos);
     T.FFiles.push_back(std::move(entry));
   }
 
@@ -512,7 +550,7 @@ private:
       return;
     if (NameEntry < 0) {
       if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
-        throw EScan("too many files");
+        throw EScan("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", Pos);
       T.FFiles.push_back(TBencodFile{.Path = {}, .FileName = ShortText(value), .Size = PendingSize});
       NameEntry = static_cast<std::ptrdiff_t>(T.FFiles.size()) - 1;
       NameEntryUtf8 = utf8;
@@ -549,31 +587,62 @@ void TluTorrentFile::Clear() {
   FInfoHask.clear();
   FCreationdate = 0;
   FCreationSeconds = 0;
+  FV2Only = false;
+}
+
+std::int64_t TluTorrentFile::TotalSize() const {
+  std::int64_t total = 0;
+  for (const TBencodFile& file : FFiles) {
+    // Sizes come from the file: a crafted torrent can make their sum leave 64 bits.
+    if (__builtin_add_overflow(total, file.Size, &total))
+      total = file.Size > 0 ? INT64_MAX : INT64_MIN;
+  }
+  return total;
 }
 
 bool TluTorrentFile::LoadFromBytes(std::string_view data) {
   Clear();
   FLoaded = false;
+  FLoadError.clear();
   if (data.empty())
     throw EReadError();
-  if (data[0] != 'd')
+  if (data[0] != 'd') {
+    FLoadError = "not a bencoded dictionary at byte 0";
     return false;
+  }
+  if (data.size() > kMaxTorrentBytes) {
+    FLoadError = "File is larger than " + TluFileReader::SizeText(kMaxTorrentBytes);
+    return false;
+  }
   try {
     const TBencodeInfo info = FindBencodeInfo(data);
-    if (info.Status == TBencodeInfo::TStatus::InfoMalformed)
+    if (info.Status == TBencodeInfo::TStatus::InfoMalformed) {
+      FLoadError = info.Error;
       return false;
+    }
     if (info.Status == TBencodeInfo::TStatus::Found) {
+      // A v2-only info dictionary hashes to a v1 hash no peer uses, so none is given.
+      FV2Only = info.FileTree != 0 && !info.HasPieces && !info.HasFiles;
       // Sized from the list, but never beyond what the bytes could hold: an entry that makes a file takes
       // at least "d6:lengthi0e4:pathl1:aee", 24 bytes, so a list of empty members cannot inflate it.
       FFiles.reserve(std::min({info.FileCount, kMaxFiles, data.size() / 24}));
-      const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
-      const std::string hex = HexUpper(digest.data(), digest.size());
-      FInfoHask.assign(hex.begin(), hex.end());
+      if (!FV2Only) {
+        const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
+        const std::string hex = HexUpper(digest.data(), digest.size());
+        FInfoHask.assign(hex.begin(), hex.end());
+      }
     }
-    TTorrentScan(*this, data, info).Run();
+    TTorrentScan scan(*this, data, info);
+    scan.Run();
+    if (FV2Only) {
+      // The scan lists no files here (the tree's "length" keys make none); the tree is the list.
+      FFiles.clear();
+      scan.ReadFileTree();
+    }
     FLoaded = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     FLoaded = false;
+    FLoadError = error.what();
   }
   return FLoaded;
 }
@@ -583,43 +652,54 @@ bool TluTorrentFile::LoadFromStream(std::istream& stream) {
   stream.seekg(0);
   if (!stream)
     stream.clear(); // not seekable: read from where it stands
+  // The first byte decides before anything more is read; the rest is read up to one byte past the cap.
   std::string data;
-  char buffer[65536];
-  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
-    data.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  const int first = stream.get();
+  if (first == std::char_traits<char>::eof()) {
+    Clear();
+    FLoaded = false;
+    FLoadError.clear();
+    throw EReadError();
+  }
+  data += static_cast<char>(first);
+  if (first == 'd') {
+    char buffer[65536];
+    while (data.size() <= kMaxTorrentBytes &&
+           (stream.read(buffer, static_cast<std::streamsize>(std::min<std::uint64_t>(
+                                    sizeof buffer, kMaxTorrentBytes + 1 - data.size()))) ||
+            stream.gcount() > 0))
+      data.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  }
   return LoadFromBytes(data);
 }
 
 bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
-  const auto openError = [&](int error) {
-    return EFOpenError("Cannot open file \"" + fileName.string() + "\". " + std::strerror(error));
-  };
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw openError(errno);
-  struct TCloser {
-    int Fd;
-    ~TCloser() { ::close(Fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    throw openError(errno);
-  if (S_ISDIR(info.st_mode))
-    throw openError(EISDIR);
-  std::string data;
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    data.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
+  try {
+    TluFileReader file(fileName);
+    std::string data(1, '\0');
+    if (file.Read(data.data(), 1) == 0) {
+      Clear();
+      FLoaded = false;
+      FLoadError.clear();
       throw EReadError();
     }
-    if (n == 0)
-      break;
-    data.append(buffer, static_cast<std::size_t>(n));
+    // The first byte decides before the rest is read, whatever the file's size.
+    if (data[0] == 'd') {
+      try {
+        file.ReadRest(data, kMaxTorrentBytes);
+      } catch (const EluFileRead& error) {
+        if (error.Reason() != EluFileRead::TReason::TooLarge)
+          throw;
+        Clear();
+        FLoaded = false;
+        FLoadError = error.Detail();
+        return false;
+      }
+    }
+    return LoadFromBytes(data);
+  } catch (const EluFileRead& error) {
+    if (error.Reason() == EluFileRead::TReason::Read)
+      throw EReadError();
+    throw EFOpenError(error.what());
   }
-  return LoadFromBytes(data);
 }

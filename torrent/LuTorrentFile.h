@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-/// A file that cannot be opened; the message names the file and the reason.
+/// A file that cannot be opened, or is not a regular file; the message names the file and the reason.
 class EFOpenError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -39,11 +39,12 @@ class IluTorrentFile {
 public:
   virtual ~IluTorrentFile() = default;
   virtual void Clear() = 0;
-  /// Reads the whole stream from its start. False when it is not a torrent this reader can take; throws
-  /// EReadError when the stream is empty.
+  /// Reads the stream from its start. False when it is not a torrent this reader can take (the first byte
+  /// is checked before anything more is read; a stream over the size cap is refused); throws EReadError
+  /// when the stream is empty.
   [[nodiscard]] virtual bool LoadFromStream(std::istream& stream) = 0;
-  /// Opens the file read-only and loads it. Throws EFOpenError when it cannot be opened, EReadError when
-  /// it is empty.
+  /// Opens the file read-only and loads it as LoadFromStream does. Throws EFOpenError when it cannot be
+  /// opened or is not a regular file (a folder, FIFO or device), EReadError when it is empty or unreadable.
   [[nodiscard]] virtual bool LoadFromFile(const std::filesystem::path& fileName) = 0;
   /// Copy of entry `index`, 0 <= index < GetFileCount().
   [[nodiscard]] virtual TBencodFile GetFile(int index) const = 0;
@@ -60,7 +61,8 @@ public:
   [[nodiscard]] virtual const std::string& PiecesStream() const = 0;
   [[nodiscard]] virtual int GetAnnounceCount() const = 0;
   [[nodiscard]] virtual const TStringArray& GetAnnounces() const = 0;
-  /// SHA-1 of the bencoded info dictionary, 40 upper-case hexadecimal digits; empty without "info".
+  /// SHA-1 of the bencoded info dictionary, 40 upper-case hexadecimal digits; empty without "info" and
+  /// for a v2-only torrent, which has no v1 info hash.
   [[nodiscard]] virtual std::u16string GetInfoHask() const = 0;
   [[nodiscard]] virtual bool GetLoaded() const = 0;
 };
@@ -70,12 +72,24 @@ public:
   /// Most file entries and trackers one torrent may give; a torrent with more does not load.
   static constexpr std::size_t kMaxFiles = 1'000'000;
   static constexpr std::size_t kMaxAnnounces = 100'000;
+  /// Largest torrent loaded. Real ones stay far below it (piece hashes of a 1 TiB torrent with 1 MiB
+  /// pieces take 20 MiB); anything larger is refused before it is read.
+  static constexpr std::uint64_t kMaxTorrentBytes = std::uint64_t{64} << 20;
 
   void Clear() override;
   [[nodiscard]] bool LoadFromStream(std::istream& stream) override;
   [[nodiscard]] bool LoadFromFile(const std::filesystem::path& fileName) override;
   /// Loads the bytes of a whole torrent file; as LoadFromStream, EReadError when `data` is empty.
   [[nodiscard]] bool LoadFromBytes(std::string_view data);
+
+  /// Why the last load returned false, with the byte position where there is one ("declared length past
+  /// the end at byte 812"); empty after a load that returned true.
+  [[nodiscard]] const std::string& LoadError() const { return FLoadError; }
+  /// The info dictionary is of version 2 only (a "file tree" and no v1 "pieces"): the files come from the
+  /// tree, and there is no v1 info hash, so InfoHask is empty and no btih magnet link can be made.
+  [[nodiscard]] bool V2Only() const { return FV2Only; }
+  /// The sum of the entries' sizes, held at the limits of 64 bits instead of wrapping.
+  [[nodiscard]] std::int64_t TotalSize() const;
 
   [[nodiscard]] TBencodFile GetFile(int index) const override {
     return FFiles[static_cast<std::size_t>(index)];
@@ -127,4 +141,6 @@ private:
   TStringArray FAnnounces;
   std::string FPiecesStream;
   bool FLoaded = false;
+  bool FV2Only = false;
+  std::string FLoadError;
 };

@@ -43,16 +43,40 @@ TEST(CliTorrent, MagnetCommand) {
        .Out = "magnet:?xt=urn:btih:B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0\n"
               "magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230\n",
        .ErrParts = {}},
-      {.Name = "torrent without info still gives the prefix",
+      // A link without a hash finds nothing: each of these is a load error, never an empty link.
+      {.Name = "torrent without info",
        .Args = {"magnet", Data("no-info.torrent")},
-       .Code = 0,
-       .Out = "magnet:?xt=urn:btih:\n",
-       .ErrParts = {}},
-      {.Name = "a broken file fails, the good one still prints",
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"加载种子文件错误. " + Data("no-info.torrent") + ": no info dictionary\n"}},
+      {.Name = "the one-byte file d",
+       .Args = {"magnet", Data("unclosed-dict.torrent")},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"加载种子文件错误. " + Data("unclosed-dict.torrent") + ": no info dictionary\n"}},
+      {.Name = "an empty dictionary",
+       .Args = {"magnet", Data("empty-dict.torrent")},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"加载种子文件错误. " + Data("empty-dict.torrent") + ": no info dictionary\n"}},
+      {.Name = "v2-only torrent",
+       .Args = {"magnet", Data("lt-v2-only.torrent")},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"加载种子文件错误. " + Data("lt-v2-only.torrent") +
+                    ": v2-only torrent (no v1 info hash), no btih magnet link\n"}},
+      {.Name = "a broken file fails with the reader's reason, the good one still prints",
        .Args = {"magnet", Data("unterminated-info.torrent"), Data("tr-multi.torrent")},
        .Code = 1,
        .Out = "magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588\n",
-       .ErrParts = {"加载种子文件错误.", "unterminated-info.torrent"}},
+       .ErrParts = {"加载种子文件错误. " + Data("unterminated-info.torrent") +
+                    ": declared length past the end at byte 184\n"}},
+      {.Name = "a folder is refused with its reason",
+       .Args = {"magnet", std::string(QUILLON_TEST_DATA_DIR)},
+       .Code = 1,
+       .Out = "",
+       .ErrParts = {"Cannot open file \"" + std::string(QUILLON_TEST_DATA_DIR) +
+                    "\". Is a folder, not a file\n"}},
       {.Name = "missing file gives its open error",
        .Args = {"magnet", Data("missing.torrent")},
        .Code = 1,
@@ -92,18 +116,16 @@ TEST(CliTorrent, InfoJson) {
       R"("publisher":"发布者","publisher_url":"http://publisher.example/",)"
       R"("announce":"http://tracker.example/announce",)"
       R"("announce_list":["http://t1.example/a","udp://t2.example:80","http://t3.example/a"],)"
-      R"("info_hash":"774CB84DAF8E8DAE35DC2A7603F385010B17623E",)"
+      R"("info_hash":"774CB84DAF8E8DAE35DC2A7603F385010B17623E","v2_only":false,"total_size":3100,)"
       R"("files":[{"path":"","name":"first.bin","size":1000},{"path":"sub","name":"second.bin","size":2000},)"
       R"({"path":"sub","name":"third.bin","size":100}]})"
       "\n");
 
-  const TRun empty = RunCommand({"info", Data("no-info.torrent"), "--json"});
-  EXPECT_EQ(empty.Code, 0);
-  EXPECT_EQ(empty.Out,
-            R"({"name":"","created_by":"","creation_date":0,"comment":"no info","publisher":"",)"
-            R"("publisher_url":"","announce":"http://tracker.example/announce","announce_list":[],)"
-            R"("info_hash":"","files":[]})"
-            "\n");
+  const TRun v2 = RunCommand({"info", Data("lt-v2-only.torrent"), "--json"});
+  EXPECT_EQ(v2.Code, 0);
+  EXPECT_TRUE(Contains(v2.Out, R"("info_hash":"","v2_only":true,"total_size":27100,)"
+                               R"("files":[{"path":"","name":"one.bin","size":20000},)"))
+      << v2.Out;
 }
 
 TEST(CliTorrent, InfoText) {
@@ -117,11 +139,40 @@ TEST(CliTorrent, InfoText) {
   EXPECT_TRUE(Contains(dated.Out, "Creation date: 1970-01-02 00:00:00\n")) << dated.Out;
 }
 
+TEST(CliTorrent, InfoTextOfHostileAndUnusualTorrents) {
+  const struct {
+    const char* File;
+    std::vector<std::string> Lines; // each must appear in the output
+  } cases[] = {
+      // Line breaks, tabs, escape sequences (ESC and the one-character CSI) become spaces.
+      {.File = "control-characters.torrent",
+       .Lines = {"Name: esc ]0;title name\xC3\x82 \n", "Created by: tab here\n",
+                 "Comment: line break [31mred\n", "  dir x/new line.txt\t1\n"}},
+      {.File = "sizes-past-2-63.torrent",
+       .Lines = {"Files: 3 (8589934592G)\n", "  huge-1\t9223372036854775807\n"}},
+      {.File = "lt-v2-only.torrent",
+       .Lines = {"Info hash: none (v2-only torrent, no v1 info hash)\n", "Files: 3 (26.5KB)\n",
+                 "  one.bin\t20000\n", "  two/four.bin\t100\n", "  two/three.bin\t7000\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TRun run = RunCommand({"info", Data(c.File)});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Err, "");
+    for (const std::string& line : c.Lines)
+      EXPECT_TRUE(Contains(run.Out, line)) << line << "\n" << run.Out;
+    for (const char control : {'\x1b', '\r', '\x07'})
+      EXPECT_FALSE(Contains(run.Out, std::string(1, control)));
+    EXPECT_FALSE(Contains(run.Out, "\xC2\x9B"));
+    EXPECT_FALSE(Contains(run.Out, "(-")) << "no negative total";
+  }
+}
+
 TEST(CliTorrent, InfoErrors) {
   const struct {
     std::vector<std::string> Args;
     int Code;
-    const char* ErrPart;
+    std::string ErrPart;
   } cases[] = {
       {.Args = {"info"}, .Code = 2, .ErrPart = "info [--json] FILE"},
       {.Args = {"info", "--json"}, .Code = 2, .ErrPart = "info [--json] FILE"},
@@ -129,7 +180,14 @@ TEST(CliTorrent, InfoErrors) {
        .Code = 2,
        .ErrPart = "exactly one"},
       {.Args = {"info", "--xml", Data("tr-single.torrent")}, .Code = 2, .ErrPart = "--xml"},
-      {.Args = {"info", Data("pieces-past-end.torrent")}, .Code = 1, .ErrPart = "加载种子文件错误."},
+      {.Args = {"info", Data("pieces-past-end.torrent")},
+       .Code = 1,
+       .ErrPart = "加载种子文件错误. " + Data("pieces-past-end.torrent") +
+                  ": declared length past the end at byte 192\n"},
+      {.Args = {"info", Data("no-info.torrent")},
+       .Code = 1,
+       .ErrPart = "加载种子文件错误. " + Data("no-info.torrent") + ": no info dictionary\n"},
+      {.Args = {"info", "--json", Data("empty-dict.torrent")}, .Code = 1, .ErrPart = "no info dictionary"},
       {.Args = {"info", "--json", Data("missing.torrent")}, .Code = 1, .ErrPart = "missing.torrent"},
   };
   for (const auto& c : cases) {

@@ -40,6 +40,20 @@ def bencode(value):
     raise TypeError(type(value))
 
 
+def bdecode_end(data, pos):
+    """Offset just past the bencoded value at pos."""
+    c = data[pos:pos + 1]
+    if c == b"i":
+        return data.index(b"e", pos) + 1
+    if c in (b"l", b"d"):
+        pos += 1
+        while data[pos:pos + 1] != b"e":
+            pos = bdecode_end(data, pos)
+        return pos + 1
+    colon = data.index(b":", pos)
+    return colon + 1 + int(data[pos:colon])
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
@@ -127,6 +141,24 @@ def hand_made():
     write("minus-only-integer.torrent",
           bencode({"creation date": 1, "info": info}).replace(b"13:creation datei1e", b"13:creation datei--e"))
 
+    # Path lists are values: a "path.utf-8" element that reads like a key must change nothing.
+    for element in ("name", "path"):
+        tricky = {"files": [{"length": 3, "path": ["a", "x.txt"], "path.utf-8": [element, "x.txt"]},
+                            {"length": 4, "path": ["y.txt"], "path.utf-8": [element, "y.txt"]},
+                            {"length": 5, "path": ["z.txt"], "path.utf-8": ["z.txt", element]}],
+                  "name": "abc", "piece length": 16384, "pieces": pieces(1)}
+        write("path-utf8-%s.torrent" % element, bencode({"info": tricky}))
+    # A dictionary that never closes, and an empty one: neither has an info dictionary.
+    write("unclosed-dict.torrent", b"d")
+    write("empty-dict.torrent", b"de")
+    huge = dict(info, files=[{"length": 2**63 - 1, "path": ["huge-1"]}, {"length": 2**62, "path": ["huge-2"]},
+                             {"length": 2**62, "path": ["huge-3"]}])
+    write("sizes-past-2-63.torrent", bencode({"info": huge}))
+    write("control-characters.torrent", bencode({
+        "comment": "line\nbreak\x1b[31mred", "created by": "tab\there",
+        "info": dict(info, name="esc\x1b]0;title\x07name\xc2\x9b",
+                     files=[{"length": 1, "path": ["dir\tx", "new\nline.txt"]}])}))
+
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
@@ -170,6 +202,12 @@ def main():
             print("%-28s libtorrent v1 %s files %s" % (name, v1, listed))
         except Exception as error:  # broken on purpose
             print("%-28s libtorrent refuses: %s" % (name, error))
+        data = open(path, "rb").read()
+        if b"4:infod" in data:
+            # The info dictionary's SHA-1 from Python's own decoder, for files libtorrent refuses.
+            start = data.index(b"4:infod") + 6
+            end = bdecode_end(data, start)
+            print("%-28s sha1(info) %s" % ("", hashlib.sha1(data[start:end]).hexdigest().upper()))
         if name.startswith("tr-"):
             show = subprocess.run(["transmission-show", path], capture_output=True, text=True).stdout
             line = next((l for l in show.splitlines() if "Hash:" in l), "")

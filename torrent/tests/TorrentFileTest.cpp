@@ -1,13 +1,18 @@
 #include "LuMagnet.h"
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +22,11 @@ using TFiles = std::vector<TBencodFile>;
 
 std::string DataPath(const std::string& name) {
   return std::string(QUILLON_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string ReadData(const std::string& name) {
+  std::ifstream file(DataPath(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::string U8(const std::u16string& text) {
@@ -128,11 +138,13 @@ TEST(Torrent, LoadsFilesMadeByRealTools) {
        .CreatedBy = "lt maker",
        .Seconds = 1700000000,
        .Comment = "hybrid comment"},
-      // v2 only: no "files" list and no "length" in info, so no entry at all (the v1 list is what we read).
+      // v2 only: the files come from the "file tree"; there is no v1 info hash to give.
       {.File = "lt-v2-only.torrent",
-       .InfoHash = "734C706BDE5A5FD26DDC646970CE17779F844A90",
+       .InfoHash = "",
        .Name = "hybrid",
-       .Files = {},
+       .Files = {{.Path = "", .FileName = "one.bin", .Size = 20000},
+                 {.Path = "two", .FileName = "four.bin", .Size = 100},
+                 {.Path = "two", .FileName = "three.bin", .Size = 7000}},
        .Announce = "http://t1.example/announce",
        .Announces = {},
        .CreatedBy = "lt maker",
@@ -185,7 +197,11 @@ TEST(Torrent, LoadsFilesMadeByRealTools) {
     EXPECT_EQ(U8(torrent.Createdby()), c.CreatedBy);
     EXPECT_EQ(torrent.CreationdateSeconds(), c.Seconds);
     EXPECT_EQ(U8(torrent.Comment()), c.Comment);
-    EXPECT_EQ(U8(TorrentMagnetLink(torrent)), std::string("magnet:?xt=urn:btih:") + c.InfoHash);
+    EXPECT_EQ(torrent.V2Only(), std::string(c.InfoHash).empty());
+    if (torrent.V2Only())
+      EXPECT_THROW((void)TorrentMagnetLink(torrent), EluMagnet);
+    else
+      EXPECT_EQ(U8(TorrentMagnetLink(torrent)), std::string("magnet:?xt=urn:btih:") + c.InfoHash);
   }
 }
 
@@ -204,22 +220,149 @@ TEST(Torrent, PublisherFieldsAndPieces) {
   EXPECT_DOUBLE_EQ(view.GetCreationdate(), 25569.0 + 1234567890.0 / 86400.0);
 }
 
-TEST(Torrent, RefusesBrokenFiles) {
-  for (const char* file : {"unterminated-info.torrent", "length-past-end.torrent", "oversized-length.torrent",
-                           "integer-overflow.torrent", "pieces-past-end.torrent", "info-not-dict.torrent",
-                           "deep-nesting.torrent", "minus-only-integer.torrent", "list-first.torrent"}) {
+TEST(Torrent, RefusesBrokenFilesSayingWhyAndWhere) {
+  const struct {
+    const char* File;
+    const char* Error;
+  } cases[] = {
+      {.File = "unterminated-info.torrent", .Error = "declared length past the end at byte 184"},
+      {.File = "length-past-end.torrent", .Error = "declared length past the end at byte 141"},
+      {.File = "oversized-length.torrent", .Error = "declared length past the end at byte 79"},
+      {.File = "integer-overflow.torrent", .Error = "integer does not fit in 64 bits at byte 25"},
+      {.File = "pieces-past-end.torrent", .Error = "declared length past the end at byte 192"},
+      {.File = "info-not-dict.torrent", .Error = "info is not a dictionary at byte 51"},
+      {.File = "deep-nesting.torrent", .Error = "nesting too deep at byte 116"},
+      {.File = "minus-only-integer.torrent", .Error = "not an integer at byte 17"},
+      {.File = "list-first.torrent", .Error = "not a bencoded dictionary at byte 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
     TluTorrentFile torrent;
-    EXPECT_FALSE(torrent.LoadFromFile(DataPath(file))) << file;
-    EXPECT_FALSE(torrent.Loaded()) << file;
+    EXPECT_FALSE(torrent.LoadFromFile(DataPath(c.File)));
+    EXPECT_FALSE(torrent.Loaded());
+    EXPECT_EQ(torrent.LoadError(), c.Error);
+    // A good load afterwards clears the reason.
+    ASSERT_TRUE(torrent.LoadFromFile(DataPath("tr-single.torrent")));
+    EXPECT_EQ(torrent.LoadError(), "");
   }
 }
 
-TEST(Torrent, FileWithoutInfoLoadsWithoutHash) {
+TEST(Torrent, FileWithoutInfoLoadsWithoutHashAndGivesNoMagnetLink) {
+  for (const char* file : {"no-info.torrent", "unclosed-dict.torrent", "empty-dict.torrent"}) {
+    SCOPED_TRACE(file);
+    TluTorrentFile torrent;
+    ASSERT_TRUE(torrent.LoadFromFile(DataPath(file)));
+    EXPECT_EQ(U8(torrent.InfoHask()), "");
+    EXPECT_FALSE(torrent.V2Only());
+    EXPECT_THROW((void)TorrentMagnetLink(torrent), EluMagnet);
+  }
   TluTorrentFile torrent;
   ASSERT_TRUE(torrent.LoadFromFile(DataPath("no-info.torrent")));
-  EXPECT_EQ(U8(torrent.InfoHask()), "");
   EXPECT_EQ(U8(torrent.Comment()), "no info");
-  EXPECT_EQ(U8(TorrentMagnetLink(torrent)), "magnet:?xt=urn:btih:");
+}
+
+// The elements of "path.utf-8" (or any other list in a file's dictionary) are values: one that reads
+// like a key must neither end the file list ("name") nor make a file of its own ("path").
+TEST(Torrent, PathListsAreValues) {
+  const TFiles abc = {{.Path = "a", .FileName = "x.txt", .Size = 3},
+                      {.Path = "", .FileName = "y.txt", .Size = 4},
+                      {.Path = "", .FileName = "z.txt", .Size = 5}};
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TFiles Files;
+    const char* InfoHash = "";
+  } cases[] = {
+      {.Name = "path.utf-8 element \"name\"",
+       .Bytes = ReadData("path-utf8-name.torrent"),
+       .Files = abc,
+       .InfoHash = "23989FE40BC6DF24B6B57976D84F1870523DCA90"},
+      {.Name = "path.utf-8 element \"path\"",
+       .Bytes = ReadData("path-utf8-path.torrent"),
+       .Files = abc,
+       .InfoHash = "A5F5622F0AB6ED349AED4B66D501CB611AE2423C"},
+      {.Name = "symlink path and a string value that reads like a key",
+       .Bytes = "d4:infod5:filesl"
+                "d6:lengthi1e4:pathl5:k.txte12:symlink pathl4:path4:nameee"
+                "d3:md54:path6:lengthi2e4:pathl5:m.txtee"
+                "e4:name1:x12:piece lengthi1e6:pieces0:ee",
+       .Files = {{.Path = "", .FileName = "k.txt", .Size = 1}, {.Path = "", .FileName = "m.txt", .Size = 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TluTorrentFile torrent;
+    ASSERT_TRUE(Load(torrent, c.Bytes)) << torrent.LoadError();
+    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(U8(torrent.TorrentName()), std::string(c.Name).starts_with("path.utf-8") ? "abc" : "x");
+    if (*c.InfoHash != '\0') {
+      EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
+    }
+  }
+}
+
+// A v2-only torrent lists its files from the "file tree", whose keys are names: a file called "name",
+// "files" or "path" is a file, nothing more.
+TEST(Torrent, V2OnlyTorrentListsItsFileTree) {
+  const auto leaf = [](int length) {
+    return "d0:d6:lengthi" + std::to_string(length) + "e11:pieces root4:RRRRee";
+  };
+  const struct {
+    const char* Name;
+    std::string Tree;
+    TFiles Files;
+  } cases[] = {
+      {.Name = "one file",
+       .Tree = "d5:a.bin" + leaf(5) + "e",
+       .Files = {{.Path = "", .FileName = "a.bin", .Size = 5}}},
+      {.Name = "names that are keys elsewhere",
+       .Tree = "d5:files" + leaf(1) + "4:named4:path" + leaf(2) + "e4:path" + leaf(3) + "6:pieces" + leaf(4) +
+               "e",
+       .Files = {{.Path = "", .FileName = "files", .Size = 1},
+                 {.Path = "name", .FileName = "path", .Size = 2},
+                 {.Path = "", .FileName = "path", .Size = 3},
+                 {.Path = "", .FileName = "pieces", .Size = 4}}},
+      {.Name = "three levels and an empty file",
+       .Tree = "d1:ad1:bd1:c" + leaf(7) + "ee5:empty" + std::string("d0:d6:lengthi0eee") + "e",
+       .Files = {{.Path = "a/b", .FileName = "c", .Size = 7}, {.Path = "", .FileName = "empty", .Size = 0}}},
+      {.Name = "member without a file inside is no file",
+       .Tree = "d1:xi5e1:yde1:z" + leaf(4) + "e",
+       .Files = {{.Path = "", .FileName = "z", .Size = 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TluTorrentFile torrent;
+    ASSERT_TRUE(Load(torrent, "d4:infod9:file tree" + c.Tree +
+                                  "12:meta versioni2e4:name4:tree12:piece lengthi16384eee"))
+        << torrent.LoadError();
+    EXPECT_TRUE(torrent.V2Only());
+    EXPECT_EQ(torrent.InfoHask(), u"");
+    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(U8(torrent.TorrentName()), "tree");
+    EXPECT_TRUE(torrent.PiecesStream().empty());
+  }
+  // A hybrid torrent keeps its v1 list and hash; a tree file called "name" does not rename it, even where
+  // the tree comes after the name.
+  TluTorrentFile hybrid;
+  ASSERT_TRUE(Load(hybrid, "d4:infod6:lengthi5e4:name4:real9:file treed4:name" + leaf(5) +
+                               "e12:meta versioni2e12:piece lengthi16384e6:pieces0:ee"));
+  EXPECT_FALSE(hybrid.V2Only());
+  EXPECT_EQ(hybrid.InfoHask().size(), 40u);
+  EXPECT_EQ(U8(hybrid.TorrentName()), "real");
+  EXPECT_EQ(hybrid.Files(), (TFiles{{.Path = "", .FileName = "real", .Size = 5}}));
+}
+
+TEST(Torrent, TotalSizeHoldsAtTheLimitsOf64Bits) {
+  TluTorrentFile huge;
+  ASSERT_TRUE(huge.LoadFromFile(DataPath("sizes-past-2-63.torrent")));
+  ASSERT_EQ(huge.FileCount(), 3);
+  EXPECT_EQ(huge.TotalSize(), INT64_MAX);
+  TluTorrentFile negative;
+  ASSERT_TRUE(Load(negative, "d4:infod5:filesld6:lengthi-9223372036854775808e4:pathl1:aee"
+                             "d6:lengthi-1e4:pathl1:beee4:name1:xee"));
+  EXPECT_EQ(negative.TotalSize(), INT64_MIN);
+  TluTorrentFile plain;
+  ASSERT_TRUE(plain.LoadFromFile(DataPath("tr-multi.torrent")));
+  EXPECT_EQ(plain.TotalSize(), 3000 + 40000 + 5);
 }
 
 TEST(Torrent, EmptyAndMissingFilesRaise) {
@@ -240,16 +383,82 @@ TEST(Torrent, EmptyAndMissingFilesRaise) {
 TEST(Torrent, ReadOnlyFileLoads) {
   if (geteuid() == 0)
     GTEST_SKIP() << "permissions do not bind the superuser";
-  const auto dir = std::filesystem::temp_directory_path() / ("quillon-torrent-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / "read-only.torrent";
-  std::filesystem::copy_file(DataPath("tr-single.torrent"), path,
-                             std::filesystem::copy_options::overwrite_existing);
+  const testkit::TTempFolder sandbox("quillon-torrent");
+  const auto path = sandbox.Write("read-only.torrent", ReadData("tr-single.torrent"));
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   TluTorrentFile torrent;
   EXPECT_TRUE(torrent.LoadFromFile(path));
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  std::filesystem::remove_all(dir);
+}
+
+// Gives "d" and then spaces without end, as /dev/zero gives zeros.
+class TEndlessTorrentBuf : public std::streambuf {
+protected:
+  int_type underflow() override {
+    FBuffer.fill(' ');
+    if (FFirst)
+      FBuffer[0] = 'd';
+    FFirst = false;
+    setg(FBuffer.data(), FBuffer.data(), FBuffer.data() + FBuffer.size());
+    return traits_type::to_int_type(FBuffer[0]);
+  }
+
+private:
+  std::array<char, 4096> FBuffer{};
+  bool FFirst = true;
+};
+
+// Whatever is named as a torrent, the reader takes at most the cap into memory and opens only regular
+// files: a FIFO would block it, a device would feed it forever.
+TEST(Torrent, ReadsAreBoundedAndOnlyRegularFilesAreOpened) {
+  const testkit::TTempFolder sandbox("quillon-torrent");
+  ASSERT_EQ(::mkfifo((sandbox / "pipe.torrent").c_str(), 0600), 0);
+  // Sparse files: large on paper, nothing on the disk.
+  const auto overCap = sandbox.Write("over-cap.torrent", "d");
+  std::filesystem::resize_file(overCap, TluTorrentFile::kMaxTorrentBytes + 1);
+  const auto hugeNotTorrent = sandbox.Write("huge-not-torrent.torrent", "x");
+  std::filesystem::resize_file(hugeNotTorrent, std::uint64_t{1} << 40);
+  const auto atCap = sandbox.Write("at-cap.torrent", "d8:announce3:abce");
+  std::filesystem::resize_file(atCap, TluTorrentFile::kMaxTorrentBytes);
+  const struct {
+    const char* Name;
+    std::filesystem::path File;
+    bool OpenError;     // EFOpenError naming the file
+    std::string Reason; // the open error's reason, or LoadError
+    bool Loads = false;
+  } cases[] = {
+      {.Name = "FIFO", .File = sandbox / "pipe.torrent", .OpenError = true, .Reason = "(a FIFO)"},
+      {.Name = "device", .File = "/dev/zero", .OpenError = true, .Reason = "(a device)"},
+      {.Name = "folder", .File = QUILLON_TEST_DATA_DIR, .OpenError = true, .Reason = "Is a folder"},
+      {.Name = "over the cap", .File = overCap, .OpenError = false, .Reason = "File is larger than 64 MiB"},
+      {.Name = "first byte decides before the size",
+       .File = hugeNotTorrent,
+       .OpenError = false,
+       .Reason = "not a bencoded dictionary at byte 0"},
+      {.Name = "exactly the cap", .File = atCap, .OpenError = false, .Reason = "", .Loads = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TluTorrentFile torrent;
+    if (c.OpenError) {
+      try {
+        (void)torrent.LoadFromFile(c.File);
+        ADD_FAILURE() << "no open error";
+      } catch (const EFOpenError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(c.File.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Reason), std::string::npos) << message;
+      }
+      continue;
+    }
+    EXPECT_EQ(torrent.LoadFromFile(c.File), c.Loads);
+    EXPECT_EQ(torrent.LoadError(), c.Reason);
+  }
+
+  TEndlessTorrentBuf endless;
+  std::istream stream(&endless);
+  TluTorrentFile torrent;
+  EXPECT_FALSE(torrent.LoadFromStream(stream));
+  EXPECT_EQ(torrent.LoadError(), "File is larger than 64 MiB");
 }
 
 // Hand-made bytes for the rules of the scan and the hash.
