@@ -1,5 +1,485 @@
 #include "MainWindow.h"
 
-TQuillonForm::TQuillonForm(QWidget* parent) : QMainWindow(parent) {}
+#include "EngineScanner.h"
+#include "LuBasisUnits.h"
+#include "LuBass.h"
+#include "LuDialogs.h"
+#include "LuIniFile.h"
+#include "LuPath.h"
+#include "LuPluginTools.h"
+#include "LuUtf8.h"
+#include "OptionsForm.h"
+#include "Pictures.h"
+#include "PlaySound.h"
+#include "PluginItems.h"
+#include "QuillonApplication.h"
+#include "StateThread.h"
 
-TQuillonForm::~TQuillonForm() = default;
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr int kToolButtonWidth = 39;
+constexpr int kToolButtonHeight = 38;
+
+const QString kCaption = QStringLiteral("Tovik  磁力链接搜索工具");
+const QString kVersion = QStringLiteral("1.0.0.1");
+
+QString EnsureFinalSlash(QString folder) {
+  if (!folder.endsWith(QLatin1Char('/')))
+    folder += QLatin1Char('/');
+  return folder;
+}
+
+// The about box's picture (98 x 139): the program's icon over a calm gradient.
+QPixmap AboutPicture() {
+  QPixmap picture(98, 139);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient gradient(0, 0, 0, 139);
+  gradient.setColorAt(0, QColor(0x24, 0x3b, 0x55));
+  gradient.setColorAt(1, QColor(0x12, 0x1d, 0x2a));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(gradient);
+  painter.drawRoundedRect(QRectF(0, 0, 98, 139), 6, 6);
+  ProgramPicture().paint(&painter, QRect(17, 22, 64, 64));
+  painter.setPen(QColor(0xe8, 0xee, 0xf4));
+  QFont font = painter.font();
+  font.setPixelSize(15);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 96, 98, 22), Qt::AlignCenter, QStringLiteral("Tovik"));
+  font.setPixelSize(10);
+  font.setBold(false);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 116, 98, 16), Qt::AlignCenter, QStringLiteral("磁力链接搜索"));
+  return picture;
+}
+
+} // namespace
+
+TQuillonForm::TQuillonForm(TStartOptions options, QWidget* parent)
+    : QMainWindow(parent), FStart(std::move(options)) {
+  FProgramFolder =
+      FStart.ProgramFolder.isEmpty() ? QString::fromStdU16String(TluPath::Current()) : FStart.ProgramFolder;
+  FProgramFolder = EnsureFinalSlash(FProgramFolder);
+  FormCreate();
+}
+
+TQuillonForm::~TQuillonForm() {
+  // The notice thread first: it may still deliver to this window. Then the designed order: settings,
+  // engine entries, sounds; the plug-in systems (and with them the engines' objects) last.
+  FStateThread.reset();
+  TQuillonApplication::SetErrorDisplay({});
+  FConfigIni.reset();
+  FPluginItems.reset();
+  FSounds.reset();
+  FBass.reset();
+  FPluginTools.reset();
+}
+
+void TQuillonForm::FormCreate() {
+  setObjectName(QStringLiteral("QuillonForm"));
+  setWindowTitle(kCaption);
+  setWindowIcon(ProgramPicture());
+
+  FPluginItems = std::make_unique<TPluginItems>();
+  FPluginTools = std::make_unique<TluPluginTools>();
+  FConfigIni =
+      std::make_unique<TluIniFile>(std::filesystem::path(FProgramFolder.toStdString()) / "Config.ini");
+  FBass = std::make_unique<TluBass>();
+  FSounds = std::make_unique<TPlaySound>(*FBass, FProgramFolder.toStdU16String());
+
+  FMessageBox = new TluMessageBox(this, this);
+  FMessageBox->setObjectName(QStringLiteral("luMessageBox"));
+  FMessageBox->SetMessageLanguage(TMessageLanguage::MlChinese);
+  TQuillonApplication::SetErrorDisplay([this](const QString& message) { FMessageBox->ErrorDlg(message); });
+
+  OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  RemoveFile = [](const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::remove(file, error) && !error;
+  };
+
+  for (int i = 0; i < static_cast<int>(TSmallPicture::Count); ++i)
+    FIcon16.append(SmallPicture(static_cast<TSmallPicture>(i)));
+  for (int i = 0; i < static_cast<int>(TToolPicture::Count); ++i)
+    FIcon32.append(ToolBarPicture(static_cast<TToolPicture>(i)));
+
+  FContext = std::make_unique<TAppContext>(TAppContext{
+      .PluginItems = *FPluginItems,
+      .ConfigIni = *FConfigIni,
+      .MessageBox = *FMessageBox,
+      .Options = FOptions,
+      .Hosts = THosts::Read(*FConfigIni),
+      .ProgramFolder = FProgramFolder,
+      .PlaySound = [this](int index) { PlaySound(index); },
+      .Icon16 = [this](int index) { return index >= 0 && index < FIcon16.size() ? FIcon16[index] : QIcon(); },
+  });
+
+  BuildToolBar();
+
+  SearchResultTree = new QTreeView(this);
+  SearchResultTree->setObjectName(QStringLiteral("SearchResultTree"));
+  setCentralWidget(SearchResultTree);
+
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  setStatusBar(StatusBar);
+
+  FOptionsForm = new TOptionsForm(FOptions, this);
+  BuildAboutDialog();
+
+  // The client area is fixed, as is the frame around it; centred on the screen it starts on.
+  setFixedSize(kClientWidth, kClientHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TQuillonForm::BuildToolBar() {
+  ToolBar = new QToolBar(this);
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  ToolBar->setMovable(false);
+  ToolBar->setFloatable(false);
+  ToolBar->setIconSize(QSize(32, 32));
+  ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+  addToolBar(Qt::TopToolBarArea, ToolBar);
+
+  const auto addButton = [this](const char* name, TToolPicture picture, const QString& hint,
+                                const QKeySequence& shortcut, std::function<void()> handler) {
+    auto* action = new QAction(FIcon32[static_cast<int>(picture)], QString(), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(hint);
+    action->setStatusTip(QString());
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    ToolBar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
+      button->setObjectName(QString::fromLatin1(name));
+      button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+      button->setAutoRaise(true);
+    }
+    return action;
+  };
+  Btn_Search = addButton("Btn_Search", TToolPicture::Search, QStringLiteral("搜索磁力链接."),
+                         QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Btn_SearchClick(); });
+  ToolBar->addSeparator();
+  Btn_SaveResult = addButton("Btn_SaveResult", TToolPicture::Save, QStringLiteral("保存所有搜索的结果."),
+                             QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Btn_SaveResultClick(); });
+  ToolBar->addSeparator();
+  Btn_Clear = addButton("Btn_Clear", TToolPicture::Clear, QStringLiteral("清空所有的搜索结果."),
+                        QKeySequence(), [this] { Btn_ClearClick(); });
+  ToolBar->addSeparator();
+  Btn_DeleteTorrentFile = addButton("Btn_DeleteTorrentFile", TToolPicture::DeleteTorrents,
+                                    QStringLiteral("删除全部下载的种子文件."), QKeySequence(),
+                                    [this] { (void)Btn_DeleteTorrentFileClick(); });
+  Btn_Torrent2Magnet =
+      addButton("Btn_Torrent2Magnet", TToolPicture::TorrentToMagnet, QStringLiteral("种子转磁力链接."),
+                QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Btn_Torrent2MagnetClick(); });
+  ToolBar->addSeparator();
+  Btn_Options = addButton("Btn_Options", TToolPicture::Options, QStringLiteral("软件设置选项."),
+                          QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Btn_OptionsClick(); });
+  ToolBar->addSeparator();
+  Btn_About = addButton("Btn_About", TToolPicture::About, QStringLiteral("关于这软件."),
+                        QKeySequence(Qt::Key_F1), [this] { Btn_AboutClick(); });
+
+  // The link label fills the rest of the bar; the two title-bar buttons sit at its right end.
+  sPanel = new QWidget(ToolBar);
+  sPanel->setObjectName(QStringLiteral("sPanel"));
+  sPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* panelLayout = new QHBoxLayout(sPanel);
+  panelLayout->setContentsMargins(6, 0, 2, 0);
+  Lab_Link = new QLabel(sPanel);
+  Lab_Link->setObjectName(QStringLiteral("Lab_Link"));
+  // Network text: never markup, never a link Qt would follow by itself.
+  Lab_Link->setTextFormat(Qt::PlainText);
+  Lab_Link->setCursor(Qt::PointingHandCursor);
+  Lab_Link->setText(QStringLiteral("访问软件主页"));
+  FLinkAddress = FContext->Hosts.HomePage;
+  Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
+  Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Lab_Link->setStyleSheet(QStringLiteral("color: #1f7ad6;"));
+  Lab_Link->installEventFilter(this);
+  panelLayout->addWidget(Lab_Link, 1);
+  const auto addTitleButton = [this, panelLayout](const char* name, TSmallPicture picture,
+                                                  void (TQuillonForm::*handler)()) {
+    auto* button = new QToolButton(sPanel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(FIcon16[static_cast<int>(picture)]);
+    button->setIconSize(QSize(16, 16));
+    button->setAutoRaise(true);
+    button->setFixedSize(22, 22);
+    connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    panelLayout->addWidget(button, 0, Qt::AlignTop);
+    return button;
+  };
+  TitleBarItems0 = addTitleButton("TitleBarItems0", TSmallPicture::Home, &TQuillonForm::TitleBarItems0Click);
+  TitleBarItems1 = addTitleButton("TitleBarItems1", TSmallPicture::Web, &TQuillonForm::TitleBarItems1Click);
+  ToolBar->addWidget(sPanel);
+
+  Act_Quit = new QAction(this);
+  Act_Quit->setObjectName(QStringLiteral("Act_Quit"));
+  Act_Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(Act_Quit, &QAction::triggered, this, &QWidget::close);
+  addAction(Act_Quit);
+}
+
+void TQuillonForm::BuildAboutDialog() {
+  FAboutDialog = new TluAboutDialog(this);
+  FAboutDialog->setObjectName(QStringLiteral("luAboutDialog"));
+  FAboutDialog->SetCaption(QStringLiteral("关于."));
+  FAboutDialog->SetOptions({TAboutOption::aoImage, TAboutOption::aoWebLink});
+  FAboutDialog->SetHeight(0);
+  FAboutDialog->SetWidth(258);
+  FAboutDialog->SetLinkFontColor(QColor(0x24, 0x92, 0xFF));      // 0xFF9224 as blue, green, red
+  FAboutDialog->SetLinkEnterFontColor(QColor(0xFF, 0x1A, 0x8C)); // 0x8C1AFF
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  FAboutDialog->SetTextFont(font);
+  FAboutDialog->SetWavePlay(false);
+  FAboutDialog->SetGifImage(false);
+  FAboutDialog->SetImage(AboutPicture());
+  FAboutDialog->SetIcon(ProgramPicture());
+  FAboutDialog->SetText({
+      QStringLiteral("软件: ") + kCaption,
+      QStringLiteral("版本: ") + kVersion,
+      QStringLiteral("作者: Quillon 开发组"),
+      QStringLiteral("版权所有(C): 2026 Quillon 开发组"),
+      QStringLiteral("QQ: 无"),
+      QStringLiteral("E-Mail: team@quillon.app"),
+      QStringLiteral("网站: ") + FContext->Hosts.MakerPage,
+  });
+  FAboutDialog->SetLinkTitle(QStringLiteral("访问软件主页"));
+  FAboutDialog->SetLinkWeb(FContext->Hosts.MakerPage);
+  FAboutDialog->SetOnShow([this](QObject*) { PlaySound(0); });
+  FAboutDialog->SetOnHide([this](QObject*) {
+    try {
+      FSounds->Stop();
+    } catch (const std::exception&) {
+      // A sound that cannot be stopped has nothing more to say to the user.
+    }
+  });
+}
+
+QString TQuillonForm::ProgramVersion() {
+  return kVersion;
+}
+
+void TQuillonForm::SetResultView(QTreeView* view) {
+  SearchResultTree = view;
+  setCentralWidget(view);
+}
+
+void TQuillonForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShown)
+    return;
+  FShown = true;
+  FormShow();
+}
+
+void TQuillonForm::FormShow() {
+  // Every step runs whatever failed before it; the failures are listed together at the end.
+  FStartErrors.clear();
+
+  TEngineScanner scanner(
+      *FPluginTools, *FPluginItems,
+      [this](std::span<const std::uint8_t> bytes) {
+        QImage image;
+        if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
+          throw std::runtime_error("EngineIcon 不是有效的图标.");
+        FIcon16.append(QIcon(QPixmap::fromImage(image)));
+        return static_cast<int>(FIcon16.size() - 1);
+      },
+      this);
+  scanner.LoadEngines((FProgramFolder + QStringLiteral("Engines/")).toStdU16String());
+  for (const TEngineLoadError& error : scanner.Errors()) {
+    QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
+                   QString::fromUtf8(error.Message.c_str());
+    if (!error.Detail.empty())
+      line += QStringLiteral(" (") + QString::fromUtf8(error.Detail.c_str()) + QLatin1Char(')');
+    FStartErrors.append(line);
+  }
+
+  FOptions.DownloadOpen = FConfigIni->ReadBool(u"Options", u"DownloadOpen", false);
+  FOptions.TorrentDownloadTool =
+      QString::fromStdU16String(FConfigIni->ReadString(u"Options", u"TorrentDownloadTool", u""));
+  FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
+  FOptionsForm->LoadOptions();
+
+  try {
+    FSounds->Load();
+  } catch (const std::exception& error) {
+    FStartErrors.append(QString::fromUtf8(error.what()));
+  }
+
+  if (FStart.StatusNotice) {
+    FStateThread = std::make_unique<TWNStateThread>(
+        FContext->Hosts.StateServer + QStringLiteral("/tovik/State.txt"), this,
+        [this](const QString& name, const QString& url) { ShowStateNotice(name, url); });
+  }
+
+  try {
+    FPluginItems->CallOnload();
+  } catch (const std::exception& error) {
+    FStartErrors.append(QString::fromUtf8(error.what()));
+  }
+
+  emit Started();
+  if (!FStartErrors.isEmpty()) {
+    // After the window has painted: the box names every failure of this start at once.
+    QTimer::singleShot(0, this, [this] { FMessageBox->ErrorDlg(FStartErrors.join(QLatin1Char('\n'))); });
+  }
+}
+
+void TQuillonForm::closeEvent(QCloseEvent* event) {
+  if (!FClosing) {
+    FClosing = true;
+    FormClose();
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TQuillonForm::FormClose() {
+  if (FStateThread)
+    FStateThread->Close();
+  if (OnClosing)
+    OnClosing();
+  if (FOptions.DeleteTorrentFile) {
+    EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
+              [this](int32_t, const std::u16string& fileName) { (void)RemoveFile(lu::ToUtf8(fileName)); });
+  }
+}
+
+QString TQuillonForm::TorrentFolder() const {
+  return FProgramFolder + QStringLiteral("Torrent/");
+}
+
+void TQuillonForm::PlaySound(int index) {
+  try {
+    FSounds->Play(static_cast<std::uint8_t>(index), false);
+  } catch (const std::exception&) {
+    // A missing or broken effect only silences it; it never breaks the command that asked for it.
+  }
+}
+
+void TQuillonForm::OpenWebAddress(const QString& address) {
+  // Addresses come from the network or Config.ini: only web addresses go to the desktop.
+  if (IsWebAddress(address) && OpenUrl)
+    OpenUrl(QUrl(address));
+}
+
+void TQuillonForm::Btn_SearchClick() {
+  PlaySound(2);
+  if (OnSearchCommand)
+    OnSearchCommand();
+}
+
+void TQuillonForm::Btn_SaveResultClick() {
+  if (OnSaveResultCommand)
+    OnSaveResultCommand();
+  else
+    PlaySound(2);
+}
+
+void TQuillonForm::Btn_ClearClick() {
+  if (OnClearCommand)
+    OnClearCommand();
+  else
+    PlaySound(2);
+}
+
+void TQuillonForm::Btn_Torrent2MagnetClick() {
+  if (OnTorrent2MagnetCommand)
+    OnTorrent2MagnetCommand();
+  else
+    PlaySound(2);
+}
+
+int TQuillonForm::Btn_DeleteTorrentFileClick() {
+  PlaySound(2);
+  int deleted = 0;
+  int remaining = 0;
+  EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
+            [this, &deleted, &remaining](int32_t, const std::u16string& fileName) {
+              if (RemoveFile(lu::ToUtf8(fileName)))
+                ++deleted;
+              else
+                ++remaining;
+            });
+  if (deleted > 0) {
+    PlaySound(1);
+    FMessageBox->InformationDlg(QStringLiteral("清理完毕,共删除 - ") + QString::number(deleted) +
+                                QStringLiteral(" 个种子文件."));
+  }
+  if (remaining > 0) {
+    FMessageBox->WarningDlg(QStringLiteral("有 ") + QString::number(remaining) +
+                            QStringLiteral(" 个种子文件无法删除."));
+  }
+  return deleted;
+}
+
+void TQuillonForm::Btn_OptionsClick() {
+  PlaySound(2);
+  FOptionsForm->LoadOptions();
+  FOptionsForm->exec();
+}
+
+void TQuillonForm::Btn_AboutClick() {
+  FAboutDialog->Show();
+}
+
+void TQuillonForm::Lab_LinkClick() {
+  OpenWebAddress(FLinkAddress);
+}
+
+void TQuillonForm::TitleBarItems0Click() {
+  OpenWebAddress(FContext->Hosts.HomePage);
+}
+
+void TQuillonForm::TitleBarItems1Click() {
+  OpenWebAddress(FContext->Hosts.MakerPage);
+}
+
+void TQuillonForm::ShowStateNotice(const QString& wName, const QString& wURL) {
+  if (FClosing)
+    return;
+  Lab_Link->setText(wName);
+  // A tool tip that looks like markup is rendered as rich text; the address is shown as it is.
+  Lab_Link->setToolTip(wURL.toHtmlEscaped());
+  FLinkAddress = wURL;
+}
+
+bool TQuillonForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Lab_Link && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    Lab_LinkClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

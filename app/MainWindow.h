@@ -1,11 +1,157 @@
 #pragma once
-// The main window: tool bar, link label, result list and status bar; owner of the program-wide objects.
+// The main window: tool bar with the link label, the result list and the status bar. It owns the three
+// program-wide objects (engine registry, Config.ini, sound effects) and hands them to every window and
+// component it creates through one TAppContext.
 
+#include "AppContext.h"
+
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QUrl;
+class TluAboutDialog;
+class TluBass;
+class TluIniFile;
+class TluMessageBox;
+class TluPluginTools;
+class TOptionsForm;
+class TPlaySound;
+class TPluginItems;
+class TWNStateThread;
+
+/// How the main window starts; the program uses the defaults, tests point it elsewhere.
+struct TStartOptions {
+  QString ProgramFolder;    ///< ends in '/'; empty: the running program's folder
+  bool StatusNotice = true; ///< fetch the online status notice on the first show
+};
 
 class TQuillonForm : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TQuillonForm(QWidget* parent = nullptr);
+  static constexpr int kClientWidth = 548;
+  static constexpr int kClientHeight = 615;
+
+  explicit TQuillonForm(TStartOptions options = {}, QWidget* parent = nullptr);
+  /// The version text of the about box and of `Quillon --version`.
+  [[nodiscard]] static QString ProgramVersion();
   ~TQuillonForm() override;
+
+  // The program-wide objects and what the main window shares with its children.
+  [[nodiscard]] TAppContext& Context() { return *FContext; }
+  [[nodiscard]] TPluginItems& PluginItems() { return *FPluginItems; }
+  [[nodiscard]] TluIniFile& ConfigIni() { return *FConfigIni; }
+  [[nodiscard]] TPlaySound& Sounds() { return *FSounds; }
+  /// The audio library component the effects play through.
+  [[nodiscard]] TluBass& luBass() { return *FBass; }
+  [[nodiscard]] TluMessageBox& luMessageBox() { return *FMessageBox; }
+  [[nodiscard]] TluAboutDialog& luAboutDialog() { return *FAboutDialog; }
+  [[nodiscard]] TRunningOptions& Options() { return FOptions; }
+  [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
+  [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
+  [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
+  /// What went wrong during the first show, one line per failure, as the error box listed it.
+  [[nodiscard]] const QStringList& StartErrors() const { return FStartErrors; }
+  [[nodiscard]] bool Closing() const { return FClosing; }
+  /// The address the link label opens.
+  [[nodiscard]] const QString& LinkAddress() const { return FLinkAddress; }
+
+  /// Replaces the result list's view in the client area (the window keeps no ownership of the old one).
+  void SetResultView(QTreeView* view);
+  [[nodiscard]] QTreeView* ResultView() const { return SearchResultTree; }
+
+  /// Opens an address or a local file with the desktop; tests record instead.
+  std::function<bool(const QUrl& url)> OpenUrl;
+  /// Deletes one file; true when it is gone. Tests make a file undeletable through it (as root nothing
+  /// else can).
+  std::function<bool(const std::filesystem::path& file)> RemoveFile;
+
+  // Tool bar commands (also reachable by their shortcuts).
+  void Btn_SearchClick();
+  void Btn_SaveResultClick();
+  void Btn_ClearClick();
+  /// Deletes every .torrent file directly in the Torrent folder; returns how many were deleted.
+  int Btn_DeleteTorrentFileClick();
+  void Btn_Torrent2MagnetClick();
+  void Btn_OptionsClick();
+  void Btn_AboutClick();
+  void Lab_LinkClick();
+  void TitleBarItems0Click();
+  void TitleBarItems1Click();
+  /// The status notice's callback: the link label's caption and address.
+  void ShowStateNotice(const QString& wName, const QString& wURL);
+
+  /// Commands that later windows provide; the tool bar calls them when set.
+  std::function<void()> OnSearchCommand;
+  std::function<void()> OnSaveResultCommand;
+  std::function<void()> OnClearCommand;
+  std::function<void()> OnTorrent2MagnetCommand;
+  /// Called first when the window closes, before the optional clean-up: a running search lets go here.
+  std::function<void()> OnClosing;
+
+  QToolBar* ToolBar = nullptr;
+  QAction* Btn_Search = nullptr;
+  QAction* Btn_SaveResult = nullptr;
+  QAction* Btn_Clear = nullptr;
+  QAction* Btn_DeleteTorrentFile = nullptr;
+  QAction* Btn_Torrent2Magnet = nullptr;
+  QAction* Btn_Options = nullptr;
+  QAction* Btn_About = nullptr;
+  QAction* Act_Quit = nullptr;
+  QWidget* sPanel = nullptr;
+  QLabel* Lab_Link = nullptr;
+  QToolButton* TitleBarItems0 = nullptr;
+  QToolButton* TitleBarItems1 = nullptr;
+  QTreeView* SearchResultTree = nullptr;
+  QStatusBar* StatusBar = nullptr;
+
+signals:
+  /// The first show's start-up has run (engines, options, sounds, notice, load-time calls).
+  void Started();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void BuildToolBar();
+  void BuildAboutDialog();
+  void PlaySound(int index);
+  void OpenWebAddress(const QString& address);
+  QString TorrentFolder() const;
+
+  TStartOptions FStart;
+  QString FProgramFolder;
+  TRunningOptions FOptions;
+  std::unique_ptr<TluIniFile> FConfigIni;
+  std::unique_ptr<TPluginItems> FPluginItems;
+  std::unique_ptr<TluPluginTools> FPluginTools;
+  std::unique_ptr<TluBass> FBass;
+  std::unique_ptr<TPlaySound> FSounds;
+  TluMessageBox* FMessageBox = nullptr;
+  TluAboutDialog* FAboutDialog = nullptr;
+  TOptionsForm* FOptionsForm = nullptr;
+  std::unique_ptr<TAppContext> FContext;
+  std::unique_ptr<TWNStateThread> FStateThread;
+  QList<QIcon> FIcon16;
+  QList<QIcon> FIcon32;
+  QStringList FStartErrors;
+  QString FLinkAddress; ///< the link label's address (its hint shows it escaped)
+  bool FShown = false;
+  bool FClosing = false;
 };

@@ -1,0 +1,63 @@
+#include "OptionsForm.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(parent), FOptions(options) {
+  setObjectName(QStringLiteral("OptionsForm"));
+  setWindowTitle(QStringLiteral("选项"));
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+
+  sLabel1 = new QLabel(QStringLiteral("默认下载种子关联程序 ↓"), this);
+  Edit_OpenTorrent = new QLineEdit(this);
+  Edit_OpenTorrent->setObjectName(QStringLiteral("Edit_OpenTorrent"));
+  Edit_OpenTorrent->setMaxLength(255);
+  Edit_OpenTorrent->setMinimumWidth(300);
+  Btn_Browse = new QToolButton(this);
+  Btn_Browse->setObjectName(QStringLiteral("Btn_Browse"));
+  Btn_Browse->setText(QStringLiteral("…"));
+  cb_DownOvOpen = new QCheckBox(QStringLiteral("种子下载完成查看种子信息"), this);
+  cb_DownOvOpen->setObjectName(QStringLiteral("cb_DownOvOpen"));
+  cb_DeleteTorrentFile = new QCheckBox(QStringLiteral("退出程序删除所有种子文件"), this);
+  cb_DeleteTorrentFile->setObjectName(QStringLiteral("cb_DeleteTorrentFile"));
+
+  auto* field = new QHBoxLayout;
+  field->addWidget(Edit_OpenTorrent, 1);
+  field->addWidget(Btn_Browse);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(sLabel1);
+  layout->addLayout(field);
+  layout->addSpacing(6);
+  layout->addWidget(cb_DownOvOpen);
+  layout->addWidget(cb_DeleteTorrentFile);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  ChooseProgram = [](QWidget* owner, const QString& current) {
+    return QFileDialog::getOpenFileName(owner, QString(), current);
+  };
+
+  connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,
+          [this](const QString& text) { FOptions.TorrentDownloadTool = text; });
+  connect(cb_DownOvOpen, &QCheckBox::toggled, this, [this](bool on) { FOptions.DownloadOpen = on; });
+  connect(cb_DeleteTorrentFile, &QCheckBox::toggled, this,
+          [this](bool on) { FOptions.DeleteTorrentFile = on; });
+  connect(Btn_Browse, &QToolButton::clicked, this, [this] {
+    const QString chosen = ChooseProgram(this, Edit_OpenTorrent->text());
+    if (!chosen.isEmpty())
+      Edit_OpenTorrent->setText(chosen.left(255));
+  });
+  LoadOptions();
+}
+
+void TOptionsForm::LoadOptions() {
+  Edit_OpenTorrent->setText(FOptions.TorrentDownloadTool);
+  cb_DownOvOpen->setChecked(FOptions.DownloadOpen);
+  cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
+}

@@ -1,0 +1,444 @@
+#include "AppTestKit.h"
+
+#include "FixtureSite.h"
+#include "LuBass.h"
+#include "LuDialogs.h"
+#include "LuStdCtrls.h"
+#include "MainWindow.h"
+#include "MessageBoxSeam.h"
+#include "OptionsForm.h"
+#include "PlaySound.h"
+#include "PluginItems.h"
+#include "QuillonApplication.h"
+#include "StateCatalogue.h"
+#include "StateThread.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using testkit::TPortableFolder;
+using testkit::WaitFor;
+
+namespace {
+
+// Every window test answers boxes through the seam and starts without the network unless it asks.
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TluMessageBoxSeam::Reset();
+    TluMessageBoxSeam::Enable(true);
+  }
+  void TearDown() override { TluMessageBoxSeam::Reset(); }
+
+  /// Starts the window on Folder; a real portable folder has its sound effects.
+  std::unique_ptr<TQuillonForm> Start(bool statusNotice = false, bool sound = true) {
+    if (sound)
+      Folder.AddSound();
+    auto form = std::make_unique<TQuillonForm>(
+        TStartOptions{.ProgramFolder = Folder.ProgramFolder(), .StatusNotice = statusNotice});
+    form->OpenUrl = [this](const QUrl& url) {
+      Opened.append(url);
+      return true;
+    };
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(20); // the queued start-up error box
+    return form;
+  }
+
+  TPortableFolder Folder;
+  QList<QUrl> Opened;
+};
+
+std::vector<std::string> ToolBarLayout(const TQuillonForm& form) {
+  std::vector<std::string> items;
+  for (QAction* action : form.ToolBar->actions()) {
+    if (action->isSeparator())
+      items.emplace_back("|");
+    else if (!action->objectName().isEmpty())
+      items.push_back(action->objectName().toStdString());
+  }
+  return items;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothing) {
+  Folder.Folder().MakeFolder("Engines");
+  auto form = Start();
+
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Tovik  磁力链接搜索工具"));
+  EXPECT_EQ(form->size(), QSize(548, 615));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the client area is fixed";
+  EXPECT_EQ(ToolBarLayout(*form),
+            (std::vector<std::string>{"Btn_Search", "|", "Btn_SaveResult", "|", "Btn_Clear", "|",
+                                      "Btn_DeleteTorrentFile", "Btn_Torrent2Magnet", "|", "Btn_Options", "|",
+                                      "Btn_About"}));
+
+  struct TButton {
+    QAction* Action;
+    const char* Hint;
+    QKeySequence Shortcut;
+  };
+  const TButton buttons[] = {
+      {form->Btn_Search, "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
+      {form->Btn_SaveResult, "保存所有搜索的结果.", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {form->Btn_Clear, "清空所有的搜索结果.", QKeySequence()},
+      {form->Btn_DeleteTorrentFile, "删除全部下载的种子文件.", QKeySequence()},
+      {form->Btn_Torrent2Magnet, "种子转磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {form->Btn_Options, "软件设置选项.", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {form->Btn_About, "关于这软件.", QKeySequence(Qt::Key_F1)},
+  };
+  for (const TButton& b : buttons) {
+    EXPECT_EQ(b.Action->toolTip(), QString::fromUtf8(b.Hint)) << b.Action->objectName().toStdString();
+    EXPECT_EQ(b.Action->shortcut(), b.Shortcut) << b.Action->objectName().toStdString();
+    QWidget* button = form->ToolBar->widgetForAction(b.Action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(39, 38)) << b.Action->objectName().toStdString();
+  }
+  EXPECT_EQ(form->ToolBar->iconSize(), QSize(32, 32));
+  EXPECT_EQ(form->Act_Quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(form->Icon32().size(), 7);
+  EXPECT_EQ(form->Icon16().size(), 5) << "no engine adds an icon";
+  for (const QIcon& icon : form->Icon16() + form->Icon32()) {
+    EXPECT_FALSE(icon.pixmap(QSize(16, 16), 1.0).isNull());
+    EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).deviceIndependentSize(), QSizeF(16, 16)) << "crisp at 2x";
+  }
+
+  // The title-bar buttons sit right of the link label, at the end of the tool bar.
+  EXPECT_GT(form->TitleBarItems0->mapTo(form.get(), QPoint()).x(),
+            form->Lab_Link->mapTo(form.get(), QPoint()).x());
+  EXPECT_GT(form->TitleBarItems1->mapTo(form.get(), QPoint()).x(),
+            form->TitleBarItems0->mapTo(form.get(), QPoint()).x());
+  EXPECT_EQ(form->centralWidget(), form->SearchResultTree);
+
+  EXPECT_EQ(form->PluginItems().Count(), 0);
+  EXPECT_FALSE(form->Options().DownloadOpen);
+  EXPECT_TRUE(form->Options().TorrentDownloadTool.isEmpty());
+  EXPECT_FALSE(form->Options().DeleteTorrentFile);
+  EXPECT_FALSE(form->OptionsForm()->cb_DownOvOpen->isChecked());
+  EXPECT_FALSE(form->OptionsForm()->cb_DeleteTorrentFile->isChecked());
+  EXPECT_TRUE(form->StartErrors().isEmpty()) << form->StartErrors().join(u'\n').toStdString();
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+
+  form->close();
+  form.reset();
+  EXPECT_FALSE(Folder.HasConfig()) << "a start and a close write nothing";
+}
+
+TEST_F(MainWindowTest, BadModuleAndMissingSoundDataAreListedInOneBoxAndStartUpGoesOn) {
+  Folder.AddEngineFile("Broken.so", "this is no shared object");
+  Folder.AddEngine("OstrelEngine.so");
+  Folder.AddAudioLibraryOnly(); // data/Sound.dat is missing
+  Folder.WriteConfig("[Options]\nDownloadOpen=1\n");
+  auto form = Start(false, false);
+
+  const auto shown = TluMessageBoxSeam::TakeShown();
+  ASSERT_EQ(shown.size(), 1u) << "one box for every failure";
+  EXPECT_EQ(shown[0].Kind, QStringLiteral("error"));
+  EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Broken.so"))) << shown[0].Text.toStdString();
+  EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Sound.dat"))) << shown[0].Text.toStdString();
+  EXPECT_EQ(form->StartErrors().size(), 2);
+
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_GE(form->PluginItems().Count(), 1) << "the good engine after the bad one is loaded";
+  EXPECT_EQ(form->Icon16().size(), 6) << "the good engine's icon is appended";
+  EXPECT_TRUE(form->Options().DownloadOpen) << "the options are read after the failures";
+  EXPECT_FALSE(form->Sounds().SoundLoaded()) << "failed sound stays silent";
+  form->close();
+}
+
+TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningValues) {
+  Folder.WriteConfig("[Options]\nDownloadOpen=1\nTorrentDownloadTool=/usr/bin/transmission-gtk\n"
+                     "DeleteTorrentFile=0\n");
+  const std::string before = Folder.ReadConfig();
+  auto form = Start();
+  EXPECT_TRUE(form->Options().DownloadOpen);
+  EXPECT_EQ(form->Options().TorrentDownloadTool, QStringLiteral("/usr/bin/transmission-gtk"));
+  EXPECT_FALSE(form->Options().DeleteTorrentFile);
+
+  bool sawDialog = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    TOptionsForm* dialog = form->OptionsForm();
+    sawDialog = QTest::qWaitForWindowExposed(dialog) && dialog->isModal();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选项"));
+    EXPECT_EQ(dialog->sLabel1->text(), QStringLiteral("默认下载种子关联程序 ↓"));
+    EXPECT_EQ(dialog->cb_DownOvOpen->text(), QStringLiteral("种子下载完成查看种子信息"));
+    EXPECT_EQ(dialog->cb_DeleteTorrentFile->text(), QStringLiteral("退出程序删除所有种子文件"));
+    EXPECT_EQ(dialog->Edit_OpenTorrent->maxLength(), 255);
+    EXPECT_EQ(dialog->Edit_OpenTorrent->text(), QStringLiteral("/usr/bin/transmission-gtk"));
+    // On the box itself: a check box stretched by the layout does not react right of its text.
+    for (QCheckBox* box : {dialog->cb_DownOvOpen, dialog->cb_DeleteTorrentFile})
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    dialog->Edit_OpenTorrent->selectAll();
+    QTest::keyClicks(dialog->Edit_OpenTorrent, QStringLiteral("/opt/qbt"));
+    dialog->ChooseProgram = [](QWidget*, const QString&) { return QStringLiteral("/opt/chosen"); };
+    QTest::mouseClick(dialog->Btn_Browse, Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  QTest::keyClick(form.get(), Qt::Key_Comma, Qt::ControlModifier); // Ctrl+, opens the options
+  EXPECT_TRUE(sawDialog);
+  EXPECT_FALSE(form->Options().DownloadOpen);
+  EXPECT_TRUE(form->Options().DeleteTorrentFile);
+  EXPECT_EQ(form->Options().TorrentDownloadTool, QStringLiteral("/opt/chosen"));
+  EXPECT_EQ(Folder.ReadConfig(), before) << "the options dialog writes nothing";
+  form->close();
+  form.reset();
+  EXPECT_EQ(Folder.ReadConfig(), before);
+}
+
+TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Files; // under Torrent/
+    bool MakeFolder = true;
+    std::string Undeletable; // a file the seam refuses to delete
+    int Deleted;
+    std::vector<std::string> Kept;
+    std::vector<std::string> Boxes; // kinds shown, in order
+  };
+  const TCase cases[] = {
+      {.Name = "torrents in any case go, others stay",
+       .Files = {"a.torrent", "B.TORRENT", "c.Torrent", "notes.txt", "d.torrent.part", "sub/e.torrent"},
+       .Undeletable = {},
+       .Deleted = 3,
+       .Kept = {"notes.txt", "d.torrent.part", "sub/e.torrent"},
+       .Boxes = {"information"}},
+      {.Name = "empty folder", .Files = {}, .Undeletable = {}, .Deleted = 0, .Kept = {}, .Boxes = {}},
+      {.Name = "missing folder",
+       .Files = {},
+       .MakeFolder = false,
+       .Undeletable = {},
+       .Deleted = 0,
+       .Kept = {},
+       .Boxes = {}},
+      {.Name = "a file that cannot be deleted",
+       .Files = {"a.torrent", "locked.torrent"},
+       .Undeletable = "locked.torrent",
+       .Deleted = 1,
+       .Kept = {"locked.torrent"},
+       .Boxes = {"information", "warning"}},
+      {.Name = "nothing could be deleted",
+       .Files = {"locked.torrent"},
+       .Undeletable = "locked.torrent",
+       .Deleted = 0,
+       .Kept = {"locked.torrent"},
+       .Boxes = {"warning"}},
+  };
+  for (const TCase& c : cases) {
+    TPortableFolder folder;
+    if (c.MakeFolder)
+      folder.Folder().MakeFolder("Torrent");
+    for (const std::string& file : c.Files)
+      folder.Folder().Write(std::filesystem::path("Torrent") / file, "d4:infode");
+    TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = false});
+    const auto defaultRemove = form.RemoveFile;
+    form.RemoveFile = [&](const std::filesystem::path& file) {
+      return file.filename() != c.Undeletable && defaultRemove(file);
+    };
+    (void)TluMessageBoxSeam::TakeShown();
+    form.Btn_DeleteTorrentFile->trigger();
+    const auto shown = TluMessageBoxSeam::TakeShown();
+    std::vector<std::string> kinds;
+    for (const auto& box : shown)
+      kinds.push_back(box.Kind.toStdString());
+    EXPECT_EQ(kinds, c.Boxes) << c.Name;
+    if (!shown.empty() && shown[0].Kind == QStringLiteral("information")) {
+      EXPECT_EQ(shown[0].Text, QStringLiteral("清理完毕,共删除 - %1 个种子文件.").arg(c.Deleted)) << c.Name;
+    }
+    if (!shown.empty() && shown.back().Kind == QStringLiteral("warning")) {
+      EXPECT_TRUE(shown.back().Text.contains(QStringLiteral("1 个种子文件无法删除"))) << c.Name;
+    }
+    for (const std::string& kept : c.Kept)
+      EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Torrent" / kept)) << c.Name << ": " << kept;
+    for (const std::string& file : c.Files) {
+      const bool kept = std::find(c.Kept.begin(), c.Kept.end(), file) != c.Kept.end();
+      EXPECT_EQ(std::filesystem::exists(folder.Path() / "Torrent" / file), kept) << c.Name << ": " << file;
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ClosingWithTheOptionDeletesTheTorrentFiles) {
+  Folder.Folder().Write("Torrent/a.torrent", "x");
+  Folder.Folder().Write("Torrent/keep.txt", "x");
+  auto form = Start();
+  form->Options().DeleteTorrentFile = true;
+  form->close();
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "Torrent" / "a.torrent"));
+  EXPECT_TRUE(std::filesystem::exists(Folder.Path() / "Torrent" / "keep.txt"));
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty()) << "without a message";
+}
+
+TEST_F(MainWindowTest, StatusNoticeTakesOnlyGoodDocumentsAndOpensOnlyWebAddresses) {
+  TFixtureSite site;
+  InstallStateDocuments(site);
+  struct TCase {
+    const char* Root;
+    bool Changes;
+    QString Caption;
+    QString Url;
+    bool ClickOpens;
+  };
+  const TCase cases[] = {
+      {"/state/good", true, QString::fromUtf8(kStateGoodName), QString::fromUtf8(kStateGoodUrl), true},
+      {"/state/no-url", false, {}, {}, true},
+      {"/state/empty-name", false, {}, {}, true},
+      {"/state/not-json", false, {}, {}, true},
+      {"/state/html-caption", true, QString::fromUtf8(kStateHtmlCaption),
+       QStringLiteral("https://quillon.app/"), true},
+      {"/state/file-url", true, QStringLiteral("本地文件"), QStringLiteral("file:///etc/passwd"), false},
+      {"/state/missing", false, {}, {}, true},
+  };
+  for (const TCase& c : cases) {
+    TPortableFolder folder;
+    folder.WriteConfig("[Hosts]\nStateServer=" + site.Url(c.Root) + "\nHomePage=https://home.example/\n");
+    TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = true});
+    QList<QUrl> opened;
+    form.OpenUrl = [&](const QUrl& url) {
+      opened.append(url);
+      return true;
+    };
+    const QString initialCaption = form.Lab_Link->text();
+    form.show();
+    const std::string path = std::string(c.Root) + "/tovik/State.txt";
+    ASSERT_TRUE(WaitFor([&] { return site.RequestCount(path) > 0; })) << c.Root;
+    if (c.Changes) {
+      EXPECT_TRUE(WaitFor([&] { return form.Lab_Link->text() != initialCaption; })) << c.Root;
+      EXPECT_EQ(form.Lab_Link->text(), c.Caption) << c.Root;
+      EXPECT_EQ(form.Lab_Link->textFormat(), Qt::PlainText) << c.Root;
+      EXPECT_EQ(form.LinkAddress(), c.Url) << c.Root;
+    } else {
+      QTest::qWait(300);
+      EXPECT_EQ(form.Lab_Link->text(), initialCaption) << c.Root;
+      EXPECT_EQ(form.LinkAddress(), QStringLiteral("https://home.example/")) << c.Root;
+    }
+    QTest::mouseClick(form.Lab_Link, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), c.ClickOpens ? 1 : 0) << c.Root;
+    if (c.ClickOpens && !opened.isEmpty()) {
+      EXPECT_EQ(opened[0].toString(), c.Changes ? c.Url : QStringLiteral("https://home.example/")) << c.Root;
+    }
+    form.close();
+  }
+}
+
+TEST_F(MainWindowTest, ClosingWhileTheStatusServerNeverAnswersIsImmediate) {
+  TFixtureSite site;
+  InstallStateDocuments(site);
+  Folder.WriteConfig("[Hosts]\nStateServer=" + site.Url("/state/hang") + "\n");
+  auto form = Start(true);
+  ASSERT_TRUE(WaitFor([&] { return site.RequestCount("/state/hang/tovik/State.txt") > 0; }));
+  const auto started = std::chrono::steady_clock::now();
+  form->close();
+  EXPECT_FALSE(form->isVisible()) << "the window leaves the screen at once";
+  form.reset();
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, std::chrono::milliseconds(2500)) << "closing waited for the silent server";
+}
+
+TEST_F(MainWindowTest, NoticeArrivingAfterCloseBeganIsDropped) {
+  auto form = Start();
+  form->close();
+  form->ShowStateNotice(QStringLiteral("late"), QStringLiteral("https://late.example/"));
+  EXPECT_NE(form->Lab_Link->text(), QStringLiteral("late"));
+}
+
+TEST(MainWindowStateDocument, ParsesOnlyStrictDocumentsWithBothTexts) {
+  struct TCase {
+    const char16_t* Text;
+    bool Valid;
+  };
+  const TCase cases[] = {
+      {u"{\"StateBar\":{\"name\":\"a\",\"url\":\"http://x\"}}", true},
+      {u"{\"StateBar\":{\"name\":\"a\",\"url\":\"http://x\",\"more\":1},\"x\":2}", true},
+      {u"{\"StateBar\":{\"name\":\"a\"}}", false},
+      {u"{\"StateBar\":{\"name\":\"\",\"url\":\"http://x\"}}", false},
+      {u"{\"StateBar\":{\"name\":1,\"url\":\"http://x\"}}", false},
+      {u"{\"StateBar\":\"text\"}", false},
+      {u"{'StateBar':{'name':'a','url':'b'}}", false},
+      {u"{\"StateBar\":{\"name\":\"a\",\"url\":\"http://x\"},}", false},
+      {u"[1,2]", false},
+      {u"", false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ParseStateDocument(c.Text).has_value(), c.Valid) << QString::fromUtf16(c.Text).toStdString();
+}
+
+TEST_F(MainWindowTest, TitleBarButtonsOpenTheMakersPagesFromConfig) {
+  Folder.WriteConfig("[Hosts]\nHomePage=https://home.example/\nMakerPage=http://maker.example/\n");
+  auto form = Start();
+  QTest::mouseClick(form->TitleBarItems0, Qt::LeftButton);
+  QTest::mouseClick(form->TitleBarItems1, Qt::LeftButton);
+  ASSERT_EQ(Opened.size(), 2);
+  EXPECT_EQ(Opened[0].toString(), QStringLiteral("https://home.example/"));
+  EXPECT_EQ(Opened[1].toString(), QStringLiteral("http://maker.example/"));
+  form->close();
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndPlaysSoundZeroWhileOpen) {
+  Folder.AddSound();
+  auto form = Start();
+  ASSERT_TRUE(form->Sounds().SoundLoaded());
+  QStringList soundLog;
+  form->luBass().OnPlay = [&] { soundLog << QStringLiteral("play"); };
+  form->luBass().OnStop = [&] { soundLog << QStringLiteral("stop"); };
+
+  bool checked = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    QDialog* dialog = form->luAboutDialog().AboutDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("关于."));
+    // The 98 x 139 picture with Width 258 and Height 0: 98 + 258 + 16 by 139 + 0 + 16.
+    EXPECT_EQ(dialog->size(), QSize(372, 155));
+    const QStringList lines = form->luAboutDialog().Text();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("软件: Tovik  磁力链接搜索工具"));
+    EXPECT_EQ(lines[1], QStringLiteral("版本: 1.0.0.1"));
+    const char* labels[] = {"软件: ", "版本: ", "作者: ", "版权所有(C): ", "QQ: ", "E-Mail: ", "网站: "};
+    for (int i = 0; i < 7; ++i)
+      EXPECT_TRUE(lines[i].startsWith(QString::fromUtf8(labels[i]))) << i;
+    EXPECT_EQ(soundLog, QStringList{QStringLiteral("play")}) << "sound 0 starts when the box appears";
+    checked = true;
+    dialog->reject();
+  });
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(soundLog, (QStringList{QStringLiteral("play"), QStringLiteral("stop")}))
+      << "the sound stops when the box closes";
+  form->close();
+}
+
+TEST_F(MainWindowTest, EscapedExceptionIsShownAndTheProgramGoesOn) {
+  auto form = Start();
+  (void)TluMessageBoxSeam::TakeShown();
+  QTimer::singleShot(0, form.get(), [] { throw std::runtime_error("处理程序出错"); });
+  bool shown = false;
+  EXPECT_TRUE(WaitFor([&shown] {
+    for (const auto& box : TluMessageBoxSeam::TakeShown())
+      shown = shown || (box.Kind == QStringLiteral("error") && box.Text == QStringLiteral("处理程序出错"));
+    return shown;
+  }));
+  EXPECT_TRUE(form->isVisible());
+  form->close();
+}
+
+TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
+  auto form = Start();
+  QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->Closing());
+}
