@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LuFileReader.h"
 #include "LuUtf8.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -263,25 +263,16 @@ std::string ErrnoText() {
   return std::strerror(errno);
 }
 
-// Reads a whole file that must not exceed `limit` bytes. nullopt when it does not exist.
+// Reads a whole file that must not exceed `limit` bytes. nullopt when it does not exist. A FIFO or a
+// folder in its place is refused, never waited on.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, std::size_t limit) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec) && !ec)
-    return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw EluIniFile("cannot open " + file.string() + " for reading");
-  std::string bytes;
-  char buffer[65536];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit)
-      throw EluIniFile(file.string() + " is larger than " + std::to_string(limit) + " bytes");
+  try {
+    return ReadFileCapped(file, limit);
+  } catch (const EluFileRead& error) {
+    if (error.Reason() == EluFileRead::TReason::Open && error.Error() == ENOENT)
+      return std::nullopt;
+    throw EluIniFile(error.what());
   }
-  if (in.bad())
-    throw EluIniFile("cannot read " + file.string());
-  return bytes;
 }
 
 } // namespace
@@ -403,6 +394,15 @@ void TluIniFile::Save(const TIniDocument& document) const {
     if (!ec)
       target = resolved;
   }
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode))
+    throw EluIniFile("cannot write " + FFileName.string() + ": not a regular file");
+  // The file is replaced through a rename, which the folder's rights allow even where the file's forbid
+  // writing; a read-only file (no write bit, or none for us) must stay as it is. The bits are looked at
+  // too, since the superuser's access() ignores them.
+  if (exists && ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target.c_str(), W_OK) != 0))
+    throw EluIniFile("cannot write " + FFileName.string() + ": the file is read-only");
 
   // Written beside the file and renamed over it, so a crash leaves either the old or the new file whole.
   std::string tempName = target.string() + ".tmp-XXXXXX";
@@ -415,8 +415,7 @@ void TluIniFile::Save(const TIniDocument& document) const {
     unlink(tempName.c_str());
     throw EluIniFile("cannot write " + FFileName.string() + ": " + what + ": " + reason);
   };
-  struct stat old {};
-  const mode_t fileMode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t fileMode = exists ? (old.st_mode & 07777) : 0644;
   if (fchmod(fd, fileMode) != 0)
     fail("permissions");
   for (std::size_t written = 0; written < text.size();) {

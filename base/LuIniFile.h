@@ -65,7 +65,8 @@ public:
 
   [[nodiscard]] const std::filesystem::path& FileName() const { return FFileName; }
 
-  /// The value of `ident` in `section`, or `defaultValue` when either is missing or the file cannot be read.
+  /// The value of `ident` in `section`, or `defaultValue` when either is missing or the file cannot be read
+  /// (a FIFO or folder in its place reads as missing at once).
   [[nodiscard]] std::u16string ReadString(std::u16string_view section, std::u16string_view ident,
                                           std::u16string_view defaultValue) const;
   /// The value read as a decimal integer (optional sign; "0x" or "$" for hexadecimal), or `defaultValue`
@@ -78,8 +79,9 @@ public:
 
   /// Sets `ident` in `section` to `value`: the first key of that name is replaced in place; a new key goes
   /// after the section's last key, a new section at the end of the file. Throws EluIniFile when the file
-  /// cannot be read (other than missing), is over kMaxFileBytes, or cannot be written; the file is then
-  /// unchanged.
+  /// cannot be read (other than missing), is over kMaxFileBytes, is not a regular file (a FIFO or folder
+  /// is refused, never waited on), is read-only (no write bit, or not writable for this process), or
+  /// cannot be written; the file is then unchanged.
   void WriteString(std::u16string_view section, std::u16string_view ident, std::u16string_view value);
   /// WriteString with the decimal form of `value`.
   void WriteInteger(std::u16string_view section, std::u16string_view ident, int value);

@@ -1,40 +1,25 @@
 #include "LuIniFile.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class BaseIniFile : public ::testing::Test {
+class BaseIniFile : public testkit::TSandboxedTest {
 protected:
-  void SetUp() override {
-    std::random_device random;
-    FDir = fs::temp_directory_path() / ("quillon-ini-" + std::to_string(random()));
-    fs::create_directories(FDir);
-    FFile = FDir / "Config.ini";
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-
-  std::string FileText() const {
-    std::ifstream in(FFile, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void SetFileText(const std::string& text) const {
-    std::ofstream out(FFile, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
+  std::string FileText() const { return Sandbox.Read(FFile); }
+  void SetFileText(const std::string& text) const { Sandbox.Write(FFile, text); }
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(FDir))
@@ -42,8 +27,8 @@ protected:
     return names;
   }
 
-  fs::path FDir;
-  fs::path FFile;
+  const fs::path FDir = Sandbox.Path();
+  const fs::path FFile = FDir / "Config.ini";
 };
 
 TEST_F(BaseIniFile, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
@@ -299,6 +284,39 @@ TEST_F(BaseIniFile, WriteToAnImpossiblePlaceRaises) {
   EXPECT_EQ(onFolder.ReadInteger(u"Options", u"SearchIndex", 6), 6);
   EXPECT_THROW(onFolder.WriteInteger(u"Options", u"SearchIndex", 1), EluIniFile);
   EXPECT_TRUE(fs::is_directory(FFile));
+}
+
+// The promise is to raise rather than lose the settings' protection: the rename that replaces the file
+// would succeed however the file itself is marked.
+TEST_F(BaseIniFile, ReadOnlyFileIsNeverReplaced) {
+  SetFileText("[Options]\nSearchIndex=1\n");
+  chmod(FFile.c_str(), 0444);
+  TluIniFile ini(FFile);
+  EXPECT_EQ(ini.ReadInteger(u"Options", u"SearchIndex", 0), 1) << "a read-only file still reads";
+  EXPECT_THROW(ini.WriteInteger(u"Options", u"SearchIndex", 2), EluIniFile);
+  EXPECT_THROW(ini.EraseSection(u"Options"), EluIniFile);
+  EXPECT_THROW(ini.DeleteKey(u"Options", u"SearchIndex"), EluIniFile);
+  EXPECT_EQ(FileText(), "[Options]\nSearchIndex=1\n");
+  EXPECT_EQ(fs::status(FFile).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Config.ini"});
+}
+
+// A FIFO named as the settings file would block a plain open until some writer came; it is refused at
+// once: reads see defaults, writes raise, and the FIFO stays.
+TEST_F(BaseIniFile, FifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(FFile.c_str(), 0600), 0);
+  TluIniFile ini(FFile);
+  auto read = std::async(std::launch::async, [&ini] { return ini.ReadString(u"Options", u"k", u"default"); });
+  if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading the FIFO blocked";
+    // Let the blocked reader go so the test can end.
+    const int writer = open(FFile.c_str(), O_WRONLY);
+    close(writer);
+  }
+  EXPECT_EQ(read.get(), u"default");
+  EXPECT_THROW(ini.WriteString(u"Options", u"k", u"v"), EluIniFile);
+  EXPECT_TRUE(fs::is_fifo(FFile));
 }
 
 TEST_F(BaseIniFile, ReplacingKeepsPermissionsAndLinks) {
