@@ -1,0 +1,210 @@
+#include "LuTorrentCache.h"
+
+#include "LuIniFile.h"
+#include "LuUtf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+constexpr std::u16string_view kMagnetScheme = u"magnet:?";
+constexpr std::u16string_view kBtihParameter = u"xt=urn:btih:";
+
+char16_t LowerAscii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char16_t a, char16_t b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9')
+    return c - u'0';
+  c = LowerAscii(c);
+  if (c >= u'a' && c <= u'f')
+    return c - u'a' + 10;
+  return -1;
+}
+
+int Base32Digit(char16_t c) {
+  c = LowerAscii(c);
+  if (c >= u'a' && c <= u'z')
+    return c - u'a';
+  if (c >= u'2' && c <= u'7')
+    return c - u'2' + 26;
+  return -1;
+}
+
+// The 20 bytes a hash text names, or nothing when it is neither form.
+std::optional<std::array<std::uint8_t, 20>> HashBytes(std::u16string_view text) {
+  std::array<std::uint8_t, 20> bytes{};
+  if (text.size() == 40) {
+    for (std::size_t i = 0; i < 20; ++i) {
+      const int high = HexDigit(text[2 * i]);
+      const int low = HexDigit(text[2 * i + 1]);
+      if (high < 0 || low < 0)
+        return std::nullopt;
+      bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return bytes;
+  }
+  if (text.size() == 32) {
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    std::size_t out = 0;
+    for (char16_t c : text) {
+      const int digit = Base32Digit(c);
+      if (digit < 0)
+        return std::nullopt;
+      buffer = (buffer << 5) | static_cast<std::uint32_t>(digit);
+      bits += 5;
+      if (bits >= 8) {
+        bits -= 8;
+        bytes[out++] = static_cast<std::uint8_t>(buffer >> bits);
+      }
+    }
+    return bytes;
+  }
+  return std::nullopt;
+}
+
+// `text` for a reason line: cut short, and with control characters shown as "?" so that a crafted link
+// cannot break the line it is shown in.
+std::string Shown(std::u16string_view text) {
+  constexpr std::size_t kShown = 60;
+  std::u16string cut(text.substr(0, kShown));
+  for (char16_t& c : cut)
+    if (c < 0x20 || c == 0x7F)
+      c = u'?';
+  return lu::ToUtf8(cut) + (text.size() > kShown ? "..." : "");
+}
+
+// Percent-encodes everything but the unreserved characters. A hash text that passed MagnetHashText holds
+// none, so this changes nothing today; it keeps the address a single path segment should the accepted
+// forms ever widen.
+std::u16string EncodePathSegment(std::u16string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::u16string out;
+  for (unsigned char byte : lu::ToUtf8(text)) {
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                            byte == '~';
+    if (unreserved) {
+      out += static_cast<char16_t>(byte);
+    } else {
+      out += u'%';
+      out += static_cast<char16_t>(kDigits[byte >> 4]);
+      out += static_cast<char16_t>(kDigits[byte & 15]);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+const TCacheHosts& DefaultCacheHosts() {
+  static const TCacheHosts hosts = {
+      u"cache0.quillon.app", u"cache1.quillon.app", u"cache2.quillon.app",
+      u"cache3.quillon.app", u"cache4.quillon.app",
+  };
+  return hosts;
+}
+
+TCacheHosts ReadCacheHosts(const TluIniFile& ini) {
+  TCacheHosts hosts = DefaultCacheHosts();
+  for (int i = 0; i < kCacheServiceCount; ++i) {
+    const std::u16string key = u"Cache" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    std::u16string value = ini.ReadString(u"Hosts", key, u"");
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!value.empty() && blank(value.back()))
+      value.pop_back();
+    const auto first = std::find_if_not(value.begin(), value.end(), blank);
+    value.erase(value.begin(), first);
+    if (!value.empty())
+      hosts[static_cast<std::size_t>(i)] = value;
+  }
+  return hosts;
+}
+
+TMagnetHash MagnetHashText(std::u16string_view magnet) {
+  TMagnetHash result;
+  if (magnet.empty()) {
+    result.Detail = "the magnet link is empty";
+    return result;
+  }
+  if (!StartsWithIgnoringCase(magnet, kMagnetScheme)) {
+    result.Problem = TMagnetHash::TProblem::NoHash;
+    result.Detail = "\"" + Shown(magnet) + "\" is not a magnet link";
+    return result;
+  }
+  std::u16string_view query = magnet.substr(kMagnetScheme.size());
+  while (true) {
+    const std::size_t amp = query.find(u'&');
+    const std::u16string_view parameter = query.substr(0, amp);
+    if (StartsWithIgnoringCase(parameter, kBtihParameter)) {
+      const std::u16string_view hash = parameter.substr(kBtihParameter.size());
+      if (!HashBytes(hash)) {
+        result.Problem = TMagnetHash::TProblem::BadHash;
+        result.Detail = "the hash \"" + Shown(hash) + "\" is neither 40 hexadecimal nor 32 base32 characters";
+        return result;
+      }
+      result.Problem = TMagnetHash::TProblem::None;
+      result.Hash = std::u16string(hash);
+      return result;
+    }
+    if (amp == std::u16string_view::npos)
+      break;
+    query.remove_prefix(amp + 1);
+  }
+  result.Problem = TMagnetHash::TProblem::NoHash;
+  result.Detail = "the magnet link has no xt=urn:btih: parameter";
+  return result;
+}
+
+std::u16string TorrentCacheURL(int position, std::u16string_view magnet, const TCacheHosts& hosts) {
+  if (position < 0 || position >= kCacheServiceCount)
+    return {};
+  const TMagnetHash hash = MagnetHashText(magnet);
+  if (hash.Problem != TMagnetHash::TProblem::None)
+    return {};
+  const std::u16string h = EncodePathSegment(hash.Hash);
+  std::u16string url = u"http://" + hosts[static_cast<std::size_t>(position)];
+  switch (position) {
+  case 0:
+    url += u"/" + h.substr(0, 2) + u"/" + h.substr(h.size() - 2) + u"/" + h + u".torrent";
+    break;
+  case 1:
+    url += u"/" + h + u".torrent";
+    break;
+  default:
+    url += u"/torrent/" + h + u".torrent";
+    break;
+  }
+  return url;
+}
+
+std::u16string TorrentFileName(std::u16string_view magnet) {
+  const TMagnetHash hash = MagnetHashText(magnet);
+  if (hash.Problem != TMagnetHash::TProblem::None)
+    return {};
+  return hash.Hash + u".torrent";
+}
+
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
+  std::u16string path(folder);
+  if (!path.ends_with(u'/'))
+    path += u'/';
+  path += name;
+  return path;
+}
+
+bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash) {
+  const auto a = HashBytes(hashText);
+  const auto b = HashBytes(infoHash);
+  return a && b && *a == *b;
+}
