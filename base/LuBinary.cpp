@@ -1,5 +1,6 @@
 #include "LuBinary.h"
 
+#include "LuFileReader.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
@@ -25,16 +26,18 @@ std::string PathText(const std::filesystem::path& fileName) {
   throw EluFileOpen(std::string("Cannot ") + what + " file \"" + PathText(fileName) + "\"");
 }
 
-TBytes ReadWholeFile(const std::filesystem::path& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file)
-    ThrowFileOpen("open", fileName);
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad())
-    ThrowFileOpen("read", fileName);
-  const std::string text = std::move(content).str();
-  return TBytes(text.begin(), text.end());
+// The largest file either class can have written: a container's total length is a 32-bit field, and an
+// entry's data length a signed 32-bit one. Anything larger is not ours and is refused unread.
+constexpr std::uint64_t kMaxContainerBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kMaxEntryBytes = std::numeric_limits<std::int32_t>::max();
+
+// A folder, FIFO or device named as the file is an error naming it, as a missing file is.
+std::string ReadWholeFile(const std::filesystem::path& fileName, std::uint64_t maxBytes) {
+  try {
+    return ReadFileCapped(fileName, maxBytes);
+  } catch (const EluFileRead& error) {
+    throw EluFileOpen(error.what());
+  }
 }
 
 void WriteWholeFile(const std::filesystem::path& fileName, const std::uint8_t* data, std::size_t size) {
@@ -155,7 +158,8 @@ void TluBinary::Add(const void* binary, std::int64_t length) {
 }
 
 void TluBinary::LoadFromFile(const std::filesystem::path& fileName) {
-  Add(ReadWholeFile(fileName));
+  const std::string content = ReadWholeFile(fileName, kMaxEntryBytes);
+  Add(content.data(), static_cast<std::int64_t>(content.size()));
 }
 
 void TluBinary::SaveToFile(const std::filesystem::path& fileName) const {
@@ -281,10 +285,10 @@ bool TluBinarys::CheckDescription(const std::u16string&) {
 }
 
 void TluBinarys::LoadFromFile(const std::filesystem::path& fileName) {
-  const TBytes content = ReadWholeFile(fileName);
+  std::string content = ReadWholeFile(fileName, kMaxContainerBytes);
   if (content.empty())
     return;
-  std::istringstream stream(std::string(content.begin(), content.end()), std::ios::binary);
+  std::istringstream stream(std::move(content), std::ios::binary);
   LoadFromStream(stream);
 }
 

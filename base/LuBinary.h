@@ -84,7 +84,8 @@ public:
   void Add(const void* binary, std::int64_t length);
 
   /// Appends the whole file's bytes (an empty file appends nothing). Throws EluFileOpen naming the file
-  /// when it cannot be read; the entry is then unchanged.
+  /// when it cannot be read, is not a regular file (a folder, FIFO or device), or is larger than an entry
+  /// can be (2^31 - 1 bytes); the entry is then unchanged.
   void LoadFromFile(const std::filesystem::path& fileName);
   /// Writes the bytes as a raw file, created or replaced. An empty entry writes no file. Throws EluFileOpen.
   void SaveToFile(const std::filesystem::path& fileName) const;
@@ -157,7 +158,8 @@ public:
   void Clear();
 
   /// Reads the whole file; when it is not empty, LoadFromStream on it. Throws EluFileOpen naming the file
-  /// (nothing changed) or what LoadFromStream throws.
+  /// (nothing changed) when it cannot be read, is not a regular file (a folder, FIFO or device), or is
+  /// larger than a container can be (2^32 - 1 bytes); else what LoadFromStream throws.
   void LoadFromFile(const std::filesystem::path& fileName);
   /// When the list has at least one entry, writes the container to the file (created or replaced); an
   /// empty list writes no file. Throws EluFileOpen or what SaveToStream throws.

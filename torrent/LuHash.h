@@ -40,7 +40,9 @@ public:
   virtual void Update(const void* buffer, std::uint32_t size) = 0;
 
   /// Hashes up to `size` bytes read from the stream's current position, at most 8192 at a time. A short
-  /// read is not an error: only the bytes the stream gave are hashed. Stream exceptions propagate.
+  /// read is not an error: only the bytes the stream gave are hashed. A failing stream is: its own
+  /// exception propagates when its exception mask asks for it, std::ios_base::failure otherwise; the bytes
+  /// it gave before stay hashed.
   void UpdateStream(std::istream& stream, std::uint64_t size);
   /// Hashes the text as UTF-8, one byte per character in the ASCII range. An empty text adds nothing.
   void UpdateStr(std::u16string_view text);

@@ -1,10 +1,12 @@
 #include "LuBinary.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,17 +54,9 @@ struct TRawContainer {
   }
 };
 
-class BaseBinaryFiles : public ::testing::Test {
+class BaseBinaryFiles : public testkit::TSandboxedTest {
 protected:
-  void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           ("quillon-binary-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(FDir);
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
-  std::filesystem::path FDir;
+  const std::filesystem::path FDir = Sandbox.Path();
 };
 
 TEST(BaseBinary, AddAndChangeSetChangedOnlyWhenBytesArrive) {
@@ -459,6 +453,30 @@ TEST_F(BaseBinaryFiles, MissingFileFailsNamingItAndChangesNothing) {
   TluBinary item;
   EXPECT_THROW(item.LoadFromFile(missing), EluFileOpen);
   EXPECT_FALSE(item.Changed());
+}
+
+// What cannot be read as a file is an error naming it, as a missing file is, never an empty list.
+TEST_F(BaseBinaryFiles, FolderOrFifoFailsNamingItAndChangesNothing) {
+  Sandbox.MakeFolder("folder.dat");
+  ASSERT_EQ(::mkfifo((FDir / "fifo.dat").c_str(), 0600), 0);
+  for (const char* name : {"folder.dat", "fifo.dat"}) {
+    SCOPED_TRACE(name);
+    TluBinarys list;
+    list.SetDescription(u"before");
+    list.Add().Add("held", 4);
+    try {
+      list.LoadFromFile(FDir / name);
+      ADD_FAILURE() << "no error";
+    } catch (const EluFileOpen& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(list.Description(), u"before");
+    EXPECT_EQ(list.Count(), 1);
+
+    TluBinary item;
+    EXPECT_THROW(item.LoadFromFile(FDir / name), EluFileOpen);
+    EXPECT_FALSE(item.Changed());
+  }
 }
 
 TEST_F(BaseBinaryFiles, EmptyFileLoadsNothing) {

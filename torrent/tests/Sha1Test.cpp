@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,59 @@ TEST(Torrent, Sha1UpdateStream) {
     std::uint8_t digest[20];
     sha.Final(digest);
     EXPECT_EQ(Hex(digest), c.Expected) << c.Name;
+  }
+}
+
+// Gives its bytes, then fails the way a disk or a network stream fails: its buffer raises.
+class TFailingBuf : public std::streambuf {
+public:
+  explicit TFailingBuf(std::string data) : FData(std::move(data)) {}
+
+protected:
+  std::streamsize xsgetn(char* out, std::streamsize n) override {
+    if (FPos == FData.size())
+      throw std::runtime_error("device gone");
+    const std::size_t take = std::min(static_cast<std::size_t>(n), FData.size() - FPos);
+    std::memcpy(out, FData.data() + FPos, take);
+    FPos += take;
+    return static_cast<std::streamsize>(take);
+  }
+  int_type underflow() override { return traits_type::eof(); }
+
+private:
+  std::string FData;
+  std::size_t FPos = 0;
+};
+
+TEST(Torrent, Sha1UpdateStreamPropagatesAFailingStream) {
+  const std::string data(10000, 'b');
+  const struct {
+    const char* Name;
+    std::ios::iostate Exceptions;
+    const char* Message; // of the error that reaches the caller
+  } cases[] = {
+      {.Name = "stream without an exception mask",
+       .Exceptions = std::ios::goodbit,
+       .Message = "Stream read error"},
+      {.Name = "stream that raises its own error", .Exceptions = std::ios::badbit, .Message = "device gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFailingBuf buffer(data);
+    std::istream stream(&buffer);
+    stream.exceptions(c.Exceptions);
+    TluSha1 sha;
+    sha.Init();
+    try {
+      sha.UpdateStream(stream, 20000);
+      ADD_FAILURE() << "the failure was swallowed";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find(c.Message), std::string::npos) << error.what();
+    }
+    // What came before the failure stays hashed.
+    std::uint8_t digest[20];
+    sha.Final(digest);
+    EXPECT_EQ(Hex(digest), DigestOf(TSha1Engine::Auto, data));
   }
 }
 
