@@ -2,7 +2,6 @@
 // beside a full gumbo parse of the same page, the tree-building parser they avoid.
 
 #include "HtmlParserUnits.h"
-#include "LabelValues.h"
 #include "LuUtf8.h"
 #include "OstrelSearch.h"
 #include "SearchSiteCatalogue.h"
@@ -43,25 +42,7 @@ void OstrelPasses(benchmark::State& state) {
   const std::u16string& page = Page();
   std::size_t hits = 0;
   for (auto _ : state) {
-    TSearchResultTags results;
-    ParseHtmlLinks(
-        page,
-        [](TSearchResultTags& records, const std::u16string& value) {
-          if (value.find(TOstrelSearch::kMagnetPrefix) != std::u16string::npos) {
-            records.emplace_back();
-            records.back().Magnet.AssignUtf16(value);
-          }
-        },
-        results);
-    ParseHtmlTagTexts(results, page, u"LI", true, nullptr);
-    TLabelValues labels;
-    int index = -1;
-    ParseHtmlTagTexts(results, page, u"SPAN", false,
-                      [&](TSearchResultTags& records, const std::u16string& text, int& recordIndex) {
-                        labels.Add(records, text, index);
-                        recordIndex = index;
-                      });
-    labels.Flush(results, index);
+    const TSearchResultTags results = TOstrelSearch::ReadHits(page);
     hits = results.size();
     benchmark::DoNotOptimize(results.data());
   }

@@ -36,6 +36,11 @@ struct TluModuleResourceTable {
 
 inline constexpr const char* kModuleResourcesSymbol = "luModuleResources";
 inline constexpr const char* kInitPluginsSymbol = "InitPlugins";
+/// Optional export `const char* luLastFetchError()`: why the module's last page fetch on the calling
+/// thread gave no page ("" when it gave one). It stands beside the engine boundary, whose status 0 cannot
+/// say why, so that the program can tell the user.
+inline constexpr const char* kLastFetchErrorSymbol = "luLastFetchError";
+using TLastFetchError = const char* (*)();
 
 #define LU_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

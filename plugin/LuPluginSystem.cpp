@@ -197,6 +197,14 @@ bool TluPluginSystem::HasResource(const std::u16string& resName, const std::u16s
   return FindResource(FHandle, lu::ToUtf8(resName), lu::ToUtf8(typeName)) != nullptr;
 }
 
+std::string TluPluginSystem::LastFetchError() const {
+  if (FHandle == nullptr)
+    return {};
+  const auto lastFetchError = reinterpret_cast<TLastFetchError>(dlsym(FHandle, kLastFetchErrorSymbol));
+  const char* text = lastFetchError != nullptr ? lastFetchError() : nullptr;
+  return text != nullptr ? std::string(text) : std::string();
+}
+
 std::vector<std::uint8_t> TluPluginSystem::GetIcon(const std::u16string& resName) const {
   return Bytes(FindResource(FHandle, lu::ToUtf8(resName), "ICON"));
 }

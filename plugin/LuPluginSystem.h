@@ -50,6 +50,10 @@ public:
   /// True when the module has the resource, whatever its size.
   [[nodiscard]] bool HasResource(const std::u16string& resName, const std::u16string& typeName) const;
 
+  /// What the module's luLastFetchError export says for the calling thread: why its last page fetch gave
+  /// no page. Empty when it gave one, or when the module exports no such function.
+  [[nodiscard]] std::string LastFetchError() const;
+
   /// The file given to the last LoadPluginDll (empty before).
   [[nodiscard]] const std::u16string& FileName() const { return FFileName; }
 

@@ -1,17 +1,27 @@
 #pragma once
-// The frame of an engine module around its search worker: the status an engine function answers with,
-// the call of one search (RunEngineSearch), the module's site root and its version texts.
+// The frame of an engine module around its search worker, written once for every engine: the plug-in
+// class (TEnginePlugin), the module's exports (LU_ENGINE_MODULE), the status an engine function answers
+// with, the call of one search (RunEngineSearch), the module's site root and its version texts. An engine
+// folder holds only its site: the search worker with its names and rules, and one line naming its
+// plug-in class and exports.
+//
+//   class TOstrelEnginePlugin final : public TEnginePlugin<TOstrelSearch> {};   // OstrelEnginePlugin.h
+//   LU_ENGINE_MODULE(TOstrelEnginePlugin, "Ostrel磁力搜索引擎");                 // OstrelModule.cpp
 //
 // The site root is the scheme and host of the module's search site, without a final '/'. A module
 // reads it from "<ModuleName>.ini" in its own folder (Engines/), section [Site], key Root, when that file
 // exists and the key is not empty; otherwise it uses its built-in default. The root is read at every
 // search, so an edit takes effect without a restart.
 
+#include "LuGuid.h"
 #include "LuPluginModule.h"
+#include "LuWebPage.h"
+#include "MethodPointer.h"
 #include "PublicConstTypeUnits.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,12 +60,50 @@ template <class TSearch> void* RunEngineSearch(void* parameter) {
   status = kEngineStatusNoParameter;
   if (parameter == nullptr)
     return &status;
+  // A reason left by an earlier search must not be taken for this one's.
+  SetLastFetchError({});
   const TPluginParameter& p = *static_cast<const TPluginParameter*>(parameter);
   TSearch search(p.OnSearchResult, p.OnSearchComplete);
   const bool found = search.Execute(p.Node, p.Name.ToUtf16(), p.Index.ToUtf16());
   status = found ? kEngineStatusHits : kEngineStatusNoHit;
   return &status;
 }
+
+/// The plug-in object of an engine module: version 0.0, the module's name (TSearch::kModuleName), effect
+/// peSearch, a new GUID on every load, and one registered function (TSearch::kFunctionName) that runs
+/// RunEngineSearch<TSearch>. A module's plug-in class derives from it and adds nothing, so that its own
+/// name is the one error messages give.
+template <class TSearch> class TEnginePlugin : public TluPlugin {
+public:
+  TEnginePlugin() {
+    SetVersion(0.0);
+    SetName(TSearch::kModuleName);
+    SetTag(static_cast<std::int32_t>(TPluginEffect::peSearch));
+    SetGUID(NewGuid());
+    AddFunction(TSearch::kFunctionName, MethodOf<&TEnginePlugin::DoSearch>(this));
+  }
+
+  /// The registered search function: a TPluginParameter* (or null) to a pointer to the status.
+  void* DoSearch(void* parameter) { return RunEngineSearch<TSearch>(parameter); }
+};
+
+/// Defines an engine module's exports: InitPlugins (one `TPlugin` handed to the plug-in system, which owns
+/// it from then on; the module keeps a reference in gPlugin), the version texts with the file description
+/// `description`, and luLastFetchError (see kLastFetchErrorSymbol).
+#define LU_ENGINE_MODULE(TPlugin, description)                                                               \
+  namespace {                                                                                                \
+  TPlugin* gPlugin = nullptr;                                                                                \
+  }                                                                                                          \
+  LU_INIT_PLUGINS(pluginSystem) {                                                                            \
+    auto plugin = std::make_unique<TPlugin>();                                                               \
+    gPlugin = plugin.get();                                                                                  \
+    pluginSystem->AddPlugin(gPlugin);                                                                        \
+    (void)plugin.release();                                                                                  \
+  }                                                                                                          \
+  LU_MODULE_EXPORT const char* luLastFetchError() {                                                          \
+    return LastFetchError().c_str();                                                                         \
+  }                                                                                                          \
+  LU_MODULE_VERSION(description)
 
 /// The file of the module that holds this code (found with dladdr); empty when the system cannot tell,
 /// as for a module loaded from memory.

@@ -1,5 +1,23 @@
 #include "EngineSearch.h"
 
+#include "EngineModule.h"
+
+TEngineSearch::TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
+                             std::u16string siteRoot, std::u16string_view builtInRoot,
+                             std::string_view moduleName)
+    : FOnSearchResult(onSearchResult), FOnSearchComplete(onSearchComplete),
+      FSiteRoot(!siteRoot.empty() || builtInRoot.empty() ? std::move(siteRoot) : ModuleSiteRoot(builtInRoot)),
+      FBuiltInRoot(builtInRoot), FModuleName(moduleName) {}
+
+std::u16string TEngineSearch::FetchResultPage(const std::u16string& url, const TWebLimits& limits) const {
+  if (!FBuiltInRoot.empty() && FSiteRoot == FBuiltInRoot) {
+    SetLastFetchError("no site root set: put Root= in Engines/" + std::string(FModuleName) +
+                      ".ini, see README");
+    return {};
+  }
+  return GetWebPage(url, true, limits);
+}
+
 bool TEngineSearch::IsComplete(const TSearchResultTag& record) {
   return !record.Magnet.Empty() && !record.Video.Empty() && !record.Date.Empty() && !record.Size.Empty() &&
          !record.Number.Empty();

@@ -1,19 +1,26 @@
 #pragma once
-// The search worker both engines build on: one object per engine call, holding the call's two callbacks.
-// A concrete engine implements Execute (one result page: address, fetch, region, parse passes) and hands
-// its records to Deliver, which applies the rules every engine shares.
+// The search worker both engines build on: one object per engine call, holding the call's two callbacks
+// and the module's site root. A concrete engine implements Execute (one result page: address, fetch,
+// region, parse passes), fetches through FetchResultPage and hands its records to Deliver, which apply
+// the rules every engine shares.
 
 #include "Persistent.h"
 #include "PublicConstTypeUnits.h"
 
+#include "LuWebPage.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TEngineSearch : public TPersistent {
 public:
-  TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete)
-      : FOnSearchResult(onSearchResult), FOnSearchComplete(onSearchComplete) {}
+  /// `siteRoot` is the root to search; when empty, the module's configured one (Engines/<moduleName>.ini,
+  /// see ModuleSiteRoot), else `builtInRoot`. `moduleName` is the module's file name without ".so".
+  TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
+                std::u16string siteRoot = {}, std::u16string_view builtInRoot = {},
+                std::string_view moduleName = {});
 
   /// One search page: `name` is the phrase, `index` the page number as decimal text. True when the
   /// page was fetched and gave at least one hit (then the completion callback has been called); false
@@ -21,7 +28,17 @@ public:
   [[nodiscard]] virtual bool Execute(TNodeHandle node, const std::u16string& name,
                                      const std::u16string& index) = 0;
 
+  /// The root this search uses (scheme and host, no final '/').
+  [[nodiscard]] const std::u16string& SiteRoot() const { return FSiteRoot; }
+
 protected:
+  /// The page at `url` (GetWebPage, decoded as UTF-8, within `limits`), or "". While the site root is
+  /// still the built-in placeholder nothing is fetched: a placeholder never answers, and the user needs
+  /// to hear what to do, so LastFetchError() then reads "no site root set: put Root= in
+  /// Engines/<moduleName>.ini, see README".
+  [[nodiscard]] std::u16string FetchResultPage(const std::u16string& url,
+                                               const TWebLimits& limits = {}) const;
+
   /// All five fields are non-empty.
   [[nodiscard]] static bool IsComplete(const TSearchResultTag& record);
 
@@ -34,4 +51,9 @@ protected:
 
   TOnSearchResult FOnSearchResult;
   TOnSearchComplete FOnSearchComplete;
+
+private:
+  std::u16string FSiteRoot;
+  std::u16string_view FBuiltInRoot;
+  std::string_view FModuleName;
 };

@@ -48,25 +48,14 @@ void Store(TSearchResultTag& record, TField field, std::u16string_view text) {
 
 template <class TResults, class TCallback>
 void ParseLinks(std::u16string_view page, const TCallback& callback, TResults& results) {
-  THtmlTokenizer tokenizer(page, kReportStartTags);
-  THtmlPiece piece;
-  std::vector<THtmlAttribute> attributes;
-  while (tokenizer.Next(piece)) {
-    if (!HtmlNameEquals(piece.Name, u"a"))
-      continue;
-    THtmlTokenizer::ReadAttributes(piece, attributes);
-    for (const THtmlAttribute& attribute : attributes) {
-      if (!HtmlNameEquals(attribute.Name, u"href"))
-        continue;
-      const std::u16string value = DecodeHtmlText(attribute.RawValue);
-      if (callback) {
-        callback(results, value);
-      } else {
-        results.emplace_back(); // value-initialised: a zero-filled record
-        Store(results.back(), TField::Magnet, value);
-      }
+  ForEachHtmlLink(page, [&](const std::u16string& value, std::size_t) {
+    if (callback) {
+      callback(results, value);
+    } else {
+      results.emplace_back(); // value-initialised: a zero-filled record
+      Store(results.back(), TField::Magnet, value);
     }
-  }
+  });
 }
 
 // Adds one text piece of an element to the element's text: trimmed, and set off by one blank when
@@ -87,35 +76,8 @@ void AppendPiece(std::u16string& collected, std::u16string_view text, bool& pend
 template <class TResults, class TCallback>
 void TagTexts(TResults& results, std::u16string_view page, std::u16string_view tagName, bool videoFlag,
               const TCallback& callback) {
-  const std::u16string name = LowerAscii(tagName);
-  THtmlTokenizer tokenizer(page);
-  THtmlPiece piece;
   int index = -1;
-  std::u16string collected;
-  std::u16string decoded;
-  for (;;) {
-    tokenizer.SetReport(kReportStartTags);
-    bool found = false;
-    while (!found && tokenizer.Next(piece))
-      found = HtmlNameEquals(piece.Name, name);
-    if (!found)
-      return;
-    // Inside the element: its text pieces up to the first end tag of its name, nested or not.
-    tokenizer.SetReport(kReportEndTags | kReportText);
-    collected.clear();
-    bool pendingSpace = false;
-    bool closed = false;
-    while (!closed && tokenizer.Next(piece)) {
-      if (piece.Kind == THtmlPieceKind::Text) {
-        decoded.clear();
-        AppendDecodedHtmlText(decoded, piece.Raw);
-        AppendPiece(collected, decoded, pendingSpace);
-      } else {
-        closed = HtmlNameEquals(piece.Name, name);
-      }
-    }
-    if (!closed)
-      return; // the page ended inside the element: its text is dropped
+  ForEachTagText(page, tagName, [&](const std::u16string& collected, std::size_t) {
     const auto inRange = [&] { return index >= 0 && static_cast<std::size_t>(index) < results.size(); };
     if (videoFlag) {
       ++index;
@@ -133,7 +95,7 @@ void TagTexts(TResults& results, std::u16string_view page, std::u16string_view t
           Store(record, fields[k], lines[k]);
       }
     }
-  }
+  });
 }
 
 } // namespace
@@ -146,6 +108,56 @@ std::u16string_view TrimControl(std::u16string_view text) {
   while (end > begin && text[end - 1] <= 32)
     --end;
   return text.substr(begin, end - begin);
+}
+
+void ForEachHtmlLink(std::u16string_view page, const TOnHtmlLinkAt& onLink) {
+  THtmlTokenizer tokenizer(page, kReportStartTags);
+  THtmlPiece piece;
+  std::vector<THtmlAttribute> attributes;
+  while (tokenizer.Next(piece)) {
+    if (!HtmlNameEquals(piece.Name, u"a"))
+      continue;
+    const std::size_t position = tokenizer.Position() - piece.Raw.size();
+    THtmlTokenizer::ReadAttributes(piece, attributes);
+    for (const THtmlAttribute& attribute : attributes) {
+      if (HtmlNameEquals(attribute.Name, u"href"))
+        onLink(DecodeHtmlText(attribute.RawValue), position);
+    }
+  }
+}
+
+void ForEachTagText(std::u16string_view page, std::u16string_view tagName, const TOnTagTextAt& onText) {
+  const std::u16string name = LowerAscii(tagName);
+  THtmlTokenizer tokenizer(page);
+  THtmlPiece piece;
+  std::u16string collected;
+  std::u16string decoded;
+  for (;;) {
+    tokenizer.SetReport(kReportStartTags);
+    bool found = false;
+    while (!found && tokenizer.Next(piece))
+      found = HtmlNameEquals(piece.Name, name);
+    if (!found)
+      return;
+    const std::size_t position = tokenizer.Position() - piece.Raw.size();
+    // Inside the element: its text pieces up to the first end tag of its name, nested or not.
+    tokenizer.SetReport(kReportEndTags | kReportText);
+    collected.clear();
+    bool pendingSpace = false;
+    bool closed = false;
+    while (!closed && tokenizer.Next(piece)) {
+      if (piece.Kind == THtmlPieceKind::Text) {
+        decoded.clear();
+        AppendDecodedHtmlText(decoded, piece.Raw);
+        AppendPiece(collected, decoded, pendingSpace);
+      } else {
+        closed = HtmlNameEquals(piece.Name, name);
+      }
+    }
+    if (!closed)
+      return; // the page ended inside the element: its text is dropped
+    onText(collected, position);
+  }
 }
 
 void ParseHtmlLinks(std::u16string_view page, const TOnRawHtmlLink& callback, TRawSearchResults& results) {

@@ -11,6 +11,7 @@
 #include "LuBasisUnits.h"
 #include "PublicConstTypeUnits.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,19 @@ using TOnRawTagText = std::function<void(TRawSearchResults& results, const std::
 
 using TOnHtmlLink = std::function<void(TSearchResultTags& results, const std::u16string& value)>;
 using TOnTagText = std::function<void(TSearchResultTags& results, const std::u16string& text, int& index)>;
+
+/// Called with each link target and the position of its a tag (code units from 0).
+using TOnHtmlLinkAt = std::function<void(const std::u16string& value, std::size_t position)>;
+/// Called with each element's text and the position of its start tag (code units from 0).
+using TOnTagTextAt = std::function<void(const std::u16string& text, std::size_t position)>;
+
+/// Every href of every a start tag in the page, in page order (character references decoded), with the
+/// position of its tag: what a reader needs to tie other texts of the page to the links around them.
+void ForEachHtmlLink(std::u16string_view page, const TOnHtmlLinkAt& onLink);
+
+/// The text of every element named `tagName` (ignoring case), element by element, as ParseHtmlTagTexts
+/// collects it, with the position of its start tag. An element cut off by the end of the page is dropped.
+void ForEachTagText(std::u16string_view page, std::u16string_view tagName, const TOnTagTextAt& onText);
 
 /// Every href of every a start tag in the page, in page order (character references decoded). Each
 /// goes to `callback` when it is set; otherwise a new empty record receiving it in Magnet is appended.

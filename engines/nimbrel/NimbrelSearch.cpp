@@ -1,6 +1,5 @@
 #include "NimbrelSearch.h"
 
-#include "EngineModule.h"
 #include "LuBasisUnits.h"
 #include "LuURLCoding.h"
 #include "LuUtf8.h"
@@ -20,11 +19,10 @@ constexpr std::u16string_view kColon = u"：";
 
 TNimbrelSearch::TNimbrelSearch(const TOnSearchResult& onSearchResult,
                                const TOnSearchComplete& onSearchComplete, std::u16string siteRoot)
-    : TEngineSearch(onSearchResult, onSearchComplete),
-      FSiteRoot(siteRoot.empty() ? ModuleSiteRoot(kDefaultRoot) : std::move(siteRoot)) {}
+    : TEngineSearch(onSearchResult, onSearchComplete, std::move(siteRoot), kDefaultRoot, kModuleName) {}
 
 std::u16string TNimbrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
-  return FSiteRoot + u"/search/" + URLEncode(name) + u"_ctime_" + index + u".html";
+  return SiteRoot() + u"/search/" + URLEncode(name) + u"_ctime_" + index + u".html";
 }
 
 std::u16string TNimbrelSearch::MagnetFromLink(std::u16string_view link) {
@@ -65,7 +63,7 @@ TSearchResultTag TNimbrelSearch::BuildRecord(const TRawSearchResult& raw) {
 }
 
 std::u16string TNimbrelSearch::GetResultPage(const std::u16string& url) const {
-  std::u16string page = GetWebPage(url, true);
+  std::u16string page = FetchResultPage(url);
   if (page.empty())
     return {};
   if (const std::optional<TStringArray> lines = GetLinesBetween(page, kStartMarker, kEndMarker)) {
@@ -93,7 +91,7 @@ bool TNimbrelSearch::Execute(TNodeHandle node, const std::u16string& name, const
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ParseHtmlTagTexts(results, page, u"dt", false, nullptr);
 
-  const std::string home = lu::ToUtf8(FSiteRoot);
+  const std::string home = lu::ToUtf8(SiteRoot());
   Deliver(
       node, results.size(), [&](std::size_t i) { return BuildRecord(results[i]); }, kEngineName, home);
   return true;

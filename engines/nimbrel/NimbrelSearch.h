@@ -13,7 +13,12 @@
 
 class TNimbrelSearch : public TEngineSearch {
 public:
-  /// Built-in site root, used when the module has no "NimbrelEngine.ini" beside it.
+  /// The module's file name without ".so", also its plug-in's name.
+  static constexpr const char* kModuleName = "NimbrelEngine";
+  /// The search function the module registers.
+  static constexpr const char* kFunctionName = "Nimbrel磁力引擎";
+  /// Built-in site root, a placeholder that never answers: a search with it fetches nothing and says how
+  /// to set a real root in "NimbrelEngine.ini" beside the module.
   static constexpr std::u16string_view kDefaultRoot = u"http://nimbrel.invalid";
   /// Engine text handed with every hit.
   static constexpr const char* kEngineName = "Nimbrel";
@@ -46,6 +51,4 @@ private:
   /// The result region, its lines joined by CR LF and trimmed; empty when the page cannot be fetched
   /// or has no region.
   [[nodiscard]] std::u16string GetResultPage(const std::u16string& url) const;
-
-  std::u16string FSiteRoot;
 };

@@ -1,6 +1,8 @@
 #include "OstrelSearch.h"
 
-#include "EngineModule.h"
+#include <algorithm>
+#include <vector>
+
 #include "HtmlParserUnits.h"
 #include "LabelValues.h"
 #include "LuReadHTMLElement.h"
@@ -10,56 +12,56 @@
 
 TOstrelSearch::TOstrelSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
                              std::u16string siteRoot)
-    : TEngineSearch(onSearchResult, onSearchComplete),
-      FSiteRoot(siteRoot.empty() ? ModuleSiteRoot(kDefaultRoot) : std::move(siteRoot)) {}
+    : TEngineSearch(onSearchResult, onSearchComplete, std::move(siteRoot), kDefaultRoot, kModuleName) {}
 
 std::u16string TOstrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
-  return FSiteRoot + u"/search/" + URLEncode(name) + u"/" + index + u"-1.html";
+  return SiteRoot() + u"/search/" + URLEncode(name) + u"/" + index + u"-1.html";
 }
 
 std::u16string TOstrelSearch::GetResultPage(const std::u16string& url) const {
-  const std::u16string page = GetWebPage(url, true);
+  TWebLimits limits;
+  limits.MaxBodyBytes = kMaxPageBytes;
+  std::u16string page = FetchResultPage(url, limits);
   if (page.empty())
     return {};
   try {
-    return MakeReadHTMLElement(page)->GetElementHtml(u"wall");
+    TluReadHTMLElement document;
+    document.SetHTML(page);
+    // The document keeps its own copy; the page's text need not stay beside the document's tree.
+    page = std::u16string();
+    return document.GetElementHtml(u"wall");
   } catch (const std::exception&) {
     // No wall element, or a page the reader refuses: there is no result region.
     return {};
   }
 }
 
-bool TOstrelSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
-  const std::u16string page = GetResultPage(PageUrl(name, index));
-  if (page.empty())
-    return false;
-
+TSearchResultTags TOstrelSearch::ReadHits(std::u16string_view region) {
   TSearchResultTags results;
-  ParseHtmlLinks(
-      page,
-      [](TSearchResultTags& records, const std::u16string& value) {
-        if (value.find(kMagnetPrefix) == std::u16string::npos)
-          return;
-        records.emplace_back();
-        records.back().Magnet.AssignUtf16(value);
-      },
-      results);
+  std::vector<std::size_t> magnetAt; // position of each record's link, ascending
+  ForEachHtmlLink(region, [&](const std::u16string& value, std::size_t position) {
+    if (value.find(kMagnetPrefix) == std::u16string::npos)
+      return;
+    results.emplace_back();
+    results.back().Magnet.AssignUtf16(value);
+    magnetAt.push_back(position);
+  });
+  if (results.empty())
+    return results;
+  ParseHtmlTagTexts(results, region, u"LI", true, nullptr);
+  ForEachTagText(region, u"SPAN", [&](const std::u16string& text, std::size_t position) {
+    const auto hit = std::lower_bound(magnetAt.begin(), magnetAt.end(), position);
+    if (hit != magnetAt.end())
+      AddLabelValue(results[static_cast<std::size_t>(hit - magnetAt.begin())], text);
+  });
+  return results;
+}
+
+bool TOstrelSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
+  TSearchResultTags results = ReadHits(GetResultPage(PageUrl(name, index)));
   if (results.empty())
     return false;
-
-  ParseHtmlTagTexts(results, page, u"LI", true, nullptr);
-  // The labelled values belong to this page alone: what one page leaves unmatched cannot shift the
-  // records of the next search.
-  TLabelValues labels;
-  int labelIndex = -1;
-  ParseHtmlTagTexts(results, page, u"SPAN", false,
-                    [&](TSearchResultTags& records, const std::u16string& text, int& recordIndex) {
-                      labels.Add(records, text, labelIndex);
-                      recordIndex = labelIndex;
-                    });
-  labels.Flush(results, labelIndex);
-
-  const std::string home = lu::ToUtf8(FSiteRoot);
+  const std::string home = lu::ToUtf8(SiteRoot());
   Deliver(
       node, results.size(), [&](std::size_t i) { return results[i]; }, kEngineName, home);
   return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,18 @@ std::vector<TFixtureSearch> MakeCatalogue() {
                  {Hit("o1", "One <em>span</em> A", "One span A", "2018-08-08", "700 MB", "70"),
                   Hit("o2", "One <em>span</em> B", "One span B", "2018-09-09", "800 MB", "80")},
                  true});
+  all.push_back({"sizefirst",
+                 1,
+                 {Hit("s1", "<em>Size</em> after date", "Size after date", "2015-05-05", "5 GB", "55"),
+                  Hit("s2", "<em>Size</em> before date", "Size before date", "2016-06-06", "6 GB", "66"),
+                  Hit("s3", "<em>Size</em> first again", "Size first again", "2017-07-07", "7 GB", "77")},
+                 false,
+                 true});
+  all.push_back({"nodate",
+                 1,
+                 {Hit("n1", "First without a <em>date</em>", "First without a date", "", "1 GB", "10"),
+                  Hit("n2", "Second with a <em>date</em>", "Second with a date", "2012-12-12", "2 GB", "20")},
+                 false});
   TFixtureHit longHit =
       Hit("l1",
           "A very <em>long</em> title of a collection: documentaries, lectures, "
@@ -107,12 +120,14 @@ std::string NoRegionPage(std::string_view site) {
 
 // Ostrel: <div id="wall"> holds the hits; each shows its title in a li, its three labelled values in
 // spans and its magnet link directly.
-std::string OstrelItem(const TFixtureHit& hit, bool oneSpan) {
+std::string OstrelItem(const TFixtureHit& hit, bool oneSpan, bool sizeFirst) {
   std::string html = "<div class=\"search-item\">\n<div class=\"item-title\"><ul><li><a href=\"/hash/" +
                      hit.Hash + ".html\" target=\"_blank\">" + hit.TitleHtml +
                      "</a></li></ul></div>\n<div class=\"item-bar\">\n";
-  const std::pair<const char*, const std::string*> labels[] = {
+  std::pair<const char*, const std::string*> labels[] = {
       {"创建时间", &hit.Date}, {"文件大小", &hit.Size}, {"下载热度", &hit.Popularity}};
+  if (sizeFirst)
+    std::swap(labels[0], labels[1]);
   if (oneSpan)
     html += "<span>";
   for (const auto& [label, value] : labels) {
@@ -204,8 +219,8 @@ std::string OstrelFixturePage(const TFixtureSearch& search) {
       std::to_string(search.Hits.size()) + " 条结果</span></div>\n";
   if (search.Hits.empty())
     html += "<p class=\"none\">没有找到相关的内容。</p>\n";
-  for (const TFixtureHit& hit : search.Hits)
-    html += OstrelItem(hit, search.LabelsInOneSpan);
+  for (std::size_t i = 0; i < search.Hits.size(); ++i)
+    html += OstrelItem(search.Hits[i], search.LabelsInOneSpan, search.SizeFirst && i > 0);
   html += PagerLinks("/search/" + search.Phrase + "/", search, "-1.html");
   html += "</div>\n<div class=\"footer\"><ul><li><a href=\"/about.html\">关于</a></li></ul>"
           "<span>联系：admin</span></div>\n</body>\n</html>\n";

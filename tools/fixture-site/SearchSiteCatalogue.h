@@ -13,6 +13,8 @@
 //   incomplete   3 hits, the second without a creation time
 //   partial      2 hits, the last without a file size
 //   onespan      2 hits whose three labels stand in one span (Ostrel markup; Nimbrel as usual)
+//   sizefirst    3 hits; the second and third show their size before their date (Ostrel markup)
+//   nodate       2 hits, the first without a creation time
 //   long         1 hit with a long title and (Ostrel) a magnet link with a display name
 //   empty        a result page that found nothing (the result region without hits)
 //   noregion     a page without the result region
@@ -42,6 +44,7 @@ struct TFixtureSearch {
   int Page = 1;
   std::vector<TFixtureHit> Hits;
   bool LabelsInOneSpan = false; ///< Ostrel markup only
+  bool SizeFirst = false; ///< Ostrel markup only: every hit but the first shows its size before its date
 };
 
 inline constexpr std::string_view kOstrelFixturePath = "/ostrel";

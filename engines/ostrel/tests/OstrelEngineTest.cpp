@@ -1,9 +1,9 @@
 #include "EngineModule.h"
 #include "EngineTestKit.h"
 #include "FixtureSite.h"
-#include "LabelValues.h"
 #include "LuPluginSystem.h"
 #include "LuUtf8.h"
+#include "LuWebPage.h"
 #include "OstrelEnginePlugin.h"
 #include "OstrelSearch.h"
 #include "SearchSiteCatalogue.h"
@@ -20,54 +20,73 @@ namespace {
 
 using enginetest::THitRecorder;
 
-struct TLabelCase {
+// One hit's block as the site lays it out: title, labelled spans, then the magnet link that ends it.
+std::u16string HitBlock(std::u16string_view title, std::initializer_list<std::u16string_view> spans,
+                        std::u16string_view hash) {
+  std::u16string html =
+      u"<div class=\"search-item\"><ul><li>" + std::u16string(title) + u"</li></ul><div class=\"item-bar\">";
+  for (std::u16string_view span : spans)
+    html += u"<span>" + std::u16string(span) + u"</span>\n";
+  return html + u"<a href=\"magnet:?xt=urn:btih:" + std::u16string(hash) + u"\">磁力链接</a></div></div>\n";
+}
+
+struct THitCase {
   const char* Name;
-  std::vector<std::u16string> Spans;
-  std::vector<std::vector<std::string>> Expected; // Date, Size, Number per record
+  std::vector<std::u16string> Regions;            // read one after another; the last one is checked
+  std::vector<std::vector<std::string>> Expected; // Video, Date, Size, Number per record
 };
 
-TEST(OstrelLabels, ValuesArePlacedByTheirLabels) {
-  const TLabelCase cases[] = {
-      {.Name = "three spans in page order",
-       .Spans = {u"创建时间：2016-05-01", u"文件大小：1.2 GB", u"下载热度：15"},
-       .Expected = {{"2016-05-01", "1.2 GB", "15"}, {"", "", ""}}},
-      {.Name = "one span with all three labels gives each its own value",
-       .Spans = {u"创建时间：2016-05-01 文件大小：1.2 GB 下载热度：15"},
-       .Expected = {{"2016-05-01", "1.2 GB", "15"}, {"", "", ""}}},
-      {.Name = "size shown before the date still lands in Size",
-       .Spans = {u"文件大小：1 GB", u"创建时间：2001", u"下载热度：1", u"文件大小：2 GB", u"创建时间：2002",
-                 u"下载热度：2"},
-       .Expected = {{"2001", "1 GB", "1"}, {"2002", "2 GB", "2"}}},
-      {.Name = "spans without a label are passed over",
-       .Spans = {u"找到约 3 条结果", u"创建时间：a", u"热门：x", u"文件大小：b", u"下载热度：c"},
-       .Expected = {{"a", "b", "c"}, {"", "", ""}}},
-      {.Name = "a hit without its date leaves that record's Date empty",
-       .Spans = {u"创建时间：d1", u"文件大小：s1", u"下载热度：n1", u"文件大小：s2", u"下载热度：n2",
-                 u"创建时间：d3", u"文件大小：s3", u"下载热度：n3"},
-       .Expected = {{"d1", "s1", "n1"}, {"", "s2", "n2"}, {"d3", "s3", "n3"}}},
-      {.Name = "the last hit's two values are placed when the page ends",
-       .Spans = {u"创建时间：d1", u"文件大小：s1", u"下载热度：n1", u"创建时间：d2", u"下载热度：n2"},
-       .Expected = {{"d1", "s1", "n1"}, {"d2", "", "n2"}}},
-      {.Name = "a label without its colon has an empty value",
-       .Spans = {u"创建时间 2016", u"文件大小：  1 GB\t", u"下载热度：7"},
-       .Expected = {{"", "1 GB", "7"}, {"", "", ""}}},
-      {.Name = "more values than records are dropped",
-       .Spans = {u"创建时间：1 文件大小：1 下载热度：1", u"创建时间：2 文件大小：2 下载热度：2",
-                 u"创建时间：3 文件大小：3 下载热度：3"},
-       .Expected = {{"1", "1", "1"}, {"2", "2", "2"}}},
+TEST(OstrelLabels, EachValueLandsInItsOwnHitByItsLabel) {
+  const std::u16string designed1 =
+      HitBlock(u"one", {u"创建时间：d1", u"文件大小：s1", u"下载热度：n1"}, u"a1");
+  const std::u16string designed2 =
+      HitBlock(u"two", {u"创建时间：d2", u"文件大小：s2", u"下载热度：n2"}, u"a2");
+  const THitCase cases[] = {
+      {.Name = "designed order",
+       .Regions = {u"<span>找到约 2 条结果</span>" + designed1 + designed2},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"two", "d2", "s2", "n2"}}},
+      {.Name = "a hit that gives its size first",
+       .Regions = {designed1 + HitBlock(u"two", {u"文件大小：s2", u"创建时间：d2", u"下载热度：n2"}, u"a2") +
+                   HitBlock(u"three", {u"下载热度：n3", u"文件大小：s3", u"创建时间：d3"}, u"a3")},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"two", "d2", "s2", "n2"}, {"three", "d3", "s3", "n3"}}},
+      {.Name = "first hit without its date",
+       .Regions = {HitBlock(u"one", {u"文件大小：s1", u"下载热度：n1"}, u"a1") + designed2},
+       .Expected = {{"one", "", "s1", "n1"}, {"two", "d2", "s2", "n2"}}},
+      {.Name = "last hit without a label",
+       .Regions = {designed1 + HitBlock(u"two", {u"创建时间：d2", u"文件大小：s2"}, u"a2")},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"two", "d2", "s2", ""}}},
+      {.Name = "a hit without any label between two whole ones",
+       .Regions = {designed1 + HitBlock(u"bare", {}, u"b") + designed2},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"bare", "", "", ""}, {"two", "d2", "s2", "n2"}}},
+      {.Name = "one span holding two labels",
+       .Regions = {HitBlock(u"one", {u"创建时间：d1 文件大小：s1", u"下载热度：n1"}, u"a1") + designed2},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"two", "d2", "s2", "n2"}}},
+      {.Name = "one span holding all three labels, size first",
+       .Regions = {HitBlock(u"one", {u"文件大小：<b>s1</b> 创建时间：<b>d1</b> 下载热度：<b>n1</b>"}, u"a1")},
+       .Expected = {{"one", "d1", "s1", "n1"}}},
+      {.Name = "a label without its colon, and a label given twice",
+       .Regions = {HitBlock(
+           u"one", {u"创建时间 d1", u"文件大小：  s1\t", u"文件大小：again", u"下载热度：n1"}, u"a1")},
+       .Expected = {{"one", "", "s1", "n1"}}},
+      {.Name = "labelled spans after the last hit belong to none",
+       .Regions = {designed1 + u"<span>创建时间：footer</span><span>下载热度：x</span>"},
+       .Expected = {{"one", "d1", "s1", "n1"}}},
+      {.Name = "a second search after an incomplete page",
+       .Regions = {designed1 + HitBlock(u"two", {u"创建时间：d2", u"文件大小：s2"}, u"a2"),
+                   designed1 + designed2},
+       .Expected = {{"one", "d1", "s1", "n1"}, {"two", "d2", "s2", "n2"}}},
   };
-  for (const TLabelCase& c : cases) {
-    TSearchResultTags records(c.Expected.size());
-    TLabelValues labels;
-    int index = -1;
-    for (const std::u16string& span : c.Spans)
-      labels.Add(records, span, index);
-    labels.Flush(records, index);
+  for (const THitCase& c : cases) {
+    TSearchResultTags records;
+    for (const std::u16string& region : c.Regions)
+      records = TOstrelSearch::ReadHits(region);
     ASSERT_EQ(records.size(), c.Expected.size()) << c.Name;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      EXPECT_EQ(records[i].Date.View(), c.Expected[i][0]) << c.Name << " record " << i;
-      EXPECT_EQ(records[i].Size.View(), c.Expected[i][1]) << c.Name << " record " << i;
-      EXPECT_EQ(records[i].Number.View(), c.Expected[i][2]) << c.Name << " record " << i;
+      SCOPED_TRACE(std::string(c.Name) + ", record " + std::to_string(i));
+      EXPECT_EQ(records[i].Video.View(), c.Expected[i][0]);
+      EXPECT_EQ(records[i].Date.View(), c.Expected[i][1]);
+      EXPECT_EQ(records[i].Size.View(), c.Expected[i][2]);
+      EXPECT_EQ(records[i].Number.View(), c.Expected[i][3]);
     }
   }
 }
@@ -104,7 +123,8 @@ TEST_F(OstrelSearchTest, BuildsThePageAddress) {
 }
 
 TEST_F(OstrelSearchTest, DeliversEveryCompleteHitInPageOrder) {
-  for (const auto& [phrase, page] : {std::pair{"ubuntu", 1}, {"ubuntu", 2}, {"电影", 1}, {"onespan", 1}}) {
+  for (const auto& [phrase, page] :
+       {std::pair{"ubuntu", 1}, {"ubuntu", 2}, {"电影", 1}, {"onespan", 1}, {"sizefirst", 1}}) {
     const TFixtureSearch* search = FindFixtureSearch(phrase, page);
     ASSERT_NE(search, nullptr);
     THitRecorder recorder;
@@ -126,6 +146,15 @@ TEST_F(OstrelSearchTest, IncompleteHitEndsTheDelivery) {
   EXPECT_TRUE(Search(u"incomplete", u"1", recorder));
   ASSERT_EQ(recorder.Hits.size(), 1u);
   EXPECT_EQ(recorder.Hits[0].Video.View(), "First incomplete test");
+  EXPECT_EQ(recorder.Completions, 1);
+  EXPECT_FALSE(recorder.Success);
+}
+
+TEST_F(OstrelSearchTest, AHitWithoutItsDateKeepsNoOtherHitsDate) {
+  THitRecorder recorder;
+  EXPECT_TRUE(Search(u"nodate", u"1", recorder));
+  EXPECT_TRUE(recorder.Hits.empty()) << "the first hit has no date of its own: "
+                                     << recorder.Hits[0].Date.View();
   EXPECT_EQ(recorder.Completions, 1);
   EXPECT_FALSE(recorder.Success);
 }
@@ -170,6 +199,25 @@ TEST_F(OstrelSearchTest, NoPageNoRegionOrNoHitMakesNoCallback) {
   TOstrelSearch search(recorder.ResultCallback(), recorder.CompleteCallback(), closedRoot);
   EXPECT_FALSE(search.Execute(1, u"ubuntu", u"1"));
   EXPECT_TRUE(recorder.Silent());
+}
+
+TEST_F(OstrelSearchTest, PageOverTheCapIsNoPage) {
+  std::string page = OstrelFixturePage(*FindFixtureSearch("ubuntu", 1));
+  page.insert(page.find("</body>"), std::string(TOstrelSearch::kMaxPageBytes, ' '));
+  FSite.AddPage(std::string(kOstrelFixturePath) + "/search/big/1-1.html", page);
+  THitRecorder recorder;
+  EXPECT_FALSE(Search(u"big", u"1", recorder));
+  EXPECT_TRUE(recorder.Silent());
+  EXPECT_EQ(LastFetchError(), "page over 8 MiB");
+}
+
+TEST_F(OstrelSearchTest, PlaceholderRootFetchesNothingAndSaysHowToSetOne) {
+  THitRecorder recorder;
+  TOstrelSearch search(recorder.ResultCallback(), recorder.CompleteCallback(),
+                       std::u16string(TOstrelSearch::kDefaultRoot));
+  EXPECT_FALSE(search.Execute(1, u"ubuntu", u"1"));
+  EXPECT_TRUE(recorder.Silent());
+  EXPECT_EQ(LastFetchError(), "no site root set: put Root= in Engines/OstrelEngine.ini, see README");
 }
 
 TEST_F(OstrelSearchTest, WithoutResultCallbackOnlyTheCompletionComes) {
@@ -238,6 +286,32 @@ TEST_F(OstrelModuleTest, SearchesThroughTheRegisteredFunction) {
   EXPECT_EQ(*static_cast<std::uint32_t*>(plugin.CallFunction("Ostrel磁力引擎", &parameter)), 1u);
   EXPECT_EQ(recorder.Hits.size(), 1u);
   EXPECT_FALSE(recorder.Success);
+}
+
+TEST_F(OstrelModuleTest, TellsBesideTheStatusWhyNoPageCame) {
+  TluPluginSystem system;
+  TluPlugin& plugin = Load(system);
+  struct {
+    const char* Phrase;
+    std::uint32_t Status;
+    const char* Reason;
+  } const cases[] = {
+      {"nothing-here", 0, "HTTP 404"},
+      {"noregion", 0, ""}, // a page came; it had no result region
+      {"ubuntu", 1, ""},
+  };
+  for (const auto& c : cases) {
+    THitRecorder recorder;
+    TPluginParameter parameter = enginetest::MakeParameter(c.Phrase, "1", 9, recorder);
+    EXPECT_EQ(*static_cast<std::uint32_t*>(plugin.CallFunction("Ostrel磁力引擎", &parameter)), c.Status);
+    EXPECT_EQ(system.LastFetchError(), c.Reason) << c.Phrase;
+  }
+  std::filesystem::remove(FModule.parent_path() / "OstrelEngine.ini");
+  THitRecorder recorder;
+  TPluginParameter parameter = enginetest::MakeParameter("ubuntu", "1", 9, recorder);
+  EXPECT_EQ(*static_cast<std::uint32_t*>(plugin.CallFunction("Ostrel磁力引擎", &parameter)), 0u);
+  EXPECT_EQ(system.LastFetchError(), "no site root set: put Root= in Engines/OstrelEngine.ini, see README");
+  EXPECT_TRUE(recorder.Silent());
 }
 
 TEST_F(OstrelModuleTest, ExportsItsIconAndVersion) {
