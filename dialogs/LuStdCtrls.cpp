@@ -191,12 +191,11 @@ int TluLabelText::DrawFlags() const {
 QSize TluLabelText::TextExtent(const QRect& within) const {
   if (FLines.isEmpty())
     return {0, 0};
-  const QFontMetrics metrics(font());
-  const int flags = DrawFlags();
-  const QRect measured = metrics.boundingRect(within, flags, JoinedText());
-  // The line break after the last line opens one more, empty line, which takes no room.
-  const int lineHeight = metrics.boundingRect(within, flags, QStringLiteral("A")).height();
-  return {measured.width(), std::max(0, measured.height() - lineHeight)};
+  // The text as drawn ends in a line break, which opens one more, empty line; it takes no room, so the
+  // measure leaves it out (and with it the leading above it).
+  const QRect measured =
+      QFontMetrics(font()).boundingRect(within, DrawFlags(), FLines.join(QLatin1Char('\n')));
+  return measured.size();
 }
 
 void TluLabelText::AdjustBounds() {
