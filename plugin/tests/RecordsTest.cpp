@@ -272,6 +272,48 @@ TEST(Plugin, VirtualSlotOrderIsTheBoundary) {
     EXPECT_EQ(c.slot, c.expected) << c.name;
 }
 
+class TAnonymousPersistent : public TPersistent {};
+template <class T> class TBoxPersistent : public TPersistent {};
+
+} // namespace
+
+namespace quillontest {
+class TNamedPersistent : public TPersistent {
+public:
+  class TInner : public TPersistent {};
+};
+} // namespace quillontest
+
+namespace {
+
+// Error texts name classes as the class names them, without the namespace it lives in.
+TEST(Plugin, ClassNameHasNoNamespace) {
+  const TAnonymousPersistent anonymous;
+  const quillontest::TNamedPersistent named;
+  const quillontest::TNamedPersistent::TInner inner;
+  const TBoxPersistent<quillontest::TNamedPersistent> box;
+  const TluPluginSystem system;
+  const struct {
+    const TPersistent* Object;
+    const char* Name;
+  } cases[] = {
+      {.Object = &anonymous, .Name = "TAnonymousPersistent"},
+      {.Object = &named, .Name = "TNamedPersistent"},
+      {.Object = &inner, .Name = "TInner"},
+      {.Object = &box, .Name = "TBoxPersistent<TNamedPersistent>"},
+      {.Object = &system, .Name = "TluPluginSystem"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Object->ClassName(), c.Name);
+  try {
+    TAnonymousPersistent target;
+    target.Assign(&named);
+    FAIL() << "no error";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "Cannot assign a TNamedPersistent to a TAnonymousPersistent");
+  }
+}
+
 TEST(Plugin, PluginSystemsCannotBeCopied) {
   TluPluginTools tools;
   tools.Add();
