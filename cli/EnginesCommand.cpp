@@ -109,6 +109,9 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
       context.Err << " (" << error.Detail << ")";
     context.Err << "\n";
   }
+  // Everything is out before the plug-in systems go, whatever their modules do then.
+  context.Out.flush();
+  context.Err.flush();
   return scanner.Errors().empty() ? 0 : 1;
 }
 

@@ -183,7 +183,16 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   const std::optional<bool> completion = printer.Completion();
   context.Err << "status " << status << ", completion "
               << (!completion ? "none" : (*completion ? "success" : "failure")) << ", " << printer.Hits()
-              << (printer.Hits() == 1 ? " hit" : " hits") << "\n";
+              << (printer.Hits() == 1 ? " hit" : " hits");
+  // Status 0 says only that no page was read; the module keeps why (read on this thread, at once).
+  if (status == 0) {
+    const std::string reason = items[index].PluginSystem()->LastFetchError();
+    if (!reason.empty())
+      context.Err << ": " << Field(reason);
+  }
+  context.Err << "\n";
+  // Everything is out before the plug-in systems go, whatever their modules do then.
+  context.Err.flush();
   return printer.Hits() > 0 ? 0 : 1;
 }
 

@@ -116,8 +116,44 @@ TEST_F(SearchCli, IncompleteAndEmptyPages) {
       run = Run({"search", "--engine", engine, phrase});
       EXPECT_EQ(run.ExitCode, 1) << engine << " " << phrase;
       EXPECT_EQ(run.Out, "");
-      EXPECT_EQ(run.Err, "status 0, completion none, 0 hits\n") << engine << " " << phrase;
+      // A page that came but held no hit has no reason to give; an error answer is no page.
+      EXPECT_EQ(run.Err, std::string("status 0, completion none, 0 hits") +
+                             (std::string(phrase) == "nothing-here" ? ": HTTP 404" : "") + "\n")
+          << engine << " " << phrase;
     }
+  }
+}
+
+TEST_F(SearchCli, EmptySearchSaysWhyNoPageCame) {
+  std::string big = OstrelFixturePage(*FindFixtureSearch("ubuntu", 1));
+  big.insert(big.find("</body>"), std::string(9 << 20, ' '));
+  FSite.AddPage(std::string(kOstrelFixturePath) + "/search/big/1-1.html", big);
+  FSite.AddPage(std::string(kOstrelFixturePath) + "/search/broken/1-1.html",
+                OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)), 500);
+  std::string closedRoot;
+  {
+    TFixtureSite gone;
+    closedRoot = gone.BaseUrl();
+  }
+  struct {
+    const char* Name;
+    std::string Root; // "" : no OstrelEngine.ini at all
+    const char* Phrase;
+    std::string Reason;
+  } const cases[] = {
+      {"error answer with hits", FSite.BaseUrl() + std::string(kOstrelFixturePath), "broken", "HTTP 500"},
+      {"page over the cap", FSite.BaseUrl() + std::string(kOstrelFixturePath), "big", "page over 8 MiB"},
+      {"site down", closedRoot, "ubuntu", "connection refused"},
+      {"placeholder root", "", "ubuntu",
+       "no site root set: put Root= in Engines/OstrelEngine.ini, see README"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(FFolder.Path() / "Engines" / "OstrelEngine.ini");
+    enginetest::InstallModule(FFolder.Path(), "OstrelEngine", c.Root);
+    const TRun run = Run({"search", "--engine", "Ostrel磁力引擎", c.Phrase});
+    EXPECT_EQ(run.ExitCode, 1) << c.Name;
+    EXPECT_EQ(run.Out, "") << c.Name;
+    EXPECT_EQ(run.Err, "status 0, completion none, 0 hits: " + c.Reason + "\n") << c.Name;
   }
 }
 
