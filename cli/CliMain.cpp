@@ -21,7 +21,7 @@ std::string ProgramDir() {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  cli::TCliContext context{ProgramDir(), std::cout, std::cerr};
+  cli::TCliContext context{ProgramDir(), std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
   const int code = cli::RunCli({argv + 1, argv + argc}, context);
   std::cout.flush();
   return code;

@@ -1,6 +1,7 @@
 #include "LuCli.h"
 
 #include "CliCommands.h"
+#include "DownloadCommand.h"
 #include "EnginesCommand.h"
 #include "SearchCommand.h"
 #include "TorrentCommands.h"
@@ -21,6 +22,10 @@ const TCommand kCommands[] = {
     {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
     {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
+    {"download", "download [--service N] [--dir DIR] MAGNET",
+     "      Fetches the .torrent file of a magnet link from cache service N (0-4) into DIR\n"
+     "      (default: Torrent/ beside this program) and prints its path.",
+     RunDownload},
 };
 
 std::span<const TCommand> Commands() {

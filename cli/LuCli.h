@@ -14,6 +14,7 @@ struct TCliContext {
   std::string ProgramDir;
   std::ostream& Out;
   std::ostream& Err;
+  bool ErrIsTerminal = false; ///< Err is a terminal: progress may be redrawn in place
 };
 
 /// Runs one command line (args exclude the program name). Returns the process exit code:

@@ -1,0 +1,184 @@
+#include "DownloadCommand.h"
+
+#include "CliText.h"
+#include "LuIniFile.h"
+#include "LuUtf8.h"
+#include "TorrentDownload.h"
+
+#include <csignal>
+#include <optional>
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: download [--service N] [--dir DIR] MAGNET";
+
+struct TOptions {
+  int Service = 0;
+  std::optional<std::string> Dir;
+  std::string Magnet;
+};
+
+// Empty text on success, else what is wrong.
+std::string ParseOptions(const std::vector<std::string>& args, TOptions& options) {
+  bool magnetSeen = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && (arg == "--service" || arg == "--dir")) {
+      if (i + 1 >= args.size())
+        return arg + " needs a value";
+      const std::string& value = args[++i];
+      if (arg == "--dir") {
+        if (value.empty())
+          return "--dir needs a folder";
+        options.Dir = value;
+      } else {
+        if (value.size() != 1 || value[0] < '0' || value[0] >= '0' + kCacheServiceCount)
+          return "the service must be a number from 0 to " + std::to_string(kCacheServiceCount - 1);
+        options.Service = value[0] - '0';
+      }
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return "unknown option \"" + TextField(arg) + "\"";
+    } else if (magnetSeen) {
+      return "more than one magnet link";
+    } else {
+      options.Magnet = arg;
+      magnetSeen = true;
+    }
+  }
+  if (!magnetSeen)
+    return "no magnet link";
+  return {};
+}
+
+// Set by SIGINT and SIGTERM while a transfer runs; the loop below then cancels it, so that its temporary
+// file goes instead of staying behind a killed process.
+volatile std::sig_atomic_t gStop = 0;
+
+extern "C" void OnStopSignal(int) {
+  gStop = 1;
+}
+
+// Installs the stop handlers for its lifetime and puts the previous ones back.
+class TStopSignals {
+public:
+  TStopSignals() {
+    gStop = 0;
+    struct sigaction action {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &FOldInt);
+    sigaction(SIGTERM, &action, &FOldTerm);
+  }
+  ~TStopSignals() {
+    sigaction(SIGINT, &FOldInt, nullptr);
+    sigaction(SIGTERM, &FOldTerm, nullptr);
+  }
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+private:
+  struct sigaction FOldInt {};
+  struct sigaction FOldTerm {};
+};
+
+// Progress on Err: a bar redrawn in place on a terminal, else the statistics line now and then.
+class TProgress {
+public:
+  TProgress(const TMultipartHttpDownloader& downloader, TCliContext& context)
+      : FDownloader(downloader), FContext(context) {}
+
+  void Show(bool last) {
+    const auto elapsed = FDownloader.ElapsedTime();
+    const std::string stats =
+        lu::ToUtf8(DownloadStatsText(FDownloader.ContentLength(), FDownloader.TotalCount(), elapsed));
+    if (!FContext.ErrIsTerminal) {
+      if (last || elapsed - FLastLine >= std::chrono::seconds(1)) {
+        FLastLine = elapsed;
+        FContext.Err << stats << "\n";
+      }
+      return;
+    }
+    constexpr int kWidth = 30;
+    std::string bar;
+    const std::int64_t length = FDownloader.ContentLength();
+    if (length > 0) {
+      const std::int64_t done = std::min(FDownloader.TotalCount(), length);
+      const int filled = static_cast<int>(done * kWidth / length);
+      bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+            std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
+            std::to_string(done * 100 / length) + "% ";
+    }
+    // "\x1b[K" clears what a longer line drew before.
+    FContext.Err << "\r" << bar << stats << "\x1b[K" << (last ? "\n" : "") << std::flush;
+  }
+
+private:
+  const TMultipartHttpDownloader& FDownloader;
+  TCliContext& FContext;
+  std::chrono::milliseconds FLastLine{-1000};
+};
+
+void Report(const TTorrentDownloadResult& result, TCliContext& context) {
+  std::string line = result.Message.empty() ? std::string("cancelled") : lu::ToUtf8(result.Message);
+  if (!result.Reason.empty() && !result.Message.empty())
+    line += " (" + result.Reason + ")";
+  context.Err << "quillon-cli download: " << TextField(line) << "\n";
+}
+
+} // namespace
+
+int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
+  TOptions options;
+  if (const std::string problem = ParseOptions(args, options); !problem.empty()) {
+    context.Err << "quillon-cli download: " << problem << " (" << kUsage << ")\n";
+    return 2;
+  }
+
+  TTorrentDownloadRequest request;
+  request.Magnet = lu::FromUtf8(options.Magnet);
+  request.Folder = lu::FromUtf8(options.Dir.value_or(context.ProgramDir + "Torrent/"));
+  request.Service = options.Service;
+  const TluIniFile config(context.ProgramDir + "Config.ini");
+  request.Hosts = ReadCacheHosts(config);
+
+  std::optional<TTorrentDownloadResult> result;
+  try {
+    TTorrentDownload job;
+    TProgress progress(job.Downloader(), context);
+    job.OnShowStats = [&] {
+      if (job.Running())
+        progress.Show(false);
+    };
+    job.OnDone = [&](const TTorrentDownloadResult& done) {
+      progress.Show(true);
+      result = done;
+    };
+    const TStopSignals signals;
+    if (auto refused = job.Start(request)) {
+      Report(*refused, context);
+      return 1;
+    }
+    while (job.Downloader().Step(std::chrono::milliseconds(200))) {
+      if (gStop != 0)
+        job.Abort();
+    }
+  } catch (const std::exception& error) {
+    context.Err << "quillon-cli download: " << TextField(error.what()) << "\n";
+    return 1;
+  }
+  if (!result || result->End != TTorrentDownloadResult::TEnd::Saved) {
+    if (result)
+      Report(*result, context);
+    return 1;
+  }
+  context.Out << lu::ToUtf8(result->Path) << "\n";
+  return 0;
+}
+
+} // namespace cli
