@@ -152,7 +152,8 @@ struct TElfImage {
 
 class TElfParser {
 public:
-  TElfParser(const std::uint8_t* data, std::uint64_t size) : FData(data), FSize(size) {}
+  TElfParser(const std::uint8_t* data, std::uint64_t size, TImageCheck check = TImageCheck::MemoryLoad)
+      : FData(data), FSize(size), FMemoryLoad(check == TImageCheck::MemoryLoad) {}
 
   // Fills `image`; on failure returns false and leaves the reason in Error().
   bool Parse(TElfImage& image);
@@ -209,6 +210,7 @@ private:
 
   const std::uint8_t* FData;
   std::uint64_t FSize;
+  bool FMemoryLoad; // also what only this loader cannot do (TLS, other relocation types, IFUNC)
   TElfImage* FImage = nullptr;
   std::uint64_t FStrtab = 0; // file offset
   std::uint64_t FStrsz = 0;
@@ -269,7 +271,9 @@ bool TElfParser::ProgramHeaders(const Elf64_Ehdr& header, std::optional<Elf64_Ph
       break;
     }
     case PT_TLS:
-      return Fail(kThreadLocal);
+      if (FMemoryLoad)
+        return Fail(kThreadLocal);
+      break;
     case PT_DYNAMIC:
       dynamic = ph;
       break;
@@ -457,7 +461,7 @@ bool TElfParser::DynamicSection(const Elf64_Phdr& dynamic, TDynamic& d) {
       break;
     }
   }
-  if ((d.flags & DF_STATIC_TLS) != 0)
+  if (FMemoryLoad && (d.flags & DF_STATIC_TLS) != 0)
     return Fail(kThreadLocal);
   if (d.hasRel)
     return Bad(u"x86-64 库不应有 REL 格式重定位", d.position);
@@ -618,12 +622,16 @@ bool TElfParser::RelocationTable(std::uint64_t vaddr, std::uint64_t size,
       if (r.symbol >= image.symbols.size())
         return Bad(u"重定位符号索引越界", at);
       const TSymbol& s = image.symbols[r.symbol];
-      if (s.type == STT_GNU_IFUNC && s.Defined())
+      if (FMemoryLoad && s.type == STT_GNU_IFUNC && s.Defined())
         return Fail(std::u16string(kIndirectFunction) + lu::FromUtf8(s.name));
       break;
     }
     default:
-      return Fail(std::u16string(kBadRelocationType) + Number(r.type));
+      if (FMemoryLoad)
+        return Fail(std::u16string(kBadRelocationType) + Number(r.type));
+      if (r.symbol != 0 && r.symbol >= image.symbols.size())
+        return Bad(u"重定位符号索引越界", at);
+      break;
     }
     if (!image.InMemory(r.offset, 8))
       return Bad(u"重定位目标越界", at);
@@ -1011,20 +1019,21 @@ std::u16string MemoryModuleLastError() {
   return gLastError;
 }
 
-std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length) {
+std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length, TImageCheck check) {
   if (image == nullptr)
     return std::u16string(kBadMagic);
   TElfImage parsed;
-  TElfParser parser(static_cast<const std::uint8_t*>(image), length);
+  TElfParser parser(static_cast<const std::uint8_t*>(image), length, check);
   return parser.Parse(parsed) ? std::u16string() : parser.Error();
 }
 
-std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName, std::uint64_t maxBytes) {
+std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName, std::uint64_t maxBytes,
+                                     TImageCheck check) {
   std::string image;
   try {
     image = ReadFileCapped(fileName, maxBytes);
   } catch (const EluFileRead& error) {
     return lu::FromUtf8(error.what());
   }
-  return CheckMemoryModuleImage(image.data(), image.size());
+  return CheckMemoryModuleImage(image.data(), image.size(), check);
 }

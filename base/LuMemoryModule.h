@@ -48,11 +48,24 @@ void FreeMemoryModule(PMemoryModule module) noexcept;
 /// call leaves it unchanged. Empty until the first failure.
 [[nodiscard]] std::u16string MemoryModuleLastError();
 
-/// Checks an image the way LoadMemoryModule does before it maps anything, without mapping it, opening
-/// libraries or running any of its code: headers, segments, the dynamic section, relocations, symbol
-/// and hash tables, init and fini tables. Returns an empty text when the image passes, else the message
-/// the load would fail with. Does not touch MemoryModuleLastError().
-[[nodiscard]] std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length);
+/// How much an image check asks of an image.
+enum class TImageCheck {
+  /// Everything LoadMemoryModule needs: the structure, and no thread-local storage, only the relocation
+  /// types it applies, no indirect functions.
+  MemoryLoad,
+  /// Only the structure any loader relies on before it maps the image and runs a byte of it: sane
+  /// headers, segments that lie within the file, the dynamic section, relocation, symbol, hash and init
+  /// tables within the image. The system loader maps a file's segments as they are, so a segment past the
+  /// end of a cut-off copy would make the first touch of that page kill the process (SIGBUS).
+  Structure,
+};
+
+/// Checks an image the way LoadMemoryModule does before it maps anything (or, with `check` Structure,
+/// as far as any loader needs), without mapping it, opening libraries or running any of its code.
+/// Returns an empty text when the image passes, else the message the load would fail with. Does not
+/// touch MemoryModuleLastError().
+[[nodiscard]] std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length,
+                                                    TImageCheck check = TImageCheck::MemoryLoad);
 
 /// Largest library file CheckMemoryModuleFile reads.
 constexpr std::uint64_t kMaxMemoryModuleFileBytes = std::uint64_t{256} << 20;
@@ -62,7 +75,8 @@ constexpr std::uint64_t kMaxMemoryModuleFileBytes = std::uint64_t{256} << 20;
 /// empty text when the image passes, else why not: the reader's reason (`Cannot open file "...". ...`)
 /// or the check's message. Never throws for the file's sake.
 [[nodiscard]] std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName,
-                                                   std::uint64_t maxBytes = kMaxMemoryModuleFileBytes);
+                                                   std::uint64_t maxBytes = kMaxMemoryModuleFileBytes,
+                                                   TImageCheck check = TImageCheck::MemoryLoad);
 
 /// Frees a module when the owner goes: `TMemoryModulePtr module{LoadMemoryModule(data, size)};`
 struct TMemoryModuleFree {

@@ -1,5 +1,6 @@
 #include "LuPluginSystem.h"
 
+#include "LuMemoryModule.h"
 #include "LuPlugin.h"
 #include "LuPluginModule.h"
 #include "PluginErrors.h"
@@ -53,9 +54,17 @@ void Destroy(TluPlugin* plugin) {
 } // namespace
 
 TluPluginSystem::~TluPluginSystem() {
+  Plugins.MakeUnique();
   for (int i = 0; i < Plugins.Length(); ++i) {
     TluPlugin* plugin = Plugins[i];
-    Plugins[i] = nullptr;
+    if (plugin == nullptr)
+      continue;
+    // A module may have added the same object more than once: clear every entry of it, so that it is
+    // destroyed once, when its first entry comes up.
+    for (int j = i; j < Plugins.Length(); ++j) {
+      if (Plugins[j] == plugin)
+        Plugins[j] = nullptr;
+    }
     Destroy(plugin);
   }
   Plugins.SetLength(0);
@@ -69,6 +78,12 @@ int TluPluginSystem::LoadPluginDll(const char16_t* fileName) {
   // An empty name would give the program's own handle and run whatever InitPlugins it has.
   if (path.empty())
     throw ENonFunctionPointerSet(message, "empty file name");
+  // The system loader maps the file as it is: a cut-off copy whose segments reach past its end would
+  // kill the process at the first touch of such a page (SIGBUS), so its structure is checked first.
+  if (const std::u16string fault =
+          CheckMemoryModuleFile(path, kMaxMemoryModuleFileBytes, TImageCheck::Structure);
+      !fault.empty())
+    throw ENonFunctionPointerSet(message, lu::ToUtf8(fault));
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

@@ -13,13 +13,17 @@
 class TluPluginSystem : public TluCustomPluginSystem {
 public:
   TluPluginSystem() = default;
+  /// Destroys every plug-in object in list order, each once however often it was added.
   ~TluPluginSystem() override;
 
   [[nodiscard]] int GetPluginCount() const override { return Plugins.Length(); }
-  /// Loads with the system loader (dlopen, bind at once, symbols kept local) and calls InitPlugins
-  /// with this system. Throws ENonFunctionPointerSet "The file "<name>" is not a plugin-file!" when the
-  /// file cannot be loaded or exports no InitPlugins (the library then stays loaded and Handle() names
-  /// it). Whatever InitPlugins throws passes on.
+  /// Checks the file's structure (CheckMemoryModuleFile, TImageCheck::Structure: a cut-off or corrupt
+  /// copy), then loads it with the system loader (dlopen, bind at once, symbols kept local) and calls
+  /// InitPlugins with this system. Throws ENonFunctionPointerSet "The file "<name>" is not a plugin-file!"
+  /// (its Detail() saying why) when the file fails the check, cannot be loaded or exports no InitPlugins
+  /// (the library then stays loaded and Handle() names it). Whatever InitPlugins throws passes on. A
+  /// module whose own code crashes while it loads or runs takes the process with it: that is out of reach
+  /// of any check made in the same process.
   int LoadPluginDll(const char16_t* fileName) override;
   /// Appends `plugin` (no duplicate check) and returns its own GetGUID(). Throws std::invalid_argument
   /// for null, which could never be called or destroyed.

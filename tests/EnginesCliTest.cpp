@@ -132,6 +132,27 @@ TEST(EnginesCli, ListsGoodEntriesAndNamesBadModules) {
   EXPECT_EQ(named, (std::set<std::string>{"broken.so", "plain-library.so"})) << run.Err;
 }
 
+TEST(EnginesCli, CutOffModuleIsNamedAndTwiceAddedPluginEndsCleanly) {
+  TPortableFolder folder;
+  folder.AddModule("TwoFunctions.so", "TwoFunctions.so");
+  folder.AddModule("AddedTwice.so", "AddedTwice.so");
+  folder.AddModule("TwoFunctions.so", "cut.so");
+  fs::resize_file(folder.Engines() / "cut.so", fs::file_size(folder.Engines() / "cut.so") / 2);
+  const TRun run = folder.Run({"engines"});
+  EXPECT_EQ(run.ExitCode, 1) << "a bad module is an error, and the program ends normally: " << run.Err;
+  std::vector<std::string> functions;
+  for (const std::string& line : Lines(run.Out))
+    functions.push_back(Split(line, '\t').at(1) + "@" +
+                        fs::path(Split(line, '\t').at(7)).filename().string());
+  EXPECT_EQ(functions, (std::vector<std::string>{"Search@AddedTwice.so", "Search@AddedTwice.so",
+                                                 "Alpha@TwoFunctions.so", "Beta磁力@TwoFunctions.so"}));
+  const std::vector<std::string> errors = Lines(run.Err);
+  ASSERT_EQ(errors.size(), 1u) << run.Err;
+  EXPECT_NE(errors[0].find((folder.Engines() / "cut.so").string() + ": The file \""), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[0].find("is not a plugin-file! (映像结构无效"), std::string::npos) << errors[0];
+}
+
 TEST(EnginesCli, JsonLinesCarryEveryKey) {
   TPortableFolder folder;
   folder.AddModule("TwoFunctions.so", "TwoFunctions.so");

@@ -605,6 +605,24 @@ TEST_F(MemoryModule, DamagedImagesAreRefusedWithTheirReason) {
   EXPECT_TRUE(gEvents.empty()) << "init code ran for a refused image: " << gEvents.front();
 }
 
+TEST_F(MemoryModule, StructureCheckAsksOnlyWhatAnyLoaderNeeds) {
+  // What only this loader cannot do passes the structure check; the system loader does it.
+  const TBytes tls = ReadFile(MEMMOD_TLS_PATH);
+  EXPECT_EQ(CheckMemoryModuleImage(tls.data(), tls.size()), u"不支持使用线程局部存储 (PT_TLS) 的库.");
+  EXPECT_EQ(CheckMemoryModuleImage(tls.data(), tls.size(), TImageCheck::Structure), u"");
+  EXPECT_EQ(CheckMemoryModuleFile(MEMMOD_TLS_PATH, kMaxMemoryModuleFileBytes, TImageCheck::Structure), u"");
+
+  // A cut-off copy fails both ways, before any loader maps a page past its end.
+  const TBytes& full = Basic();
+  const std::uint64_t loadEnd = TElfBytes(full).LastLoadEnd();
+  for (std::uint64_t cut : {std::uint64_t{0}, std::uint64_t{63}, loadEnd / 2, loadEnd - 1}) {
+    const TBytes bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_NE(CheckMemoryModuleImage(bytes.data(), bytes.size(), TImageCheck::Structure), u"")
+        << "cut at " << cut;
+  }
+  EXPECT_EQ(CheckMemoryModuleImage(full.data(), full.size(), TImageCheck::Structure), u"");
+}
+
 TEST_F(MemoryModule, TruncatedImagesNeverLoadPartly) {
   const TBytes& full = Basic();
   const std::uint64_t loadEnd = TElfBytes(full).LastLoadEnd();

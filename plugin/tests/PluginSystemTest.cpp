@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -231,6 +233,52 @@ TEST(Plugin, DeletePluginRemovesEveryEntryOfTheObject) {
   EXPECT_EQ(pluginSystem.DeletePlugin(a), 2);
   EXPECT_EQ(gLocalDestroyed, 1) << "destroyed once";
   EXPECT_EQ(Names(pluginSystem), (std::vector<std::string>{"B"}));
+}
+
+TEST(Plugin, CutOffModuleIsRefusedBeforeTheSystemLoaderMapsIt) {
+  TTempDir folder;
+  const std::filesystem::path whole = folder.AddModule("TwoFunctions.so", "whole.so");
+  const std::uintmax_t size = std::filesystem::file_size(whole);
+  for (const std::uintmax_t cut : {size / 8, size / 3, size / 2, size * 2 / 3}) {
+    const std::filesystem::path part = folder.Path() / ("part-" + std::to_string(cut) + ".so");
+    std::filesystem::copy_file(whole, part);
+    std::filesystem::resize_file(part, cut);
+    TluPluginSystem pluginSystem;
+    try {
+      pluginSystem.LoadPluginDll(lu::FromUtf8(part.string()).c_str());
+      ADD_FAILURE() << "a module cut at " << cut << " of " << size << " bytes loaded";
+    } catch (const ENonFunctionPointerSet& error) {
+      EXPECT_EQ(std::string(error.what()), "The file \"" + part.string() + "\" is not a plugin-file!");
+      EXPECT_NE(error.Detail().find("映像结构无效"), std::string::npos) << error.Detail();
+    }
+    EXPECT_EQ(pluginSystem.Handle(), nullptr) << "nothing was mapped";
+  }
+  TluPluginSystem pluginSystem;
+  EXPECT_EQ(pluginSystem.LoadPluginDll(lu::FromUtf8(whole.string()).c_str()), 1) << "the whole copy loads";
+}
+
+TEST(Plugin, SystemDestroysAnObjectAddedTwiceOnce) {
+  gLocalDestroyed = 0;
+  {
+    TluPluginSystem pluginSystem;
+    TluPlugin* a = NewLocal("A");
+    pluginSystem.AddPlugin(a);
+    pluginSystem.AddPlugin(NewLocal("B"));
+    pluginSystem.AddPlugin(a);
+    pluginSystem.AddPlugin(a);
+    EXPECT_EQ(pluginSystem.GetPluginCount(), 4);
+  }
+  EXPECT_EQ(gLocalDestroyed, 2);
+
+  const std::u16string path = ModulePath16("AddedTwice.so");
+  auto pluginSystem = std::make_unique<TluPluginSystem>();
+  EXPECT_EQ(pluginSystem->LoadPluginDll(path.c_str()), 2);
+  EXPECT_EQ(pluginSystem->GetPluginByID(0), pluginSystem->GetPluginByID(1));
+  TluPluginSystem observer; // keeps the module's counters readable once the first system is gone
+  observer.LoadPluginDll(path.c_str());
+  const int before = ModuleValue<int>(observer, "TestModuleDestroyed");
+  pluginSystem.reset();
+  EXPECT_EQ(ModuleValue<int>(observer, "TestModuleDestroyed") - before, 1);
 }
 
 TEST(Plugin, DeleteByNameAndGuidRemoveEveryMatch) {
