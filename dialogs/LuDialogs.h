@@ -8,6 +8,7 @@
 
 #include "LuWave.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QDialog;

@@ -1,7 +1,6 @@
 #include "LuStdCtrls.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -49,6 +49,8 @@ public:
   [[nodiscard]] const QString& Link() const { return FLink; }
   /// Stores `value` only when it suits the current type (see IsValidLink); otherwise the link stays.
   void SetLink(const QString& value);
+  /// Forgets the link, so a click opens nothing (for a label whose address turned out unusable).
+  void ClearLink() { FLink.clear(); }
   [[nodiscard]] int FontSize() const { return FFontSize; }
   /// Only values above 0; sets the font's point size.
   void SetFontSize(int value);

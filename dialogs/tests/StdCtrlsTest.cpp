@@ -226,6 +226,14 @@ TEST_F(LinkLabelTest, ClickWithoutAUsableLinkOpensNothing) {
   label.SetLink(S("http://example.org/"));
   QTest::mouseClick(&label, Qt::RightButton);
   EXPECT_TRUE(requests.empty());
+
+  // A cleared link opens nothing either.
+  QTest::mouseClick(&label, Qt::LeftButton);
+  EXPECT_EQ(requests.size(), 1u);
+  label.ClearLink();
+  QTest::mouseClick(&label, Qt::LeftButton);
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(label.LinkType(), TluLinkType::TyURL);
 }
 
 TEST_F(LinkLabelTest, HoverSwapsColourUnderlineAndCursor) {
