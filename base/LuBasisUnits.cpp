@@ -1,5 +1,7 @@
 #include "LuBasisUnits.h"
 
+#include "LuAsciiCase.h"
+
 #include "LuUtf8.h"
 
 #include <algorithm>
@@ -15,20 +17,10 @@ namespace {
 
 constexpr char16_t kPathDelimiter = u'/';
 
-char16_t UpperAscii(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
-}
-
 std::u16string UpperAscii(std::u16string_view text) {
   std::u16string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char16_t c) { return UpperAscii(c); });
+  std::transform(out.begin(), out.end(), out.begin(), [](char16_t c) { return lu::AsciiUpper(c); });
   return out;
-}
-
-bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return UpperAscii(x) == UpperAscii(y);
-         });
 }
 
 /// 1-based position of the first `sub` in `text`, 0 when absent or when `sub` is empty.
@@ -64,7 +56,7 @@ std::u16string_view TrimControls(std::u16string_view text) {
 bool ExtensionMatches(std::u16string_view name, std::u16string_view ext) {
   const auto dot = name.rfind(u'.');
   const std::u16string_view own = dot == std::u16string_view::npos ? std::u16string_view{} : name.substr(dot);
-  return SameIgnoringAsciiCase(own, ext);
+  return lu::SameIgnoringAsciiCase(own, ext);
 }
 
 enum class TEntryKind { Other, File, Folder, FolderLink };

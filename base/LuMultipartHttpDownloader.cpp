@@ -1,5 +1,6 @@
 #include "LuMultipartHttpDownloader.h"
 
+#include "LuAsciiCase.h"
 #include "LuCurl.h"
 #include "LuFileReader.h"
 
@@ -19,14 +20,6 @@ using TClock = std::chrono::steady_clock;
 // the cancel flag need no more than this.
 constexpr std::chrono::milliseconds kHeartbeat{250};
 constexpr std::chrono::milliseconds kStatsInterval{250};
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(a) == lower(b);
-         });
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -79,7 +72,7 @@ using TPart = TMultipartHttpDownloader::TPart;
 // "bytes 0-99/1234" or "bytes 0-99/*".
 void ParseContentRange(std::string_view value, TPart& part) {
   value = Trim(value);
-  if (!StartsWithIgnoringCase(value, "bytes "))
+  if (!lu::StartsIgnoringAsciiCase(value, "bytes "))
     return;
   value.remove_prefix(6);
   const std::size_t dash = value.find('-');
@@ -102,11 +95,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   part.LastActivity = TClock::now();
   const std::string_view line(data, n);
-  if (StartsWithIgnoringCase(line, "HTTP/")) {
+  if (lu::StartsIgnoringAsciiCase(line, "HTTP/")) {
     part.StatusLine = std::string(Trim(line));
     part.HasContentRange = false;
     part.RangeTotal.reset();
-  } else if (StartsWithIgnoringCase(line, "Content-Range:")) {
+  } else if (lu::StartsIgnoringAsciiCase(line, "Content-Range:")) {
     ParseContentRange(line.substr(14), part);
   }
   return n;
@@ -213,7 +206,7 @@ void TMultipartHttpDownloader::Start() {
     throw EluDownloader("a transfer is already running");
   if (!Target)
     throw EluDownloader("no target to write to");
-  if (!StartsWithIgnoringCase(Url, "http://") && !StartsWithIgnoringCase(Url, "https://"))
+  if (!lu::StartsIgnoringAsciiCase(Url, "http://") && !lu::StartsIgnoringAsciiCase(Url, "https://"))
     throw EluDownloader("only http and https addresses can be downloaded: \"" + Url + "\"");
 
   RemoveAllParts();

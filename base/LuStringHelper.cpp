@@ -1,5 +1,7 @@
 #include "LuStringHelper.h"
 
+#include "LuAsciiCase.h"
+
 #include "LuURLCoding.h"
 #include "LuUtf8.h"
 
@@ -131,16 +133,14 @@ std::u16string TluStringHelper::LeftBStr(int32_t Length, bool Updtate) {
 std::u16string TluStringHelper::LowerCaseStr(bool Updtate) {
   std::u16string result = FValue;
   for (auto& c : result)
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c - u'A' + u'a');
+    c = lu::AsciiLower(c);
   return Keep(std::move(result), Updtate);
 }
 
 std::u16string TluStringHelper::UpperCaseStr(bool Updtate) {
   std::u16string result = FValue;
   for (auto& c : result)
-    if (c >= u'a' && c <= u'z')
-      c = static_cast<char16_t>(c - u'a' + u'A');
+    c = lu::AsciiUpper(c);
   return Keep(std::move(result), Updtate);
 }
 

@@ -1,5 +1,6 @@
 #include "LuBass.h"
 
+#include "LuAsciiCase.h"
 #include "LuMemoryModule.h"
 #include "LuUtf8.h"
 #include "audio/bass.h"
@@ -111,8 +112,7 @@ void RaiseBassError(int code) {
 TMExt GetMExt(std::u16string_view ext) {
   std::u16string upper(ext);
   for (auto& c : upper)
-    if (c >= u'a' && c <= u'z')
-      c = static_cast<char16_t>(c - u'a' + u'A');
+    c = lu::AsciiUpper(c);
   constexpr std::u16string_view kNames[] = {u".MP3", u".APE", u".FLAC", u".WMA", u".WAV", u".OGG"};
   for (int i = 0; i < 6; ++i)
     if (upper == kNames[i])

@@ -1,5 +1,6 @@
 #include "LuTorrentCache.h"
 
+#include "LuAsciiCase.h"
 #include "LuIniFile.h"
 #include "LuUtf8.h"
 
@@ -12,27 +13,17 @@ namespace {
 constexpr std::u16string_view kMagnetScheme = u"magnet:?";
 constexpr std::u16string_view kBtihParameter = u"xt=urn:btih:";
 
-char16_t LowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char16_t a, char16_t b) { return LowerAscii(a) == LowerAscii(b); });
-}
-
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9')
     return c - u'0';
-  c = LowerAscii(c);
+  c = lu::AsciiLower(c);
   if (c >= u'a' && c <= u'f')
     return c - u'a' + 10;
   return -1;
 }
 
 int Base32Digit(char16_t c) {
-  c = LowerAscii(c);
+  c = lu::AsciiLower(c);
   if (c >= u'a' && c <= u'z')
     return c - u'a';
   if (c >= u'2' && c <= u'7')
@@ -137,7 +128,7 @@ TMagnetHash MagnetHashText(std::u16string_view magnet) {
     result.Detail = "the magnet link is empty";
     return result;
   }
-  if (!StartsWithIgnoringCase(magnet, kMagnetScheme)) {
+  if (!lu::StartsIgnoringAsciiCase(magnet, kMagnetScheme)) {
     result.Problem = TMagnetHash::TProblem::NoHash;
     result.Detail = "\"" + Shown(magnet) + "\" is not a magnet link";
     return result;
@@ -146,7 +137,7 @@ TMagnetHash MagnetHashText(std::u16string_view magnet) {
   while (true) {
     const std::size_t amp = query.find(u'&');
     const std::u16string_view parameter = query.substr(0, amp);
-    if (StartsWithIgnoringCase(parameter, kBtihParameter)) {
+    if (lu::StartsIgnoringAsciiCase(parameter, kBtihParameter)) {
       const std::u16string_view hash = parameter.substr(kBtihParameter.size());
       if (!HashBytes(hash)) {
         result.Problem = TMagnetHash::TProblem::BadHash;

@@ -1,5 +1,7 @@
 #include "HtmlTokenizer.h"
 
+#include "LuAsciiCase.h"
+
 #include "LuUtf8.h"
 
 #include <array>
@@ -20,19 +22,6 @@ bool IsAsciiLetter(char16_t c) {
 
 bool IsAsciiAlnum(char16_t c) {
   return IsAsciiLetter(c) || (c >= u'0' && c <= u'9');
-}
-
-char16_t AsciiLower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-}
-
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i]))
-      return false;
-  return true;
 }
 
 bool EndsTagName(char16_t c) {
@@ -180,7 +169,7 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
 int RawTextKind(std::u16string_view name) {
   if (name.size() < 3 || name.size() > 8)
     return 0;
-  switch (AsciiLower(name[0])) {
+  switch (lu::AsciiLower(name[0])) {
   case u's':
     return HtmlNameEquals(name, u"script") || HtmlNameEquals(name, u"style") ? 1 : 0;
   case u'x':
@@ -204,7 +193,7 @@ int RawTextKind(std::u16string_view name) {
 std::u16string LowerAscii(std::u16string_view name) {
   std::u16string lower(name);
   for (char16_t& c : lower)
-    c = AsciiLower(c);
+    c = lu::AsciiLower(c);
   return lower;
 }
 
@@ -212,7 +201,7 @@ bool HtmlNameEquals(std::u16string_view name, std::u16string_view lowerAscii) {
   if (name.size() != lowerAscii.size())
     return false;
   for (std::size_t i = 0; i < name.size(); ++i)
-    if (AsciiLower(name[i]) != lowerAscii[i])
+    if (lu::AsciiLower(name[i]) != lowerAscii[i])
       return false;
   return true;
 }
@@ -347,7 +336,7 @@ bool THtmlTokenizer::Next(THtmlPiece& piece) {
         const std::size_t nameAt = end + 2;
         const std::size_t after = nameAt + FRawTextName.size();
         if (end + 1 < n && s[end + 1] == u'/' && after <= n &&
-            SameNameIgnoringCase(s.substr(nameAt, FRawTextName.size()), FRawTextName) &&
+            lu::SameIgnoringAsciiCase(s.substr(nameAt, FRawTextName.size()), FRawTextName) &&
             (after == n || EndsTagName(s[after])))
           break;
       }

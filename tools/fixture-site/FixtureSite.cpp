@@ -1,5 +1,7 @@
 #include "FixtureSite.h"
 
+#include "LuAsciiCase.h"
+
 #include <httplib.h>
 
 #include <netinet/in.h>
@@ -7,7 +9,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 std::string ContentTypeOf(const std::filesystem::path& file) {
   static const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
@@ -41,8 +35,7 @@ std::string ContentTypeOf(const std::filesystem::path& file) {
                                                             {".gif", "image/gif"},
                                                             {".ico", "image/x-icon"}};
   std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return lu::AsciiLower(c); });
   auto it = kTypes.find(ext);
   return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
@@ -132,7 +125,7 @@ TFixtureResponse RangeAnswer(const TFixtureRequest& request, std::string_view bo
 
 std::string TFixtureRequest::Header(std::string_view name) const {
   for (const auto& [key, value] : Headers) {
-    if (EqualsIgnoringCase(key, name))
+    if (lu::SameIgnoringAsciiCase(key, name))
       return value;
   }
   return {};

@@ -1,0 +1,43 @@
+#pragma once
+// The one ASCII case-insensitive comparison. Only A-Z and a-z pair up; every other byte or UTF-16 unit is
+// compared exactly, with no locale, so results never depend on the user's settings. For the names of
+// protocols, headers, extensions, tags and resources, which are ASCII by definition.
+
+#include <algorithm>
+#include <string_view>
+
+namespace lu {
+
+/// `c` with A-Z turned to a-z; any other character as it is.
+template <class TChar> [[nodiscard]] constexpr TChar AsciiLower(TChar c) {
+  return c >= TChar('A') && c <= TChar('Z') ? static_cast<TChar>(c - TChar('A') + TChar('a')) : c;
+}
+
+/// `c` with a-z turned to A-Z; any other character as it is.
+template <class TChar> [[nodiscard]] constexpr TChar AsciiUpper(TChar c) {
+  return c >= TChar('a') && c <= TChar('z') ? static_cast<TChar>(c - TChar('a') + TChar('A')) : c;
+}
+
+/// True when `a` and `b` are equal ignoring the case of A-Z.
+template <class TChar>
+[[nodiscard]] constexpr bool SameIgnoringAsciiCase(std::basic_string_view<TChar> a,
+                                                   std::basic_string_view<TChar> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](TChar x, TChar y) { return AsciiLower(x) == AsciiLower(y); });
+}
+[[nodiscard]] constexpr bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return SameIgnoringAsciiCase<char>(a, b);
+}
+[[nodiscard]] constexpr bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  return SameIgnoringAsciiCase<char16_t>(a, b);
+}
+
+/// True when `text` starts with `prefix` ignoring the case of A-Z.
+[[nodiscard]] constexpr bool StartsIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+[[nodiscard]] constexpr bool StartsIgnoringAsciiCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && SameIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+} // namespace lu
