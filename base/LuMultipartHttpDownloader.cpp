@@ -20,6 +20,8 @@ using TClock = std::chrono::steady_clock;
 // the cancel flag need no more than this.
 constexpr std::chrono::milliseconds kHeartbeat{250};
 constexpr std::chrono::milliseconds kStatsInterval{250};
+// How long the first request's speed is watched before it is trusted to say whether parts would gain.
+constexpr std::chrono::milliseconds kSpeedWindow{250};
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -56,6 +58,7 @@ struct TMultipartHttpDownloader::TPart {
   bool Answered = false; // the answer's status and headers have been checked
   bool Complete = false; // every byte of the part is at the target
   TClock::time_point LastActivity{};
+  TClock::time_point FirstByte{}; // when the first body byte was written
   // Of the latest answer (a redirect starts a new one).
   std::string StatusLine;
   bool HasContentRange = false;
@@ -133,6 +136,8 @@ size_t TPartWriter::OnBody(char* data, size_t size, size_t count, void* user) {
     owner.Fail(TDownloadEnd::Transport, -CURLE_FILESIZE_EXCEEDED, owner.TooLargeReason());
     return CURL_WRITEFUNC_ERROR;
   }
+  if (part.Written == 0)
+    part.FirstByte = TClock::now();
   if (take > 0 && !owner.Target(offset, std::string_view(data, static_cast<std::size_t>(take)))) {
     owner.Fail(TDownloadEnd::Transport, -CURLE_WRITE_ERROR,
                "the received bytes could not be written at offset " + std::to_string(offset));
@@ -212,7 +217,8 @@ void TMultipartHttpDownloader::Start() {
   RemoveAllParts();
   ++FGeneration;
   FFailure.reset();
-  FPlanPending = false;
+  FPlanned.clear();
+  FCanSplit = false;
   FContentLength = -1;
   FTotalCount = 0;
   FPartsUsed = 0;
@@ -346,16 +352,49 @@ void TMultipartHttpDownloader::OnFirstAnswer(TPart& part) {
   FLengthPending = true;
   part.End = total;
   FPartsUsed = 1;
-  const std::uint64_t minPart = std::max<std::uint64_t>(MinPartBytes, 1);
-  if (ranges && PartCount > 1 && *total >= 2 * minPart) {
-    const std::uint64_t count =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(PartCount), *total / minPart);
-    FPartsUsed = static_cast<int>(count);
-    part.End = *total / count;
-    FPlanPending = true;
-  }
+  FCanSplit = ranges && PartCount > 1;
+  if (FCanSplit && SplitWhenLeft <= std::chrono::milliseconds(0))
+    PlanParts();
   if (part.End && part.Written >= *part.End)
     part.Complete = true;
+}
+
+// Divides what the first request has not yet written among up to PartCount parts: the first request keeps
+// the first share, new requests are planned for the others. Only records the plan (it may run inside a
+// callback); Process() makes the requests.
+void TMultipartHttpDownloader::PlanParts() {
+  FCanSplit = false;
+  TPart& first = *FParts.front();
+  const std::uint64_t total = static_cast<std::uint64_t>(FContentLength);
+  const std::uint64_t from = first.Written;
+  const std::uint64_t rest = total - from;
+  const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(PartCount),
+                                                      rest / std::max<std::uint64_t>(MinPartBytes, 1));
+  if (count < 2)
+    return;
+  const std::uint64_t share = rest / count;
+  first.End = from + share;
+  for (std::uint64_t i = 1; i < count; ++i) {
+    const std::uint64_t begin = from + i * share;
+    FPlanned.emplace_back(begin, i + 1 == count ? total : begin + share);
+  }
+  FPartsUsed = static_cast<int>(count);
+}
+
+// Parts cost a connection each, which pays off only when the rest of the file would take a while at the
+// first request's speed: on a fast link the single stream has finished before parts could help.
+void TMultipartHttpDownloader::ConsiderSplit(TClock::time_point now) {
+  const TPart& first = *FParts.front();
+  if (first.Easy == nullptr || first.Complete || first.Written == 0)
+    return;
+  const auto measured = now - first.FirstByte;
+  if (measured < kSpeedWindow)
+    return;
+  const double seconds = std::chrono::duration<double>(measured).count();
+  const double speed = static_cast<double>(first.Written) / seconds;
+  const double left = static_cast<double>(static_cast<std::uint64_t>(FContentLength) - first.Written) / speed;
+  if (left >= std::chrono::duration<double>(SplitWhenLeft).count())
+    PlanParts();
 }
 
 void TMultipartHttpDownloader::SocketAction(int fd, bool readable, bool writable, bool error) {
@@ -420,15 +459,14 @@ void TMultipartHttpDownloader::Process() {
   }
 
   const auto now = TClock::now();
-  if (!FFailure && FPlanPending) {
-    FPlanPending = false;
-    const std::uint64_t total = static_cast<std::uint64_t>(FContentLength);
-    const std::uint64_t size = *FParts.front()->End;
+  if (!FFailure && FCanSplit)
+    ConsiderSplit(now);
+  if (!FFailure && !FPlanned.empty()) {
+    const auto planned = std::move(FPlanned);
+    FPlanned.clear();
     try {
-      for (int i = 1; i < FPartsUsed; ++i) {
-        const std::uint64_t begin = size * static_cast<std::uint64_t>(i);
-        AddPart(begin, i + 1 == FPartsUsed ? total : begin + size, false);
-      }
+      for (const auto& [begin, end] : planned)
+        AddPart(begin, end, false);
     } catch (const EluDownloader& error) {
       Fail(TDownloadEnd::Transport, -CURLE_OUT_OF_MEMORY, error.what());
     }
@@ -458,7 +496,7 @@ void TMultipartHttpDownloader::Process() {
     }
   }
   const bool done =
-      !FParts.empty() && !FPlanPending &&
+      !FParts.empty() && FPlanned.empty() &&
       std::all_of(FParts.begin(), FParts.end(), [](const auto& part) { return part->Complete; });
   if (done) {
     Finish({TDownloadEnd::Ok, kDownloadOk, {}});

@@ -3,14 +3,17 @@
 //
 // One transfer at a time. The first request asks for "bytes=0-": a server that can serve ranges answers
 // 206 with the whole length in Content-Range, one that cannot answers 200, and either way the answer is
-// the file from its first byte, so no extra round trip is spent on probing. When ranges work and the file
-// is large enough, the first request is kept for the first part and the other parts are asked for with
-// Range requests of their own; every part writes at its own offset of the target.
+// the file from its first byte, so no round trip is spent on probing. When ranges work, the first
+// request's speed decides whether parts gain anything: once the rest of the file would take SplitWhenLeft
+// or longer at that speed, the rest is divided among up to PartCount parts. The first request keeps the
+// first share and is cut off at its end; Range requests of their own fetch the others. Every part writes
+// at its own offset of the target.
 //
-//                      0              L/n            2L/n                 L
-//   first request      [bytes=0- ......)  cut off once its part is written
-//   part 2                             [bytes=L/n-(2L/n-1)]
-//   ...                                                     [ ... L-1]
+//                      0          p        p+s       p+2s              L
+//   first request      [bytes=0- ...........)  cut off once its share is written
+//   part 2                                 [p+s .. p+2s-1]
+//   ...                                              [ ......... L-1]
+//   (p: what the first request had written when the parts were planned; s: each part's share)
 //
 // Driving: no thread of its own. Every event (content length, statistics, completion) is raised on the
 // thread that drives the downloader, from inside SocketAction(), Timeout(), Step() or Run(), or from
@@ -88,10 +91,13 @@ public:
   TMultipartHttpDownloader& operator=(const TMultipartHttpDownloader&) = delete;
 
   // Settings, read by Start().
-  std::string Url;                         ///< http:// or https:// only
-  TWriteAt Target;                         ///< where the bytes go; required
-  int PartCount = 0;                       ///< most parts at once; 0 or 1: a single stream
-  std::uint64_t MinPartBytes = 128u << 10; ///< no part is smaller than this (below it, a part gains nothing)
+  std::string Url;                        ///< http:// or https:// only
+  TWriteAt Target;                        ///< where the bytes go; required
+  int PartCount = 0;                      ///< most parts at once; 0 or 1: a single stream
+  std::uint64_t MinPartBytes = 16u << 10; ///< no part is smaller than this
+  /// Parts are added once the first request's speed says that the rest of the file would take at least
+  /// this long with it alone; 0: as soon as the answer shows that ranges work.
+  std::chrono::milliseconds SplitWhenLeft{1000};
   TDownloadLimits Limits;
   std::string UserAgent = "MyApp";
 
@@ -157,6 +163,8 @@ private:
   void RemoveAllParts();
   void Process();
   void OnFirstAnswer(TPart& part);
+  void PlanParts();
+  void ConsiderSplit(std::chrono::steady_clock::time_point now);
   void Fail(TDownloadEnd end, int code, std::string reason);
   void Finish(TDownloadResult result);
   void ArmTimer();
@@ -170,7 +178,8 @@ private:
   bool FRunning = false;
   unsigned FGeneration = 0; // counts transfers, so a handler that aborts or restarts is noticed
   std::optional<TDownloadResult> FFailure;
-  bool FPlanPending = false;
+  bool FCanSplit = false;                                        // ranges work and no split was made yet
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> FPlanned; // parts to request: [begin, end)
   bool FLengthPending = false;
   std::int64_t FContentLength = -1;
   std::int64_t FTotalCount = 0;

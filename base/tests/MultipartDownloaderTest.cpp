@@ -61,7 +61,11 @@ void Hook(TMultipartHttpDownloader& downloader, TRecord& record) {
 
 class DownloaderTest : public ::testing::Test {
 protected:
-  DownloaderTest() { InstallCacheSites(FSite); }
+  DownloaderTest() {
+    InstallCacheSites(FSite);
+    // Parts as soon as ranges work, so that the parts and their ranges do not depend on the machine's speed.
+    FDownloader.SplitWhenLeft = 0ms;
+  }
 
   // Runs one transfer of `path` to its end with the blocking loop.
   TRecord Download(const std::string& path, int parts = 10) {
@@ -143,6 +147,32 @@ TEST_F(DownloaderTest, PartCountFollowsTheFileSize) {
     EXPECT_EQ(FDownloader.PartsUsed(), c.Parts) << c.Size;
     EXPECT_TRUE(record.Bytes == FixtureBlob(c.Size)) << c.Size;
   }
+}
+
+TEST_F(DownloaderTest, PartsOnlyWhenTheFirstRequestIsSlow) {
+  FDownloader.SplitWhenLeft = 1s;
+  FDownloader.MinPartBytes = 16 << 10;
+  // 400 kB at 100 kB/s per connection: the first request alone would need 4 s.
+  TRecord record = Download("/blob/400000/rate/100000");
+  ASSERT_EQ(record.Done.size(), 1u);
+  EXPECT_EQ(record.Done[0].Code, 200) << record.Done[0].Reason;
+  EXPECT_TRUE(record.Bytes == FixtureBlob(400000));
+  EXPECT_EQ(FDownloader.PartsUsed(), 10);
+  const std::vector<std::string> ranges = Ranges();
+  ASSERT_EQ(ranges.size(), 10u);
+  EXPECT_EQ(ranges.front(), "bytes=0-");
+  EXPECT_EQ(std::count_if(ranges.begin(), ranges.end(),
+                          [](const std::string& r) { return r.ends_with("-399999"); }),
+            1);
+
+  // A megabyte on loopback is done long before parts could help.
+  const std::size_t requests = FSite.Requests().size();
+  record = Download("/blob/1000000");
+  ASSERT_EQ(record.Done.size(), 1u);
+  EXPECT_EQ(record.Done[0].Code, 200) << record.Done[0].Reason;
+  EXPECT_TRUE(record.Bytes == FixtureBlob(1000000));
+  EXPECT_EQ(FDownloader.PartsUsed(), 1);
+  EXPECT_EQ(FSite.Requests().size(), requests + 1);
 }
 
 TEST_F(DownloaderTest, ServerWithoutRangesGetsOneStream) {
