@@ -86,7 +86,7 @@ struct TDirCloser {
 /// The walk of one folder; `folder` ends in '/'.
 int32_t WalkFolder(const std::u16string& folder, std::u16string_view ext, bool recursive,
                    const TEnumFileEvent& callback) {
-  const std::string folderBytes = lu::ToUtf8(folder);
+  const std::string folderBytes = lu::PathToBytes(folder);
   const std::unique_ptr<DIR, TDirCloser> dir(opendir(folderBytes.c_str()));
   if (!dir)
     return 0;
@@ -95,9 +95,9 @@ int32_t WalkFolder(const std::u16string& folder, std::u16string_view ext, bool r
     const std::string_view rawName = entry->d_name;
     if (rawName == "." || rawName == "..")
       continue;
-    const std::u16string name = lu::FromUtf8(rawName);
+    // Reversibly: a name that is not UTF-8 must still be found again by what it is handed on as.
+    const std::u16string name = lu::PathFromBytes(rawName);
     const std::u16string full = folder + name;
-    // The raw bytes of the name, not its UTF-16 form: a name that is not UTF-8 still has to be found.
     const TEntryKind kind = KindOf(folderBytes + std::string(rawName));
     if (kind == TEntryKind::Folder) {
       if (recursive)

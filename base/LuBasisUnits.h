@@ -51,7 +51,9 @@ void AddToStringArray(TStringArray& array, std::u16string_view text);
 /// Counts the files in the folder `path` whose extension (the name from its last full stop on, empty when
 /// there is none) equals `ext` ignoring the case of A-Z, so `ext` includes the full stop (".so"). Each
 /// match raises the count and calls `callback` (when set) with the count and the full path. `path` is
-/// trimmed of blanks and control characters and gets a final '/' when it has none.
+/// trimmed of blanks and control characters and gets a final '/' when it has none. Paths in and out are
+/// file-name texts (lu::PathFromBytes): a name that is not UTF-8 is found, and handed on so that
+/// lu::PathToBytes gives its very bytes back.
 ///
 /// Non-recursive mode reports only regular files (symbolic links to them included), never folders.
 /// Recursive mode also walks every subfolder with the same extension and callback; each nested walk counts

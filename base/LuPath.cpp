@@ -45,7 +45,7 @@ std::string ExecutablePath() {
 } // namespace
 
 std::u16string TluPath::Current() {
-  return ExtractFilePath(lu::FromUtf8(ExecutablePath()), u"");
+  return ExtractFilePath(lu::PathFromBytes(ExecutablePath()), u"");
 }
 
 std::u16string TluPath::ExtractFilePath(std::u16string_view Filename, std::u16string_view HeadPath) {

@@ -64,7 +64,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
   return len;
 }
 
-std::string ToUtf8(std::u16string_view text) {
+namespace {
+
+// `escapedBytes`: a lone surrogate U+DC80..U+DCFF stands for the byte 0x80..0xFF (PathFromBytes).
+std::string ToUtf8(std::u16string_view text, bool escapedBytes) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,12 +75,25 @@ std::string ToUtf8(std::u16string_view text) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (escapedBytes && c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
     AppendUtf8(out, c);
   }
   return out;
+}
+
+} // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+  return ToUtf8(text, false);
+}
+
+std::string PathToBytes(std::u16string_view path) {
+  return ToUtf8(path, true);
 }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
@@ -90,14 +106,17 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-std::u16string FromUtf8(std::string_view text) {
+namespace {
+
+std::u16string FromUtf8(std::string_view text, bool escapeBytes) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t len = Utf8SequenceLength(text, i);
     if (len == 0) {
-      out += u'\uFFFD';
+      // A byte below 0x80 always forms a sequence of its own, so only 0x80..0xFF get here.
+      out += escapeBytes ? static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(text[i])) : u'\uFFFD';
       ++i;
       continue;
     }
@@ -123,6 +142,16 @@ std::u16string FromUtf8(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+} // namespace
+
+std::u16string FromUtf8(std::string_view text) {
+  return FromUtf8(text, false);
+}
+
+std::u16string PathFromBytes(std::string_view bytes) {
+  return FromUtf8(bytes, true);
 }
 
 std::size_t Utf8FitLength(std::string_view text, std::size_t maxBytes) {

@@ -15,6 +15,16 @@ namespace lu {
 /// code points above U+10FFFF included) becomes one U+FFFD.
 [[nodiscard]] std::u16string FromUtf8(std::string_view text);
 
+/// A file name's bytes as UTF-16 that keeps every byte, for names that need not be UTF-8 (Linux names
+/// are bytes): well-formed UTF-8 decodes as FromUtf8 does, and each byte that starts no well-formed
+/// sequence becomes the lone surrogate U+DC80..U+DCFF (for 0x80..0xFF), as other runtimes escape them.
+/// PathToBytes gives the very bytes back; ToUtf8 shows such a name with U+FFFD in their place.
+[[nodiscard]] std::u16string PathFromBytes(std::string_view bytes);
+
+/// The bytes of a file name held as UTF-16 (see PathFromBytes): as ToUtf8, except that a lone surrogate
+/// U+DC80..U+DCFF becomes the byte 0x80..0xFF again.
+[[nodiscard]] std::string PathToBytes(std::u16string_view path);
+
 /// Appends code point `cp` (at most U+10FFFF, not a surrogate) to `out`, as a surrogate pair above U+FFFF.
 void AppendUtf16(std::u16string& out, char32_t cp);
 

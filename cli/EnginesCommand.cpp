@@ -77,7 +77,7 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   TIconCounter icons;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return icons.Add(icon); });
-  scanner.LoadEngines(lu::FromUtf8(context.ProgramDir + "Engines/"));
+  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
 
   for (int i = 0; i < items.Count(); ++i) {
     const TPluginItem& item = items[i];

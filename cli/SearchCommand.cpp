@@ -133,7 +133,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   int icons = 0;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return CountIcon(icon, icons); });
-  scanner.LoadEngines(lu::FromUtf8(context.ProgramDir + "Engines/"));
+  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
   for (const TEngineLoadError& error : scanner.Errors()) {
     context.Err << "quillon-cli search: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
     if (!error.Detail.empty())

@@ -26,7 +26,7 @@ void TEngineScanner::LoadEngines(const std::u16string& folder) {
 
 bool TEngineScanner::LoadEngineFile(const std::u16string& fileName) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(lu::ToUtf8(fileName)), error))
+  if (!std::filesystem::is_regular_file(std::filesystem::path(lu::PathToBytes(fileName)), error))
     return true;
   try {
     TluPluginSystem& pluginSystem = FTools.Add(fileName, FComponent);

@@ -73,8 +73,9 @@ TluPluginSystem::~TluPluginSystem() {
 int TluPluginSystem::LoadPluginDll(const char16_t* fileName) {
   const int countBefore = GetPluginCount();
   FFileName = fileName == nullptr ? std::u16string() : std::u16string(fileName);
-  const std::string path = lu::ToUtf8(FFileName);
-  const std::string message = "The file \"" + path + "\" is not a plugin-file!";
+  // The name's own bytes for the system; its readable form (U+FFFD for bytes that are no UTF-8) for people.
+  const std::string path = lu::PathToBytes(FFileName);
+  const std::string message = "The file \"" + lu::ToUtf8(FFileName) + "\" is not a plugin-file!";
   // An empty name would give the program's own handle and run whatever InitPlugins it has.
   if (path.empty())
     throw ENonFunctionPointerSet(message, "empty file name");

@@ -94,7 +94,7 @@ void CheckVersion(std::uint32_t version) {
 
 bool FileExists(const std::u16string& name) {
   struct stat st {};
-  return !name.empty() && ::stat(lu::ToUtf8(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !name.empty() && ::stat(lu::PathToBytes(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -185,7 +185,7 @@ void TluBass::LoadFromMemoryImage() {
 }
 
 void TluBass::LoadFromLibraryFile() {
-  void* lib = ::dlopen(lu::ToUtf8(FBass.Filename).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* lib = ::dlopen(lu::PathToBytes(FBass.Filename).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib)
     return;
   auto lookup = [lib](const char* name) { return ::dlsym(lib, name); };

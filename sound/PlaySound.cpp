@@ -11,7 +11,7 @@ TPlaySound::TPlaySound(TluBass& bass, std::u16string programFolder)
 void TPlaySound::Load() {
   FSoundLoaded = false;
   FBass.BassDll().Filename = FFolder + u"libbass.so";
-  FSoundDat.LoadFromFile(lu::ToUtf8(FFolder + u"data/Sound.dat"));
+  FSoundDat.LoadFromFile(lu::PathToBytes(FFolder + u"data/Sound.dat"));
   if (FSoundDat.Size() <= 0)
     return;
   try {

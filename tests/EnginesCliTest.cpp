@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,20 +34,21 @@ std::vector<std::string> Split(const std::string& line, char separator) {
 
 class TPortableFolder {
 public:
-  TPortableFolder() {
+  /// `portable` names the program's folder inside the temporary one.
+  explicit TPortableFolder(std::string portable = "portable") : FPortable(std::move(portable)) {
     std::string pattern = (fs::temp_directory_path() / "quillon-engines-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("mkdtemp failed");
     FRoot = pattern;
-    fs::create_directory(FRoot / "portable");
+    fs::create_directory(FRoot / FPortable);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", Program());
   }
   ~TPortableFolder() {
     std::error_code error;
     fs::remove_all(FRoot, error);
   }
-  [[nodiscard]] fs::path Program() const { return FRoot / "portable" / "quillon-cli"; }
-  [[nodiscard]] fs::path Engines() const { return FRoot / "portable" / "Engines"; }
+  [[nodiscard]] fs::path Program() const { return FRoot / FPortable / "quillon-cli"; }
+  [[nodiscard]] fs::path Engines() const { return FRoot / FPortable / "Engines"; }
   void AddModule(const std::string& module, const std::string& name) const {
     fs::create_directories((Engines() / name).parent_path());
     fs::copy_file(fs::path(QUILLON_TEST_MODULES_DIR) / module, Engines() / name);
@@ -59,6 +61,7 @@ public:
 
 private:
   fs::path FRoot;
+  std::string FPortable;
 };
 
 struct TListedEntry {
@@ -151,6 +154,22 @@ TEST(EnginesCli, CutOffModuleIsNamedAndTwiceAddedPluginEndsCleanly) {
   EXPECT_NE(errors[0].find((folder.Engines() / "cut.so").string() + ": The file \""), std::string::npos)
       << errors[0];
   EXPECT_NE(errors[0].find("is not a plugin-file! (映像结构无效"), std::string::npos) << errors[0];
+}
+
+TEST(EnginesCli, NamesThatAreNotUtf8AreFoundLoadedAndShown) {
+  // Both the program's folder and a module's name hold a byte that is no UTF-8 (Latin-1 e-acute).
+  TPortableFolder folder("program-\xE9");
+  folder.AddModule("TwoFunctions.so", "Z\xE9.so");
+  const TRun run = folder.Run({"engines"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const std::vector<std::string> lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 2u) << run.Out;
+  for (const std::string& line : lines) {
+    const std::string module = Split(line, '\t').at(7);
+    EXPECT_EQ(fs::path(module).filename().string(), "Z\uFFFD.so") << "shown with U+FFFD";
+    EXPECT_NE(module.find("program-\uFFFD/Engines/"), std::string::npos) << module;
+  }
 }
 
 TEST(EnginesCli, JsonLinesCarryEveryKey) {
