@@ -6,6 +6,7 @@
 #include "MethodPointer.h"
 #include "PublicConstTypeUnits.h"
 #include "SearchSiteCatalogue.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,26 +58,8 @@ inline TPluginParameter MakeParameter(std::string_view phrase, std::string_view 
   return parameter;
 }
 
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempFolder {
-public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillon-engine-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot make a temporary folder");
-    FPath = pattern;
-  }
-  ~TTempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(FPath, error);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
-
-private:
-  std::filesystem::path FPath;
-};
+/// The tests' one temporary-folder sandbox.
+using TTempFolder = testkit::TTempFolder;
 
 /// Copies the built module `moduleName` ("OstrelEngine") into `folder`/Engines/ and, when `root` is not
 /// empty, writes its "<moduleName>.ini" there with [Site] Root=root. Returns the copy's path.

@@ -1,5 +1,6 @@
 #include "LuBasisUnits.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -190,21 +191,9 @@ TEST(BaseBasis, TrimPathDelimiterDropsOneFinalSlash) {
 }
 
 // A fresh folder per test, removed afterwards.
-class BaseBasisFiles : public ::testing::Test {
+class BaseBasisFiles : public testkit::TSandboxedTest {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillon-basis-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  void MakeFile(const std::string& relative) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative) << "x";
-  }
+  void MakeFile(const std::string& relative) { Sandbox.Write(relative, "x"); }
   std::u16string Folder() const { return lu::FromUtf8(root_.string()) + u"/"; }
 
   /// The callback's arguments of one walk, by full path.
@@ -222,7 +211,7 @@ protected:
     return walk;
   }
 
-  fs::path root_;
+  const fs::path root_ = Sandbox.Path();
 };
 
 TEST_F(BaseBasisFiles, EnumFilesReportsMatchingFilesOnly) {

@@ -1,6 +1,7 @@
 #include "LuPath.h"
 #include "LuSystemDirectory.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::string Show(const std::u16string& text) {
 
 /// Every variable the folders are read from, saved and restored around each test, with HOME and the
 /// XDG folders pointed into a fresh temporary folder so that nothing outside it is created.
-class BaseSystemDirectory : public ::testing::Test {
+class BaseSystemDirectory : public testkit::TSandboxedTest {
 protected:
   static constexpr const char* kVariables[] = {
       "HOME",           "TMP",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
@@ -38,9 +39,6 @@ protected:
       saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
       unsetenv(name);
     }
-    std::string pattern = (fs::temp_directory_path() / "quillon-dirs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     home_ = root_ / "home";
     fs::create_directories(home_);
     setenv("HOME", home_.c_str(), 1);
@@ -55,8 +53,6 @@ protected:
       else
         unsetenv(name.c_str());
     }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   std::u16string Under(const fs::path& folder, const std::string& below = "") const {
@@ -70,7 +66,7 @@ protected:
   }
 
   std::map<std::string, std::optional<std::string>> saved_;
-  fs::path root_;
+  const fs::path root_ = Sandbox.Path();
   fs::path home_;
 };
 

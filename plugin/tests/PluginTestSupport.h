@@ -4,6 +4,7 @@
 #include "LuPluginSystem.h"
 #include "LuUtf8.h"
 #include "PublicConstTypeUnits.h"
+#include "TempFolder.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -28,32 +29,17 @@ template <typename T> T ModuleValue(const TluPluginSystem& pluginSystem, const c
   return function();
 }
 
-/// A folder under the system's temp folder, removed with everything in it.
-class TTempDir {
+/// The tests' temporary-folder sandbox, able to take copies of the test modules.
+class TTempDir : public testkit::TTempFolder {
 public:
-  TTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillon-plugin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
-  }
-  ~TTempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(FPath, error);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& Path() const { return FPath; }
+  TTempDir() : testkit::TTempFolder("quillon-plugin") {}
   /// Copies test module `module` into this folder (or a subfolder) as `name`.
   std::filesystem::path AddModule(const std::string& module, const std::string& name) const {
-    const std::filesystem::path target = FPath / name;
+    const std::filesystem::path target = Path() / name;
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(ModulePath(module), target, std::filesystem::copy_options::overwrite_existing);
     return target;
   }
-
-private:
-  std::filesystem::path FPath;
 };
 
 struct THit {

@@ -1,6 +1,7 @@
 #include "PlaySound.h"
 #include "FakeBass.h"
 #include "LuBinary.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@ protected:
   void SetUp() override {
     FakeBass_Reset();
     fake = FakeBass_State();
-    folder = fs::temp_directory_path() /
-             ("quillon-playsound-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
     fs::create_directories(folder / "data");
     TluBinarys dat;
     for (const char* bytes : {"AAAA", "", "CC"}) {
@@ -30,13 +27,13 @@ protected:
     }
     dat.SaveToFile(folder / "data" / "Sound.dat");
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   void LinkLibrary(const char* target) { fs::create_symlink(target, folder / "libbass.so"); }
   std::u16string Folder() const { return folder.u16string() + u"/"; }
 
   TFakeBassState* fake = nullptr;
-  fs::path folder;
+  testkit::TTempFolder sandbox{"quillon-playsound"};
+  const fs::path folder = sandbox.Path();
   TluBass bass;
 };
 

@@ -1,5 +1,6 @@
 #include "LuWave.h"
 #include "LuWavePlayer.h"
+#include "TempFolder.h"
 #include "WaveTestData.h"
 
 #include <gtest/gtest.h>
@@ -278,11 +279,10 @@ TEST(Wave, MissingFileChangesNothingAndAssignCopies) {
   wave.LoadFromFile("/nonexistent/folder/sound.wav");
   EXPECT_EQ(wave.Stream(), bytes);
 
-  const auto path = std::filesystem::temp_directory_path() / "quillon-wave-test.wav";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 10);
+  const testkit::TTempFolder sandbox("quillon-wave");
+  const auto path = sandbox.Write("short.wav", std::string(bytes.begin(), bytes.begin() + 10));
   TluWave shortOne;
   EXPECT_THROW(shortOne.LoadFromFile(path), EluWaveRead);
-  std::filesystem::remove(path);
 
   wave.SetLoop(true);
   TluWave copy;

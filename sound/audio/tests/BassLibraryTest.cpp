@@ -4,6 +4,7 @@
 #include "FixtureSite.h"
 #include "LuMemoryModule.h"
 #include "LuUtf8.h"
+#include "TempFolder.h"
 #include "TestWave.h"
 #include "bass.h"
 
@@ -324,25 +325,14 @@ TEST_F(AudioLibrary, RawDataAndSpectrumOfAPureTone) {
 
 class AudioLibraryFiles : public AudioLibrary {
 protected:
-  void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           ("quillon-audio-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override {
-    AudioLibrary::TearDown();
-    std::filesystem::remove_all(FDir);
-  }
   std::filesystem::path Write(const std::u8string& name, const std::vector<std::uint8_t>& prefix,
                               const std::vector<std::uint8_t>& data) {
-    const auto path = FDir / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return path;
+    std::string bytes(prefix.begin(), prefix.end());
+    bytes.append(data.begin(), data.end());
+    return FFolder.Write(name, bytes);
   }
-  std::filesystem::path FDir;
+  testkit::TTempFolder FFolder{"quillon-audio"};
+  const std::filesystem::path FDir = FFolder.Path();
 };
 
 TEST_F(AudioLibraryFiles, OpensFilesByUtf16AndUtf8Names) {

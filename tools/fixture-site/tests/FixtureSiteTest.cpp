@@ -1,5 +1,6 @@
 #include "FixtureSite.h"
 #include "FixtureCatalogue.h"
+#include "TempFolder.h"
 
 #include <httplib.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <random>
 
 namespace {
 
@@ -25,24 +25,17 @@ httplib::Client ClientOf(const TFixtureSite& site) {
   return client;
 }
 
-class FixtureSiteFolder : public ::testing::Test {
+class FixtureSiteFolder : public testkit::TSandboxedTest {
 protected:
   void SetUp() override {
-    std::random_device random;
-    FDir = fs::temp_directory_path() / ("quillon-site-" + std::to_string(random()));
-    fs::create_directories(FDir / "root" / "sub");
-    Write(FDir / "root" / "index.html", "<html>index</html>");
-    Write(FDir / "root" / "sub" / "a.torrent", "d4:infoe");
-    Write(FDir / "root" / "page.json", "{}");
-    Write(FDir / "secret.txt", "outside the root");
+    Sandbox.Write("root/index.html", "<html>index</html>");
+    Sandbox.Write("root/sub/a.torrent", "d4:infoe");
+    Sandbox.Write("root/page.json", "{}");
+    Sandbox.Write("secret.txt", "outside the root");
     fs::create_symlink(FDir / "secret.txt", FDir / "root" / "link.txt");
   }
-  void TearDown() override { fs::remove_all(FDir); }
-  static void Write(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
 
-  fs::path FDir;
+  const fs::path FDir = Sandbox.Path();
 };
 
 TEST_F(FixtureSiteFolder, ServesFilesAndNothingOutsideTheRoot) {
