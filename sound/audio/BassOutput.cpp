@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <string>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -86,63 +85,22 @@ int TBassOutput::Open(int rate, bool silentOnly, TMixFunction mix, void* user) {
   }
 }
 
-// SDL audio is shared with the rest of the process (the wave player): never restart a driver someone else
-// runs, since that closes their devices.
 void TBassOutput::OpenSdl() {
-  const auto silentDriver = [] {
-    const char* name = SDL_GetCurrentAudioDriver();
-    return name != nullptr && std::strcmp(name, "dummy") == 0;
-  };
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_GetCurrentAudioDriver() != nullptr) {
-    // Started by name (SDL_AudioInit) and so not reference-counted: borrow it without init or quit.
-    if (OpenDevice()) {
-      FSilent = silentDriver();
-      FDriver = TDriverUse::Borrowed;
-    }
-    return;
-  }
-  const bool inUse = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    if (OpenDevice()) {
-      FSilent = silentDriver();
-      FDriver = TDriverUse::Subsystem;
-      return;
-    }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (inUse)
-    return; // the running driver has no device for us; the clock stands in
-  // No device anywhere: SDL's silent driver, which is never picked on its own, chosen by the hint for this
-  // one start only. The subsystem stays counted, so others may share it and it outlives our Close while
-  // they use it.
-  const char* hint = SDL_GetHint(SDL_HINT_AUDIODRIVER);
-  const std::string previous = hint ? hint : "";
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (hint)
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.c_str());
-  else
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (!started)
-    return;
-  if (OpenDevice()) {
-    FSilent = true;
-    FDriver = TDriverUse::Subsystem;
-    return;
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  auto audio = std::make_unique<TSdlAudioUse>([this] { return OpenDevice(); });
+  if (!audio->Ok())
+    return; // the clock stands in
+  FSilent = audio->Silent();
+  FAudio = std::move(audio);
+  FDriver = TDriverUse::Sdl;
 }
 
 void TBassOutput::Close() {
   switch (FDriver) {
   case TDriverUse::None:
     return;
-  case TDriverUse::Subsystem:
+  case TDriverUse::Sdl:
     SDL_CloseAudioDevice(FDevice);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    break;
-  case TDriverUse::Borrowed:
-    SDL_CloseAudioDevice(FDevice);
+    FAudio.reset();
     break;
   case TDriverUse::Clock:
     FStopClock = true;

@@ -1,12 +1,15 @@
 #pragma once
-// The output device: SDL2 audio. Without a usable sound device (machines without sound hardware, test
-// machines) output goes to a silent device that still consumes data in real time, so playback advances
-// and nothing fails: SDL's "dummy" driver when no other part of the process uses SDL audio, otherwise our
-// own clock thread (SDL's silent driver takes one device only, and restarting a driver closes the devices
-// others have open on it).
+// The output device: SDL2 audio, started through TSdlAudioUse. Without a usable sound device (machines
+// without sound hardware, test machines) output goes to a silent device that still consumes data in real
+// time, so playback advances and nothing fails: SDL's "dummy" driver when no other part of the process
+// uses SDL audio, otherwise our own clock thread (SDL's silent driver takes one device only, and
+// restarting a driver closes the devices others have open on it).
+
+#include "SdlAudio.h"
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 
 namespace bass {
@@ -33,9 +36,8 @@ public:
 private:
   enum class TDriverUse {
     None,
-    Subsystem, // SDL's audio subsystem, reference-counted with the rest of the process
-    Borrowed,  // a driver someone else started by name; not reference-counted
-    Clock,     // our own clock thread
+    Sdl,   // a device on SDL's audio, held through FAudio
+    Clock, // our own clock thread
   };
 
   static void Callback(void* user, unsigned char* stream, int length);
@@ -44,6 +46,7 @@ private:
   void RunClock();
 
   TDriverUse FDriver = TDriverUse::None;
+  std::unique_ptr<TSdlAudioUse> FAudio;
   unsigned FDevice = 0;
   bool FSilent = false;
   int FRate = 0;
