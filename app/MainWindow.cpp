@@ -14,6 +14,8 @@
 #include "PluginItems.h"
 #include "QuillonApplication.h"
 #include "StateThread.h"
+#include "torrent/Torrent2Magnet.h"
+#include "torrent/TorrentViewForm.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -152,6 +154,7 @@ void TQuillonForm::FormCreate() {
   setStatusBar(StatusBar);
 
   FOptionsForm = new TOptionsForm(FOptions, this);
+  FTorrentViewForm = new TTorrentViewForm(*FMessageBox, this);
   BuildAboutDialog();
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
@@ -332,6 +335,23 @@ void TQuillonForm::FormShow() {
   FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
   FOptionsForm->LoadOptions();
 
+  // The rest waits for the first paint (paintEvent): starting the audio device is the slowest step of a
+  // start, and the window should not wait for it to appear.
+  FAwaitingFirstPaint = true;
+  update();
+}
+
+void TQuillonForm::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  if (FAwaitingFirstPaint) {
+    FAwaitingFirstPaint = false;
+    QTimer::singleShot(0, this, [this] { FinishStart(); });
+  }
+}
+
+void TQuillonForm::FinishStart() {
+  if (FClosing)
+    return;
   try {
     FSounds->Load();
   } catch (const std::exception& error) {
@@ -350,11 +370,11 @@ void TQuillonForm::FormShow() {
     FStartErrors.append(QString::fromUtf8(error.what()));
   }
 
+  FStartedUp = true;
   emit Started();
-  if (!FStartErrors.isEmpty()) {
-    // After the window has painted: the box names every failure of this start at once.
-    QTimer::singleShot(0, this, [this] { FMessageBox->ErrorDlg(FStartErrors.join(QLatin1Char('\n'))); });
-  }
+  // One box names every failure of this start.
+  if (!FStartErrors.isEmpty())
+    FMessageBox->ErrorDlg(FStartErrors.join(QLatin1Char('\n')));
 }
 
 void TQuillonForm::closeEvent(QCloseEvent* event) {
@@ -415,10 +435,7 @@ void TQuillonForm::Btn_ClearClick() {
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {
-  if (OnTorrent2MagnetCommand)
-    OnTorrent2MagnetCommand();
-  else
-    PlaySound(2);
+  (void)Torrent2Magnet(this, *FMessageBox, FContext->PlaySound);
 }
 
 int TQuillonForm::Btn_DeleteTorrentFileClick() {

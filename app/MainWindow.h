@@ -27,6 +27,7 @@ class TluIniFile;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
+class TTorrentViewForm;
 class TPlaySound;
 class TPluginItems;
 class TWNStateThread;
@@ -59,11 +60,14 @@ public:
   [[nodiscard]] TluAboutDialog& luAboutDialog() { return *FAboutDialog; }
   [[nodiscard]] TRunningOptions& Options() { return FOptions; }
   [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
+  [[nodiscard]] TTorrentViewForm* TorrentViewForm() const { return FTorrentViewForm; }
   [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
   [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
   /// What went wrong during the first show, one line per failure, as the error box listed it.
   [[nodiscard]] const QStringList& StartErrors() const { return FStartErrors; }
   [[nodiscard]] bool Closing() const { return FClosing; }
+  /// True once the first show's start-up has run to its end (see Started()).
+  [[nodiscard]] bool StartedUp() const { return FStartedUp; }
   /// The address the link label opens.
   [[nodiscard]] const QString& LinkAddress() const { return FLinkAddress; }
 
@@ -96,7 +100,6 @@ public:
   std::function<void()> OnSearchCommand;
   std::function<void()> OnSaveResultCommand;
   std::function<void()> OnClearCommand;
-  std::function<void()> OnTorrent2MagnetCommand;
   /// Called first when the window closes, before the optional clean-up: a running search lets go here.
   std::function<void()> OnClosing;
 
@@ -123,11 +126,13 @@ signals:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormCreate();
   void FormShow();
+  void FinishStart();
   void FormClose();
   void BuildToolBar();
   void BuildAboutDialog();
@@ -146,6 +151,7 @@ private:
   TluMessageBox* FMessageBox = nullptr;
   TluAboutDialog* FAboutDialog = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
+  TTorrentViewForm* FTorrentViewForm = nullptr;
   std::unique_ptr<TAppContext> FContext;
   std::unique_ptr<TWNStateThread> FStateThread;
   QList<QIcon> FIcon16;
@@ -153,5 +159,7 @@ private:
   QStringList FStartErrors;
   QString FLinkAddress; ///< the link label's address (its hint shows it escaped)
   bool FShown = false;
+  bool FStartedUp = false;
+  bool FAwaitingFirstPaint = false;
   bool FClosing = false;
 };

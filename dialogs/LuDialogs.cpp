@@ -318,7 +318,9 @@ TluAboutDialog::TluAboutDialog(QObject* parent)
       FColor(QPalette().color(QPalette::Button)), FLinkFontColor(ColorFromBgr(kDefaultAboutLinkFontColor)),
       FLinkEnterFontColor(ColorFromBgr(kDefaultAboutLinkEnterFontColor)) {}
 
-TluAboutDialog::~TluAboutDialog() = default;
+TluAboutDialog::~TluAboutDialog() {
+  delete FAboutDlg.data();
+}
 
 void TluAboutDialog::SetImage(const QPixmap& value) {
   FImage = value;
@@ -362,7 +364,7 @@ void TluAboutDialog::SetGifImage(bool value) {
 }
 
 void TluAboutDialog::ApplySize() {
-  QDialog* dlg = FAboutDlg.get();
+  QDialog* dlg = FAboutDlg.data();
   QSize client;
   if (FPictureSize.isValid()) {
     client = QSize(FPictureSize.width() + FWidth + 16, FPictureSize.height() + FHeight + 16);
@@ -382,12 +384,13 @@ void TluAboutDialog::Show() {
   if (FAboutDlg && FAboutDlg->isVisible())
     return;
   if (!FAboutDlg) {
-    FAboutDlg = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
-                                                       Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    FAboutText = new TluLabelText(FAboutDlg.get());
+    FAboutDlg =
+        new QDialog(qobject_cast<QWidget*>(parent()),
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    FAboutText = new TluLabelText(FAboutDlg.data());
   }
-  QDialog* dlg = FAboutDlg.get();
+  QDialog* dlg = FAboutDlg.data();
   dlg->setWindowTitle(FCaption);
   dlg->setWindowIcon(FIcon);
   dlg->setResult(0);

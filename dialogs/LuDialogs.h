@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
+#include <QDialog>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -24,7 +25,6 @@
 #include <initializer_list>
 #include <memory>
 
-class QDialog;
 class QLabel;
 class QWidget;
 class TluLabelLink;
@@ -246,7 +246,7 @@ public:
 
   /// The window and its controls, for tests and for handlers; null until the first Show (the picture
   /// and link until they are needed).
-  [[nodiscard]] QDialog* AboutDlg() const { return FAboutDlg.get(); }
+  [[nodiscard]] QDialog* AboutDlg() const { return FAboutDlg.data(); }
   [[nodiscard]] QLabel* AboutImage() const { return FAboutImage; }
   [[nodiscard]] TluLabelText* AboutText() const { return FAboutText; }
   [[nodiscard]] TluLabelLink* AboutLinkLab() const { return FAboutLinkLab; }
@@ -279,7 +279,9 @@ private:
   bool FWavePlay = false;
   TAboutOptions FOptions;
   // The window is ours; the controls are its children.
-  std::unique_ptr<QDialog> FAboutDlg;
+  // A child of the owner window when the component has one (so it stays on top of it and goes with it),
+  // else a window of its own; the component deletes it in either case.
+  QPointer<QDialog> FAboutDlg;
   QLabel* FAboutImage = nullptr;
   TluLabelText* FAboutText = nullptr;
   TluLabelLink* FAboutLinkLab = nullptr;

@@ -1,5 +1,6 @@
 #include "AppTestKit.h"
 
+#include "FileDialogs.h"
 #include "FixtureSite.h"
 #include "LuBass.h"
 #include "LuDialogs.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +58,7 @@ protected:
     };
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(20); // the queued start-up error box
+    EXPECT_TRUE(WaitFor([&form] { return form->StartedUp(); }));
     return form;
   }
 
@@ -441,4 +443,21 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
   QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(form->Closing());
+}
+
+TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
+  auto form = Start();
+  TFileDialogSeam::Reset();
+  TFileDialogSeam::Enable(true);
+  TFileDialogSeam::QueueFileName(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
+  QGuiApplication::clipboard()->clear();
+  (void)TluMessageBoxSeam::TakeShown();
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral("magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588"));
+  const auto shown = TluMessageBoxSeam::TakeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, QStringLiteral("information"));
+  TFileDialogSeam::Reset();
+  form->close();
 }

@@ -1,0 +1,107 @@
+// The program's start, from constructing the main window (two engine modules, the sound effects and a
+// Config.ini in its folder) to the window's first paint, beside a hello-world QMainWindow with a tool
+// bar, a tree view and a status bar on the same platform plugin in the same run.
+
+#include "MainWindow.h"
+#include "QuillonApplication.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Notes the first paint of the watched widget.
+class TPaintSpy : public QObject {
+public:
+  bool Painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      Painted = true;
+    return false;
+  }
+};
+
+// Shows `window`, runs the event loop until `painted` widget has painted, and returns the seconds
+// from `timer`'s start.
+double ShowUntilPainted(QWidget& window, QWidget& painted, const QElapsedTimer& timer) {
+  TPaintSpy spy;
+  painted.installEventFilter(&spy);
+  window.show();
+  while (!spy.Painted)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  painted.removeEventFilter(&spy);
+  return seconds;
+}
+
+std::filesystem::path MakeProgramFolder() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillon-startup-bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "Engines");
+  std::filesystem::create_directories(folder / "data");
+  const std::filesystem::path bin = QUILLON_BIN_DIR;
+  for (const char* module : {"OstrelEngine.so", "NimbrelEngine.so"})
+    std::filesystem::copy_file(bin / "Engines" / module, folder / "Engines" / module);
+  std::filesystem::copy_file(bin / "libbass.so", folder / "libbass.so");
+  std::filesystem::copy_file(bin / "data" / "Sound.dat", folder / "data" / "Sound.dat");
+  std::ofstream(folder / "Config.ini") << "[Options]\nDownloadOpen=1\nTorrentDownloadTool=\nDeleteTorrentFile=0\n"
+                                          "SearchIndex=0\nEngineIndex=1\n[SearchNames]\nubuntu=ubuntu\n";
+  return folder;
+}
+
+void BM_QuillonMainWindow(benchmark::State& state) {
+  const std::filesystem::path folder = MakeProgramFolder();
+  const QString programFolder = QString::fromStdString(folder.string()) + QLatin1Char('/');
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    // The status notice fetches on a thread of its own and is not waited for; it is left out so the
+    // run does not depend on the network.
+    TQuillonForm form(TStartOptions{.ProgramFolder = programFolder, .StatusNotice = false});
+    state.SetIterationTime(ShowUntilPainted(form, form, timer));
+    form.close();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+void BM_HelloMainWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    QMainWindow window;
+    auto* toolBar = window.addToolBar(QStringLiteral("tools"));
+    for (int i = 0; i < 7; ++i)
+      toolBar->addAction(QStringLiteral("A%1").arg(i));
+    window.setCentralWidget(new QTreeView(&window));
+    window.setStatusBar(new QStatusBar(&window));
+    window.resize(548, 615);
+    state.SetIterationTime(ShowUntilPainted(window, window, timer));
+    window.close();
+  }
+}
+
+BENCHMARK(BM_HelloMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_QuillonMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TQuillonApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
