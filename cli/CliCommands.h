@@ -1,10 +1,23 @@
 #pragma once
-// One function per quillon-cli command; each takes the arguments after the command name.
+// What every quillon-cli command shares: the context it runs in and the shape of its entry in the
+// dispatcher's table. Each command's header includes this one; the dispatcher (LuCli.h) sits above them.
 
-#include "LuCli.h"
+#include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace cli {
 
+/// Everything a command needs from its caller. `ProgramDir` is the portable folder (ends in '/'), the
+/// base of "Engines/".
+struct TCliContext {
+  std::string ProgramDir;
+  std::ostream& Out;
+  std::ostream& Err;
+  bool ErrIsTerminal = false; ///< Err is a terminal: progress may be redrawn in place
+};
+
+/// One command: takes the arguments after the command name, returns the process exit code.
 using TCommandFunction = int (*)(const std::vector<std::string>& args, TCliContext& context);
 
 struct TCommand {

@@ -1,7 +1,7 @@
 #pragma once
 // quillon-cli download: the download dialog's work without a window.
 
-#include "LuCli.h"
+#include "CliCommands.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "EnginesCommand.h"
 
 #include "CliJson.h"
+#include "CliText.h"
 #include "EngineScanner.h"
 #include "IconDirectory.h"
 #include "LuPlugin.h"
@@ -31,15 +32,6 @@ std::string VersionText(double version) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof(text), version);
   return std::string(text, result.ptr);
-}
-
-// Tabs and line breaks inside a module's texts would break the one-line-per-entry format.
-std::string Field(std::string text) {
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\r')
-      c = ' ';
-  }
-  return text;
 }
 
 // Stands in for the program's image list: an icon that would not load there fails the module here
@@ -97,9 +89,10 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
           .Add("module", module);
       context.Out << line.Str() << "\n";
     } else {
-      context.Out << i << '\t' << Field(function) << '\t' << Field(plugin.Name().Str()) << '\t'
+      context.Out << i << '\t' << TextField(function) << '\t' << TextField(plugin.Name().Str()) << '\t'
                   << GuidToString(plugin.GUID()) << '\t' << VersionText(plugin.Version()) << '\t'
-                  << EffectText(item.Effect()) << '\t' << item.IconIndex() << '\t' << Field(module) << "\n";
+                  << EffectText(item.Effect()) << '\t' << item.IconIndex() << '\t' << TextField(module)
+                  << "\n";
     }
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // quillon-cli engines: the engine entries of the Engines folder beside the program.
 
-#include "LuCli.h"
+#include "CliCommands.h"
 
 #include <string>
 #include <vector>

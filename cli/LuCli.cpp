@@ -1,6 +1,5 @@
 #include "LuCli.h"
 
-#include "CliCommands.h"
 #include "DownloadCommand.h"
 #include "EnginesCommand.h"
 #include "SearchCommand.h"

@@ -1,6 +1,7 @@
 #include "SearchCommand.h"
 
 #include "CliJson.h"
+#include "CliText.h"
 #include "EngineScanner.h"
 #include "IconDirectory.h"
 #include "LuUtf8.h"
@@ -26,15 +27,6 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Tabs and line breaks inside a site's texts would break the one-line-per-hit format.
-std::string Field(std::string_view text) {
-  std::string field(text);
-  for (char& c : field)
-    if (c == '\t' || c == '\n' || c == '\r')
-      c = ' ';
-  return field;
-}
-
 // Receives the engine's callbacks; the hit record and texts are valid only during the call, so each
 // hit is written out at once.
 class TSearchPrinter {
@@ -54,8 +46,9 @@ public:
           .Add("home", home == nullptr ? "" : home);
       FOut << line.Str() << "\n";
     } else {
-      FOut << Field(hit.Video.View()) << '\t' << Field(hit.Magnet.View()) << '\t' << Field(hit.Date.View())
-           << '\t' << Field(hit.Size.View()) << '\t' << Field(hit.Number.View()) << "\n";
+      FOut << TextField(hit.Video.View()) << '\t' << TextField(hit.Magnet.View()) << '\t'
+           << TextField(hit.Date.View()) << '\t' << TextField(hit.Size.View()) << '\t'
+           << TextField(hit.Number.View()) << "\n";
     }
   }
   void OnSearchComplete(TNodeHandle, bool success) { FCompletion = success; }
@@ -188,7 +181,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   if (status == 0) {
     const std::string reason = items[index].PluginSystem()->LastFetchError();
     if (!reason.empty())
-      context.Err << ": " << Field(reason);
+      context.Err << ": " << TextField(reason);
   }
   context.Err << "\n";
   // Everything is out before the plug-in systems go, whatever their modules do then.

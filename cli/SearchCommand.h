@@ -2,7 +2,7 @@
 // quillon-cli search: one result page of one engine, run through the engine registry exactly as the
 // program runs a search.
 
-#include "LuCli.h"
+#include "CliCommands.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // quillon-cli commands that read .torrent files.
 
-#include "LuCli.h"
+#include "CliCommands.h"
 
 #include <string>
 #include <vector>
