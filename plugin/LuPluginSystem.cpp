@@ -1,5 +1,6 @@
 #include "LuPluginSystem.h"
 
+#include "LuAsciiCase.h"
 #include "LuMemoryModule.h"
 #include "LuPlugin.h"
 #include "LuPluginModule.h"
@@ -12,17 +13,6 @@
 
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
 // A module's table is its own code's data, but a broken table should cost a lookup, not the program.
 constexpr std::uint32_t kMaxResources = 65536;
 
@@ -34,8 +24,8 @@ const TluModuleResource* FindResource(void* handle, std::string_view name, std::
     return nullptr;
   for (std::uint32_t i = 0; i < table->Count; ++i) {
     const TluModuleResource& item = table->Items[i];
-    if (item.Name != nullptr && item.Type != nullptr && EqualsIgnoringCase(item.Name, name) &&
-        EqualsIgnoringCase(item.Type, type))
+    if (item.Name != nullptr && item.Type != nullptr && lu::SameIgnoringAsciiCase(item.Name, name) &&
+        lu::SameIgnoringAsciiCase(item.Type, type))
       return &item;
   }
   return nullptr;

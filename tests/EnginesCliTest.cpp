@@ -2,6 +2,7 @@
 // with test modules and broken files in its Engines folder, started from another working folder.
 
 #include "ProgramRunner.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,8 @@ class TPortableFolder {
 public:
   /// `portable` names the program's folder inside the temporary one.
   explicit TPortableFolder(std::string portable = "portable") : FPortable(std::move(portable)) {
-    std::string pattern = (fs::temp_directory_path() / "quillon-engines-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp failed");
-    FRoot = pattern;
     fs::create_directory(FRoot / FPortable);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", Program());
-  }
-  ~TPortableFolder() {
-    std::error_code error;
-    fs::remove_all(FRoot, error);
   }
   [[nodiscard]] fs::path Program() const { return FRoot / FPortable / "quillon-cli"; }
   [[nodiscard]] fs::path Engines() const { return FRoot / FPortable / "Engines"; }
@@ -60,7 +53,8 @@ public:
   }
 
 private:
-  fs::path FRoot;
+  testkit::TTempFolder FFolder{"quillon-engines"};
+  const fs::path FRoot = FFolder.Path();
   std::string FPortable;
 };
 
