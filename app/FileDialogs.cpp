@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -41,21 +42,47 @@ void TFileDialogSeam::Reset() {
   Seam() = TSeamState{};
 }
 
+namespace {
+
+// The seam's answer when it is on; nullopt when the real dialog is to be shown.
+std::optional<QString> SeamAnswer(QWidget* parent, const QString& caption, const QString& filter,
+                                  const QString& defaultSuffix) {
+  TSeamState& seam = Seam();
+  if (!seam.Enabled)
+    return std::nullopt;
+  seam.Shown.push_back(TFileDialogRequest{
+      .Caption = caption, .Filter = filter, .DefaultSuffix = defaultSuffix, .Parent = parent});
+  if (seam.Answers.empty())
+    return QString();
+  QString answer = std::move(seam.Answers.front());
+  seam.Answers.pop_front();
+  return answer;
+}
+
+} // namespace
+
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& defaultSuffix) {
-  TSeamState& seam = Seam();
-  if (seam.Enabled) {
-    seam.Shown.push_back(TFileDialogRequest{
-        .Caption = caption, .Filter = filter, .DefaultSuffix = defaultSuffix, .Parent = parent});
-    if (seam.Answers.empty())
-      return {};
-    QString answer = std::move(seam.Answers.front());
-    seam.Answers.pop_front();
-    return answer;
-  }
+  if (std::optional<QString> answer = SeamAnswer(parent, caption, filter, defaultSuffix))
+    return *answer;
   QFileDialog dialog(parent, caption);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(filter);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& defaultSuffix) {
+  if (std::optional<QString> answer = SeamAnswer(parent, caption, filter, defaultSuffix))
+    return *answer;
+  QFileDialog dialog(parent, caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted)

@@ -38,3 +38,8 @@ public:
 /// the user cancels.
 [[nodiscard]] QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
                                       const QString& defaultSuffix);
+
+/// Asks for a file name to save to, modal to `parent`; the name need not exist. Returns it, or an empty
+/// text when the user cancels. A name typed without an extension gets `defaultSuffix` from the dialog.
+[[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                                      const QString& defaultSuffix);

@@ -1,0 +1,123 @@
+#pragma once
+// The result list of the main window: the tree view over the result rows, its pop-up menu and the
+// commands that copy, delete, clear and save rows, and the operations through which a search run adds
+// its rows. The main window creates it, puts View() in its client area and forwards its tool bar's save
+// and clear buttons to Btn_SaveResultClick and Btn_ClearClick.
+//
+// A search worker reaches the list only through Gate(): the engine's callbacks are bound to the gate and
+// carried to OnSearchResult and OnSearchComplete on the GUI thread. Everything here runs on the GUI
+// thread.
+
+#include "AppContext.h"
+#include "PublicConstTypeUnits.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QModelIndex;
+class QStatusBar;
+class QTreeView;
+class QWidget;
+class TSearchGate;
+class TSearchResultModel;
+
+class TResultList : public QObject {
+  Q_OBJECT
+public:
+  /// The pop-up menu's items by their Tag.
+  enum TMenuTag : int {
+    kTagCopyName = 1,
+    kTagCopyMagnet = 2,
+    kTagDelete = 3,
+    kTagClear = 4,
+    kTagDownload = 5,
+    kTagView = 10,
+    kTagOpen = 11,
+  };
+  static constexpr int kColumnWidths[5] = {268, 188, 100, 100, 80};
+
+  /// `statusBar` shows the row status; `parentWindow` (the main window) parents the view and the file
+  /// dialog. The context must outlive the list.
+  TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* parentWindow);
+  /// Closes the gate, so no search worker touches the list any more.
+  ~TResultList() override;
+
+  /// The tree view, made as a child of the parent window; the main window makes it its central widget.
+  [[nodiscard]] QTreeView* View() const { return SearchResultTree; }
+  [[nodiscard]] TSearchResultModel& Model() const { return *FModel; }
+  /// What a search worker holds to reach the list; the engine's callbacks are bound to it.
+  [[nodiscard]] const std::shared_ptr<TSearchGate>& Gate() const { return FGate; }
+  /// The group rows of the searches that completed successfully, in completion order.
+  [[nodiscard]] const TPVirtualNodes& ParentNodes() const { return FParentNodes; }
+  /// The row that became current last; 0 when none (or when it was removed).
+  [[nodiscard]] TNodeHandle SelectNode() const { return FSelectNode; }
+
+  /// A group row at the end of the list: `s` is its caption, `imageIndex` its engine's icon.
+  TNodeHandle AddSearchResultNode(const QString& s, int imageIndex);
+  /// A hit row under `parentNode`; 0, and nothing added, when that group row is gone.
+  TNodeHandle AddSearchResultNode(TNodeHandle parentNode, const TSearchResultTag& resultTag,
+                                  const QString& engine, const QString& home, int imageIndex);
+  /// The engine's hit, already copied off the engine: adds a hit row under `node`.
+  void OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const QString& engine,
+                      const QString& home);
+  /// The end of a search page: a failed group row goes with its hits; a successful one joins
+  /// ParentNodes and shows its status. Then sound 1 plays. A group row the user removed meanwhile is
+  /// left alone.
+  void OnSearchComplete(TNodeHandle node, bool success);
+  /// The status bar text of a row: a group row's caption, " 搜索结果- " and its number of hits; a hit
+  /// row's name. A row that is gone changes nothing.
+  void ShowNodeStatus(TNodeHandle node);
+  /// The records of `groupRow`'s hits, in list order, into `list` (emptied first). Valid until the rows
+  /// change.
+  void CollectHitRows(TNodeHandle groupRow, TPSearchResultNodes& list) const;
+
+  /// Tool bar "清空所有的搜索结果.".
+  void Btn_ClearClick();
+  /// Tool bar "保存所有搜索的结果.".
+  void Btn_SaveResultClick();
+  /// The pop-up menu's command `tag` on the current row.
+  void PMSearchResultTreeMenuEvent(int tag);
+  /// The lines that "save" writes for the finished searches, without line ends.
+  [[nodiscard]] QStringList SaveLines() const;
+
+  /// Opens the torrent viewer on a file. Setting it adds "查看种子" to the pop-up menu.
+  void SetViewTorrentFile(std::function<void(const QString& fileName)> viewTorrentFile);
+
+  /// No search worker touches the list from now on (the main window calls it when it closes).
+  void Shutdown();
+
+  QTreeView* SearchResultTree = nullptr;
+  QMenu* PM_SearchResultTree = nullptr;
+  QAction* V1 = nullptr;    ///< "查看种子"; only while a viewer is set
+  QAction* Open1 = nullptr; ///< "打开种子"
+  QMenu* D1 = nullptr;      ///< "复制"
+  QAction* C2 = nullptr;    ///< "复制名称"
+  QAction* C3 = nullptr;    ///< "复制磁力链接" (also Ctrl+C on the list)
+  QAction* X1 = nullptr;    ///< "删除" (also Delete on the list)
+  QAction* C1 = nullptr;    ///< "清空"
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void BuildMenu();
+  void SearchResultTreeChange(const QModelIndex& current);
+  void ClearAll();
+  void PlaySound(int index);
+  void OpenTorrentFile(const QString& path);
+
+  TAppContext& FContext;
+  QPointer<QStatusBar> FStatusBar;
+  QPointer<QWidget> FParentWindow;
+  TSearchResultModel* FModel = nullptr;
+  std::shared_ptr<TSearchGate> FGate;
+  TPVirtualNodes FParentNodes;
+  TNodeHandle FSelectNode = 0;
+  std::function<void(const QString&)> FViewTorrentFile;
+};

@@ -1,0 +1,298 @@
+#include "SearchForm.h"
+
+#include "LuDialogs.h"
+#include "LuIniFile.h"
+#include "LuStdCtrls.h"
+#include "PluginItems.h"
+#include "ResultList.h"
+#include "SearchGate.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kFirstPage = 0; // BMDThread.Tag of "搜索"
+constexpr int kNextPage = 1;  // BMDThread.Tag of "下一页"
+constexpr std::size_t kPageDigits = 8;
+
+} // namespace
+
+/// Everything one run uses, taken in the start event: the worker reads no control, so what the user
+/// changes meanwhile cannot reach this run. Shared with the worker, which may outlive the dialog.
+struct TSearchForm::TRequest {
+  QString Phrase;
+  int Page = 1;
+  TNodeHandle Group = 0;
+  // The engine entry's own copy, so a run never depends on the registry's entry objects.
+  std::unique_ptr<TPluginItem> Engine;
+  std::shared_ptr<TSearchGate> Gate;
+  TSearchForm* Form = nullptr; // used only inside gate calls, which never run once the gate is closed
+};
+
+TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent)
+    : QDialog(parent), FContext(context), FResultList(resultList), FGate(resultList.Gate()) {
+  setObjectName(QStringLiteral("SearchForm"));
+  setWindowTitle(QStringLiteral("磁力搜索库"));
+  // Single border, no title-bar buttons: "取消" closes it (Esc and a close by the desktop run it too).
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(false);
+
+  sLabel1 = new QLabel(QStringLiteral("搜索名称: "), this);
+  cb_SearchNames = new QComboBox(this);
+  cb_SearchNames->setObjectName(QStringLiteral("cb_SearchNames"));
+  cb_SearchNames->setEditable(true);
+  // The history grows only by searching, never by Enter in the field.
+  cb_SearchNames->setInsertPolicy(QComboBox::NoInsert);
+  cb_SearchNames->setMinimumWidth(220);
+  sLabel2 = new QLabel(QStringLiteral("磁力引擎: "), this);
+  cb_MagnetEngine = new QComboBox(this);
+  cb_MagnetEngine->setObjectName(QStringLiteral("cb_MagnetEngine"));
+  cb_MagnetEngine->setEditable(false);
+  Lab_Page = new QLabel(this);
+  Lab_Page->setObjectName(QStringLiteral("Lab_Page"));
+  sWebLabel1 = new TluLabelLink(this);
+  sWebLabel1->setObjectName(QStringLiteral("sWebLabel1"));
+  sWebLabel1->setText(QStringLiteral("更多引擎库"));
+  // The only page it opens is the configured one, and only an http or https address.
+  sWebLabel1->SetLinkType(TluLinkType::TyURL);
+  sWebLabel1->ClearLink();
+  if (IsWebAddress(context.Hosts.MoreEngines))
+    sWebLabel1->SetLink(context.Hosts.MoreEngines);
+  Btn_Search = new QPushButton(QStringLiteral("搜索"), this);
+  Btn_Next = new QPushButton(QStringLiteral("下一页"), this);
+  Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
+  for (QPushButton* button : {Btn_Search, Btn_Next, Btn_Cancel}) {
+    // Enter belongs to the phrase field; no button takes it as the dialog's default.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(sLabel1, 0, 0);
+  grid->addWidget(cb_SearchNames, 0, 1);
+  grid->addWidget(sLabel2, 1, 0);
+  grid->addWidget(cb_MagnetEngine, 1, 1);
+  auto* info = new QHBoxLayout;
+  info->addWidget(Lab_Page);
+  info->addStretch(1);
+  info->addWidget(sWebLabel1);
+  grid->addLayout(info, 2, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Btn_Search);
+  buttons->addWidget(Btn_Next);
+  buttons->addWidget(Btn_Cancel);
+  grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Btn_Search, &QPushButton::clicked, this, [this] { Btn_SearchClick(); });
+  connect(Btn_Next, &QPushButton::clicked, this, [this] { Btn_NextClick(); });
+  connect(Btn_Cancel, &QPushButton::clicked, this, [this] { Btn_CancelClick(); });
+  connect(cb_SearchNames->lineEdit(), &QLineEdit::returnPressed, this, [this] { Btn_SearchClick(); });
+
+  BMDThread.OnStart = [this](TSearchThread::TData& data) { BMDThreadStart(data); };
+  BMDThread.OnExecute = &TSearchForm::BMDThreadExecute;
+}
+
+TSearchForm::~TSearchForm() {
+  Shutdown();
+}
+
+bool TSearchForm::Shutdown() {
+  FGate->Close();
+  BMDThread.Stop();
+  return BMDThread.Release();
+}
+
+void TSearchForm::ShowSearchDialog() {
+  cb_SearchNames->clearEditText();
+  Lab_Page->clear();
+  FPageCounter = 0;
+  if (!isVisible())
+    show();
+  raise();
+  activateWindow();
+  cb_SearchNames->setFocus();
+}
+
+void TSearchForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!FCentred) {
+    FCentred = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  FormShow();
+}
+
+void TSearchForm::FormShow() {
+  if (FSetUp)
+    return;
+  FSetUp = true;
+  // Only search functions are engines here; the combo's index maps to a registry index.
+  FEngineEntries.clear();
+  for (int i = 0; i < FContext.PluginItems.Count(); ++i) {
+    const TPluginItem& entry = FContext.PluginItems[i];
+    if (entry.Effect() != TPluginEffect::peSearch)
+      continue;
+    FEngineEntries.push_back(i);
+    cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()),
+                             QString::fromStdU16String(entry.FunctionName()));
+  }
+  if (cb_MagnetEngine->count() > 0)
+    cb_MagnetEngine->setCurrentIndex(0);
+
+  const TStringArray names = FContext.ConfigIni.ReadSection(u"SearchNames");
+  if (!names.empty()) {
+    for (const std::u16string& name : names)
+      cb_SearchNames->addItem(QString::fromStdU16String(name));
+    const int index = FContext.ConfigIni.ReadInteger(u"Options", u"SearchIndex", 0);
+    cb_SearchNames->setCurrentIndex(index >= 0 && index < cb_SearchNames->count() ? index : -1);
+  }
+  const int engine = FContext.ConfigIni.ReadInteger(u"Options", u"EngineIndex", 0);
+  cb_MagnetEngine->setCurrentIndex(engine >= 0 && engine < cb_MagnetEngine->count() ? engine : -1);
+}
+
+void TSearchForm::Btn_SearchClick() {
+  FPageCounter = 0;
+  BMDThread.Tag = kFirstPage;
+  BMDThread.Start();
+}
+
+void TSearchForm::Btn_NextClick() {
+  BMDThread.Tag = kNextPage;
+  BMDThread.Start();
+}
+
+bool TSearchForm::Btn_CancelClick() {
+  // The index of a phrase that was chosen from the history; -1 once the text was typed.
+  int searchIndex = cb_SearchNames->currentIndex();
+  if (searchIndex >= 0 && cb_SearchNames->itemText(searchIndex) != cb_SearchNames->currentText())
+    searchIndex = -1;
+  try {
+    FContext.ConfigIni.WriteInteger(u"Options", u"SearchIndex", searchIndex);
+    FContext.ConfigIni.WriteInteger(u"Options", u"EngineIndex", cb_MagnetEngine->currentIndex());
+  } catch (const std::exception& error) {
+    // The choice is then not remembered, but the dialog must still close.
+    FContext.MessageBox.ErrorDlg(QString::fromUtf8(error.what()));
+  }
+  if (BMDThread.Running()) {
+    if (!FContext.MessageBox.QuestionDlg(QStringLiteral("正在搜索中是否取消后退出?")))
+      return false;
+    BMDThread.Stop();
+  }
+  hide();
+  return true;
+}
+
+void TSearchForm::closeEvent(QCloseEvent* event) {
+  if (!isVisible() || Btn_CancelClick())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TSearchForm::reject() {
+  Btn_CancelClick();
+}
+
+void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
+  const QString phrase = cb_SearchNames->currentText();
+  if (phrase.isEmpty()) {
+    FContext.MessageBox.ErrorDlg(QStringLiteral("未输入搜索名称."));
+    return;
+  }
+  const int engine = cb_MagnetEngine->currentIndex();
+  if (engine < 0 || engine >= static_cast<int>(FEngineEntries.size())) {
+    FContext.MessageBox.ErrorDlg(QStringLiteral("无磁力搜索引擎."));
+    return;
+  }
+  const TPluginItem& entry = FContext.PluginItems[FEngineEntries[static_cast<std::size_t>(engine)]];
+  const int page = BMDThread.Tag == kFirstPage ? 1 : FPageCounter + 1;
+  const QString caption = QString::fromStdU16String(entry.FunctionName()) + QStringLiteral(" - ") + phrase +
+                          u' ' + QString::number(page) + QStringLiteral(" 页");
+  const TNodeHandle group = FResultList.AddSearchResultNode(caption, entry.IconIndex());
+  if (group == 0)
+    return;
+  // The page counts as requested from here on, whether or not the engine finds it.
+  FPageCounter = page;
+
+  auto request = std::make_shared<TRequest>();
+  request->Phrase = phrase;
+  request->Page = page;
+  request->Group = group;
+  request->Engine = std::make_unique<TPluginItem>(entry.PluginSystem());
+  request->Engine->SetEffect(entry.Effect());
+  request->Engine->SetPluginID(entry.PluginID());
+  request->Engine->SetFunctionName(entry.FunctionName());
+  request->Engine->SetIconIndex(entry.IconIndex());
+  request->Gate = FGate;
+  request->Form = this;
+  data = std::move(request);
+}
+
+void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
+  if (data == nullptr)
+    return;
+  TRequest& request = *static_cast<TRequest*>(data.get());
+  TSearchForm* form = request.Form;
+  try {
+    request.Gate->Call([&] { form->RememberPhrase(request.Phrase); });
+    RunSearchPage(request);
+  } catch (const std::exception& error) {
+    // What the engine or the registry raises ends this run, never the program, and the user hears of it.
+    request.Gate->Post([form, message = QString::fromUtf8(error.what())] { form->ReportError(message); });
+  } catch (...) {
+    request.Gate->Post([form] { form->ReportError(QStringLiteral("搜索出错.")); });
+  }
+}
+
+void TSearchForm::RunSearchPage(TRequest& request) {
+  TPluginParameter parameter{};
+  parameter.Name.Assign(request.Phrase.toStdString());
+  parameter.Index.Assign(std::string_view(std::to_string(request.Page)).substr(0, kPageDigits));
+  parameter.Node = request.Group;
+  parameter.OnSearchResult = request.Gate->SearchResultCallback();
+  parameter.OnSearchComplete = request.Gate->SearchCompleteCallback();
+  (void)request.Engine->Execute(parameter);
+  TSearchForm* form = request.Form;
+  request.Gate->Call([&] { form->ShowPage(request.Page); });
+}
+
+void TSearchForm::RememberPhrase(const QString& phrase) {
+  for (int i = 0; i < cb_SearchNames->count(); ++i) {
+    if (cb_SearchNames->itemText(i).compare(phrase, Qt::CaseInsensitive) == 0)
+      return;
+  }
+  const std::u16string text = phrase.toStdU16String();
+  try {
+    FContext.ConfigIni.WriteString(u"SearchNames", text, text);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written loses the history entry, not the search.
+  }
+  // Keep what the user typed: adding an item to an empty list would select it.
+  const QString typed = cb_SearchNames->currentText();
+  cb_SearchNames->addItem(phrase);
+  if (cb_SearchNames->currentText() != typed)
+    cb_SearchNames->setEditText(typed);
+}
+
+void TSearchForm::ShowPage(int page) {
+  Lab_Page->setText(QStringLiteral("当前第 ") + QString::number(page) + QStringLiteral(" 页"));
+}
+
+void TSearchForm::ReportError(const QString& message) {
+  FContext.MessageBox.ErrorDlg(message);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The result list's rows: one group row per search page at the top level, its hits as child rows. Each
+// row holds the designed 443-byte TSearchResultNode; beside it the model keeps what a fixed UTF-8 field
+// would cut short (a group's whole caption, a hit's whole torrent path).
+//
+// Rows are known to the rest of the program by 32-bit handles (TNodeHandle). Handles count up from 1
+// and are never reused, so a handle whose row was deleted or cleared resolves to nothing: a search that
+// is still running can neither touch nor re-create a row the user removed.
+//
+// Storage, about 448 bytes per hit row:
+//
+//   FGroups ── TGroup { Handle, Row, record, whole caption, hits }
+//                                                      │
+//                        hits: chunks of kChunkRows ───┴─ [THit THit ... THit] [THit ...] ...
+//                              THit = { TSearchResultNode (443 bytes), handle }
+//
+//   FSegments: (first handle, group) in handle order. Handles are handed out in increasing order, so a
+//   group's hits are sorted by handle and a lookup is two binary searches, with no per-row index.
+
+#include "PublicConstTypeUnits.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TSearchResultModel : public QAbstractItemModel {
+  Q_OBJECT
+public:
+  enum TColumn : int { kColumnName, kColumnMagnet, kColumnDate, kColumnSize, kColumnNumber, kColumnCount };
+
+  /// `icon16` gives picture N of the program's 16-pixel list (null outside it).
+  explicit TSearchResultModel(std::function<QIcon(int index)> icon16, QObject* parent = nullptr);
+  ~TSearchResultModel() override;
+
+  /// Appends a group row at the top level, after all others. The record's Text is `caption` cut to its
+  /// 32 bytes; the whole caption is kept beside it. Returns the new row's handle.
+  TNodeHandle AddGroup(const QString& caption, int imageIndex);
+  /// Appends a hit row under the group row `group`: ResultTag := `tag`, Engine and Home cut to their
+  /// fields, NodeGroup ngMember. Returns the new row's handle, or 0 (and adds nothing) when `group` is
+  /// not a live group row.
+  TNodeHandle AddHit(TNodeHandle group, const TSearchResultTag& tag, std::string_view engine,
+                     std::string_view home, int imageIndex);
+  /// Deletes a row; a group row goes with its hits. False when `node` resolves to nothing.
+  bool DeleteRow(TNodeHandle node);
+  /// Removes every row. Handles handed out so far stay dead.
+  void Clear();
+
+  [[nodiscard]] bool Contains(TNodeHandle node) const { return Find(node).Group != nullptr; }
+  /// The row's record; null when `node` resolves to nothing. Valid until the next change of the rows.
+  [[nodiscard]] const TSearchResultNode* Record(TNodeHandle node) const;
+  /// A group row's whole caption; empty for anything else.
+  [[nodiscard]] QString Caption(TNodeHandle node) const;
+  /// The hit row's whole torrent path; empty when none was stored.
+  [[nodiscard]] QString TorrentFile(TNodeHandle node) const;
+  /// Stores `path` for a live hit row (the record's TorrentFile takes it cut to 128 bytes). False when
+  /// `node` is no live hit row.
+  bool SetTorrentFile(TNodeHandle node, const QString& path);
+  /// Sets a live row's icon and repaints it. False when `node` resolves to nothing.
+  bool SetImageIndex(TNodeHandle node, int imageIndex);
+  /// Number of hit rows under a group row; 0 for anything else.
+  [[nodiscard]] int ChildCount(TNodeHandle node) const;
+  /// The records of a group row's hits in list order; empty for anything but a live group row. Valid
+  /// until the next change of the rows.
+  [[nodiscard]] std::vector<const TSearchResultNode*> HitRecords(TNodeHandle group) const;
+  [[nodiscard]] int GroupCount() const { return static_cast<int>(FGroups.size()); }
+  /// Handle of group row `row` (0 ... GroupCount() - 1).
+  [[nodiscard]] TNodeHandle GroupAt(int row) const;
+
+  [[nodiscard]] QModelIndex IndexOf(TNodeHandle node, int column = 0) const;
+  /// The handle of the row at `index`; 0 for an invalid index.
+  [[nodiscard]] TNodeHandle HandleOf(const QModelIndex& index) const;
+
+  /// The hint of a hit row, five lines joined by CR LF: name, magnet link, date, size, popularity, each
+  /// after its label. A line break or tab inside a field becomes one blank, so a field is one line.
+  [[nodiscard]] static QString HintText(const TSearchResultNode& record);
+  /// `field` as a one-line text: every CR, LF and tab replaced by one blank.
+  [[nodiscard]] static QString OneLine(std::string_view field);
+
+  [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] bool hasChildren(const QModelIndex& parent = {}) const override;
+  /// Display: the cell texts as plain text. Decoration: column 0's icon. Tool tip: a hit row's hint,
+  /// marked up so that no text of a site is ever read as markup.
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                    int role = Qt::DisplayRole) const override;
+  [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+  struct TGroup;
+  struct TLocation {
+    TGroup* Group = nullptr; // null: the handle resolves to nothing
+    int Hit = -1;            // -1: the group row itself
+  };
+  struct TSegment {
+    TNodeHandle First;
+    TGroup* Group;
+  };
+
+  [[nodiscard]] TLocation Find(TNodeHandle node) const;
+  [[nodiscard]] TSearchResultNode* MutableRecord(TLocation location) const;
+  TNodeHandle NewHandle(TGroup* group);
+
+  std::function<QIcon(int)> FIcon16;
+  std::vector<std::unique_ptr<TGroup>> FGroups;
+  std::vector<TSegment> FSegments;
+  std::unordered_map<TNodeHandle, QString> FTorrentFiles;
+  TNodeHandle FNextHandle = 1;
+};

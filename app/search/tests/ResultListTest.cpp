@@ -1,0 +1,398 @@
+// The result list as the user meets it: the view's columns, the pop-up menu and its commands, the keys,
+// the status bar, the tool bar's clear and save, and what a finished or failed search does to the rows.
+// Rows come in through the list's own operations, as a search run adds them.
+
+#include "SearchTestKit.h"
+#include "VirtualNodes.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using searchtest::MakeTag;
+using searchtest::Q;
+using searchtest::TEngines;
+using searchtest::TSearchEnv;
+
+/// Receives the addresses the desktop is asked to open (QDesktopServices' handler seam).
+class TUrlRecorder : public QObject {
+  Q_OBJECT
+public:
+  explicit TUrlRecorder(const QString& scheme) : FScheme(scheme) {
+    QDesktopServices::setUrlHandler(FScheme, this, "Open");
+  }
+  ~TUrlRecorder() override { QDesktopServices::unsetUrlHandler(FScheme); }
+  QList<QUrl> Urls;
+
+public slots:
+  void Open(const QUrl& url) { Urls.append(url); }
+
+private:
+  QString FScheme;
+};
+
+class ResultList : public ::testing::Test {
+protected:
+  ResultList() : Env({.Engines = TEngines::None}) {
+    Env.Window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Env.Window.get()));
+  }
+
+  /// A finished search: a group row with `names` as hits, completed with success.
+  TNodeHandle Finished(const QString& caption, const std::vector<std::string>& names) {
+    const TNodeHandle group = Env.List->AddSearchResultNode(caption, 5);
+    int i = 0;
+    for (const std::string& name : names)
+      Env.List->OnSearchResult(group, MakeTag(name, "magnet:?xt=urn:btih:" + std::to_string(++i)),
+                               QStringLiteral("Ostrel"), QStringLiteral("http://127.0.0.1"));
+    Env.List->OnSearchComplete(group, true);
+    return group;
+  }
+  QAction* MenuAction(const QString& caption) {
+    for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
+      if (action->text() == caption)
+        return action;
+    ADD_FAILURE() << "no menu item " << caption.toStdString();
+    return nullptr;
+  }
+  /// Right-clicks row `row` of `parent` and chooses `caption` from the pop-up menu.
+  void Choose(const QString& caption, int row, const QModelIndex& parent = {}) {
+    const QModelIndex index = Env.Model().index(row, 0, parent);
+    Env.View().scrollTo(index);
+    QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, Env.View().visualRect(index).center());
+    // The right button selects the row; the menu then opens through the context menu request.
+    emit Env.View().customContextMenuRequested(Env.View().visualRect(index).center());
+    ASSERT_TRUE(Env.List->PM_SearchResultTree->isVisible());
+    QAction* action = MenuAction(caption);
+    Env.List->PM_SearchResultTree->hide();
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+  }
+  /// Saves through the tool bar command into `name` in the test's folder and reads the file back.
+  std::string SavedFile(const std::string& name) {
+    TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / name).string()));
+    Env.List->Btn_SaveResultClick();
+    return Env.Folder.Read(name);
+  }
+
+  TSearchEnv Env;
+};
+
+TEST_F(ResultList, ColumnsAndHeaders) {
+  QTreeView& view = Env.View();
+  QHeaderView* header = view.header();
+  EXPECT_FALSE(header->isHidden());
+  EXPECT_TRUE(header->sectionsMovable());
+  EXPECT_FALSE(view.isSortingEnabled());
+  EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+  const QStringList titles = {QStringLiteral("名称"), QStringLiteral("磁力链接"), QStringLiteral("日期"),
+                              QStringLiteral("大小"), QStringLiteral("热度")};
+  const int widths[] = {268, 188, 100, 100, 80};
+  for (int column = 0; column < 5; ++column) {
+    EXPECT_EQ(Env.Model().headerData(column, Qt::Horizontal).toString(), titles[column]);
+    EXPECT_EQ(header->sectionSize(column), widths[column]);
+    EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive);
+  }
+  header->moveSection(4, 0);
+  EXPECT_EQ(header->logicalIndex(0), 4) << "headers can be dragged to another order";
+}
+
+TEST_F(ResultList, PopUpMenuItemsInOrder) {
+  const auto captions = [this] {
+    QStringList texts;
+    for (QAction* action : Env.List->PM_SearchResultTree->actions())
+      texts << (action->menu() != nullptr ? action->text() + QStringLiteral(" > ") +
+                                                [&] {
+                                                  QStringList sub;
+                                                  for (QAction* item : action->menu()->actions())
+                                                    sub << item->text();
+                                                  return sub.join(u'|');
+                                                }()
+                                          : action->text());
+    return texts;
+  };
+  EXPECT_EQ(captions(),
+            (QStringList{QStringLiteral("打开种子"), QStringLiteral("复制 > 复制名称|复制磁力链接"),
+                         QStringLiteral("删除"), QStringLiteral("清空")}));
+  Env.List->SetViewTorrentFile([](const QString&) {});
+  EXPECT_EQ(captions(), (QStringList{QStringLiteral("查看种子"), QStringLiteral("打开种子"),
+                                     QStringLiteral("复制 > 复制名称|复制磁力链接"), QStringLiteral("删除"),
+                                     QStringLiteral("清空")}));
+  for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
+    EXPECT_FALSE(action->text().contains(u'&')) << "no accelerator keys";
+}
+
+TEST_F(ResultList, CopyNameAndMagnetLink) {
+  const TNodeHandle group = Finished(QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"), {"first", "second"});
+  const QModelIndex parent = Env.Model().IndexOf(group);
+  Env.View().expand(parent);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+
+  Choose(QStringLiteral("复制名称"), 1, parent);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("second"));
+  Choose(QStringLiteral("复制磁力链接"), 0, parent);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("magnet:?xt=urn:btih:1"));
+
+  // A magnet link as stored: cut to 72 bytes.
+  const std::string longMagnet =
+      "magnet:?xt=urn:btih:" + std::string(40, 'A') + "&dn=" + std::string(40, 'x');
+  Env.List->OnSearchResult(group, MakeTag("long", longMagnet), QString(), QString());
+  Choose(QStringLiteral("复制磁力链接"), 2, parent);
+  EXPECT_EQ(clipboard->text(), Q(longMagnet.substr(0, 72)));
+
+  // Ctrl+C on a hit row copies its magnet link.
+  clipboard->clear();
+  Env.ClickRow(1, parent);
+  QTest::keyClick(&Env.View(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("magnet:?xt=urn:btih:2"));
+
+  // A group row has no magnet link.
+  Choose(QStringLiteral("复制磁力链接"), 0);
+  EXPECT_EQ(clipboard->text(), QString());
+  EXPECT_EQ(std::count(Env.Sounds.begin(), Env.Sounds.end(), 2), 5) << "every command plays sound 2";
+}
+
+TEST_F(ResultList, DeleteHitAndGroupRows) {
+  const TNodeHandle a = Finished(QStringLiteral("A - a 1 页"), {"a1", "a2", "a3"});
+  const TNodeHandle b = Finished(QStringLiteral("B - b 1 页"), {"b1"});
+  ASSERT_EQ(Env.List->ParentNodes().Length(), 2);
+  const QModelIndex parentA = Env.Model().IndexOf(a);
+  Env.View().expand(parentA);
+
+  // A hit row goes at once, without a question.
+  Choose(QStringLiteral("删除"), 1, parentA);
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("a1"), QStringLiteral("a3")}));
+
+  // The Delete key on a hit row does the same.
+  Env.ClickRow(0, Env.Model().IndexOf(a));
+  QTest::keyClick(&Env.View(), Qt::Key_Delete);
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("a3")}));
+
+  // A group row asks first; No keeps it.
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
+  Choose(QStringLiteral("删除"), 1);
+  EXPECT_EQ(TSearchEnv::Boxes(),
+            QStringList{QStringLiteral("question: 是否删除?\r\nB - b 1 页\r\n这将删除该项所有的结果.")});
+  EXPECT_EQ(Env.GroupCaptions().size(), 2);
+
+  // Yes deletes it with its hits and its entry in ParentNodes.
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+  Env.ClickRow(1);
+  QTest::keyClick(&Env.View(), Qt::Key_Delete);
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("A - a 1 页")});
+  EXPECT_EQ(IndexOfNode(Env.List->ParentNodes(), b), kNodeNotFound);
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 1);
+  EXPECT_EQ(SavedFile("after-delete.txt"),
+            "( A - a 1 页 )\r\na3 magnet:?xt=urn:btih:3 2024-01-02 1.5 GB 42\r\n");
+}
+
+TEST_F(ResultList, ClearFromTheMenuAndTheToolBar) {
+  // The tool bar's clear with an empty list only plays its sound.
+  Env.List->Btn_ClearClick();
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  EXPECT_EQ(Env.Sounds, std::vector<int>{2});
+
+  Finished(QStringLiteral("A"), {"a1"});
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
+  Env.List->Btn_ClearClick();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("question: 是否清空所有搜索的结果?")});
+  EXPECT_EQ(Env.Model().rowCount(), 1);
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+  Env.List->Btn_ClearClick();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("question: 是否清空所有搜索的结果?")});
+  EXPECT_EQ(Env.Model().rowCount(), 0);
+  EXPECT_TRUE(Env.List->ParentNodes().Empty());
+
+  Finished(QStringLiteral("B"), {"b1"});
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+  Choose(QStringLiteral("清空"), 0);
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("question: 确认删除所有项的搜索结果?")});
+  EXPECT_EQ(Env.Model().rowCount(), 0);
+  EXPECT_EQ(Env.List->SelectNode(), 0u);
+
+  // Nothing left to save.
+  Env.List->Btn_SaveResultClick();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("warning: 未搜索过内容.")});
+  EXPECT_TRUE(TFileDialogSeam::TakeShown().empty()) << "no file dialog without a finished search";
+}
+
+TEST_F(ResultList, StatusBarShowsTheCurrentRow) {
+  const QString caption = QStringLiteral("Nimbrel磁力引擎 - ubuntu 2 页");
+  const TNodeHandle group = Finished(caption, {"Ubuntu Studio 23.10", "Kubuntu 22.04"});
+  EXPECT_EQ(Env.Status->currentMessage(), caption + QStringLiteral(" 搜索结果- 2")) << "on completion";
+  Env.Status->clearMessage();
+  Env.View().expand(Env.Model().IndexOf(group));
+  Env.ClickRow(1, Env.Model().IndexOf(group));
+  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("Kubuntu 22.04"));
+  EXPECT_EQ(Env.List->SelectNode(), Env.Model().HandleOf(Env.View().currentIndex()));
+  Env.ClickRow(0);
+  EXPECT_EQ(Env.Status->currentMessage(), caption + QStringLiteral(" 搜索结果- 2"));
+  Env.List->ShowNodeStatus(12345);
+  EXPECT_EQ(Env.Status->currentMessage(), caption + QStringLiteral(" 搜索结果- 2")) << "no row, no change";
+}
+
+// The completion does the list work first and plays its sound after; a sound that fails breaks nothing.
+TEST_F(ResultList, CompletionOrderAndLateCallbacks) {
+  std::vector<std::pair<int, int>> atSound; // sound, rows at that moment
+  Env.OnSound = [this, &atSound](int index) {
+    atSound.emplace_back(index, Env.Model().rowCount());
+    if (index == 1)
+      throw std::runtime_error("no audio device");
+  };
+  const TNodeHandle failed = Env.List->AddSearchResultNode(QStringLiteral("failed"), 5);
+  Env.List->OnSearchResult(failed, MakeTag("x", "m"), QString(), QString());
+  Env.List->OnSearchComplete(failed, false);
+  EXPECT_EQ(Env.Model().rowCount(), 0);
+  EXPECT_FALSE(Env.Model().Contains(failed));
+  EXPECT_EQ(atSound, (std::vector<std::pair<int, int>>{{1, 0}}))
+      << "the failed group was gone before sound 1";
+
+  const TNodeHandle done = Finished(QStringLiteral("done"), {"d1"});
+  EXPECT_EQ(atSound.back(), (std::pair<int, int>{1, 1}));
+  EXPECT_EQ(IndexOfNode(Env.List->ParentNodes(), done), 0);
+
+  // Callbacks for a group row the user removed meanwhile are dropped.
+  const TNodeHandle removed = Env.List->AddSearchResultNode(QStringLiteral("removed"), 5);
+  ASSERT_TRUE(Env.Model().DeleteRow(removed));
+  Env.List->OnSearchResult(removed, MakeTag("late", "m"), QString(), QString());
+  const std::size_t sounds = Env.Sounds.size();
+  Env.List->OnSearchComplete(removed, true);
+  EXPECT_EQ(Env.Model().rowCount(), 1);
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 1);
+  EXPECT_EQ(Env.Sounds.size(), sounds);
+}
+
+TEST_F(ResultList, SavedFileBytes) {
+  // Two searches, one hit's name with a line break and a tab; a group whose hits were all deleted; a
+  // group that never completed.
+  Finished(QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"), {"Ubuntu 22.04", "two\r\nlines\tand tab"});
+  const TNodeHandle emptied = Finished(QStringLiteral("Ostrel磁力引擎 - gone 1 页"), {"gone"});
+  ASSERT_TRUE(
+      Env.Model().DeleteRow(Env.Model().HandleOf(Env.Model().index(0, 0, Env.Model().IndexOf(emptied)))));
+  Env.List->AddSearchResultNode(QStringLiteral("running"), 5);
+  Finished(QStringLiteral("Nimbrel磁力引擎 - 电影 1 页"), {"流浪地球 电影 1080p"});
+
+  const std::string expected = "( Ostrel磁力引擎 - ubuntu 1 页 )\r\n"
+                               "Ubuntu 22.04 magnet:?xt=urn:btih:1 2024-01-02 1.5 GB 42\r\n"
+                               "two  lines and tab magnet:?xt=urn:btih:2 2024-01-02 1.5 GB 42\r\n"
+                               "( Nimbrel磁力引擎 - 电影 1 页 )\r\n"
+                               "流浪地球 电影 1080p magnet:?xt=urn:btih:1 2024-01-02 1.5 GB 42\r\n";
+  EXPECT_EQ(SavedFile("results.TXT"), expected);
+  const std::vector<TFileDialogRequest> shown = TFileDialogSeam::TakeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Filter, QStringLiteral("( TXT FILE ) (*.TXT *.txt)"));
+  EXPECT_EQ(shown[0].DefaultSuffix, QStringLiteral("TXT"));
+
+  // A name typed without an extension gets ".TXT"; a cancelled dialog writes nothing.
+  TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "plain").string()));
+  Env.List->Btn_SaveResultClick();
+  EXPECT_EQ(Env.Folder.Read("plain.TXT"), expected);
+  EXPECT_FALSE(std::filesystem::exists(Env.Folder / "plain"));
+  Env.List->Btn_SaveResultClick(); // nothing queued: the user cancels
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+}
+
+TEST_F(ResultList, AFailedSaveKeepsTheOldFileAndSaysSoOnce) {
+  Finished(QStringLiteral("A - a 1 页"), {std::string(60, 'n')});
+  const std::filesystem::path target = Env.Folder.Write("old.txt", "old content\r\n");
+  const QString name = QString::fromStdString(target.string());
+
+  // A file size limit makes the write itself fail (file permissions stop nothing for root).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TFileDialogSeam::QueueFileName(name);
+  Env.List->Btn_SaveResultClick();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Env.Folder.Read("old.txt"), "old content\r\n");
+  QStringList boxes = TSearchEnv::Boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: 保存失败: ") + name)) << boxes[0].toStdString();
+  for (const auto& entry : std::filesystem::directory_iterator(Env.Folder.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("old.txt.")) << "no temporary file is left";
+
+  // A folder where the file should go.
+  Env.Folder.MakeFolder("folder.TXT");
+  TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "folder.TXT").string()));
+  Env.List->Btn_SaveResultClick();
+  boxes = TSearchEnv::Boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: "))) << boxes[0].toStdString();
+}
+
+// "打开种子" hands the whole path to the chosen program as one argument, never through a shell, and
+// falls back to the desktop's own association.
+TEST_F(ResultList, OpenTorrentFile) {
+  const TNodeHandle group = Finished(QStringLiteral("A"), {"a1", "a2"});
+  const QModelIndex parent = Env.Model().IndexOf(group);
+  Env.View().expand(parent);
+  const TNodeHandle hit = Env.Model().HandleOf(Env.Model().index(0, 0, parent));
+
+  // Not downloaded yet (or the file is gone).
+  Choose(QStringLiteral("打开种子"), 0, parent);
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("warning: 未下载为种子的磁力链接.")});
+  Env.Model().SetTorrentFile(hit, QString::fromStdString((Env.Folder / "missing.torrent").string()));
+  Choose(QStringLiteral("打开种子"), 0, parent);
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("warning: 未下载为种子的磁力链接.")});
+
+  // A path longer than the record's field, with blanks, quotes and shell characters.
+  const std::string fileName = "a \"b\" $(touch pwned); " + std::string(50, 'x') + " 种子.torrent";
+  const std::filesystem::path torrent = Env.Folder.Write(
+      std::filesystem::path("Torrent") / std::string(60, 'd') / fileName, "d4:infod4:name1:aee");
+  const QString path = QString::fromStdString(torrent.string());
+  ASSERT_GT(path.toUtf8().size(), 128);
+  Env.Model().SetTorrentFile(hit, path);
+  const std::filesystem::path args = Env.Folder / "args.txt";
+  const std::filesystem::path tool = Env.Folder.Write(
+      "tool.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + args.string() + "'\n");
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  Env.Options.TorrentDownloadTool = QString::fromStdString(tool.string());
+  Choose(QStringLiteral("打开种子"), 0, parent);
+  ASSERT_TRUE(searchtest::WaitFor([&] { return std::filesystem::exists(args); }));
+  ASSERT_TRUE(searchtest::WaitFor([&] { return !Env.Folder.Read("args.txt").empty(); }));
+  EXPECT_EQ(Env.Folder.Read("args.txt"), "[" + torrent.string() + "]\n");
+  EXPECT_FALSE(std::filesystem::exists(Env.Folder.Path() / "pwned"));
+
+  // No program, or one that does not start: the desktop opens the file.
+  TUrlRecorder files(QStringLiteral("file"));
+  for (const QString& program : {QString(), QString::fromStdString((Env.Folder / "no-such-tool").string())}) {
+    Env.Options.TorrentDownloadTool = program;
+    Choose(QStringLiteral("打开种子"), 0, parent);
+  }
+  EXPECT_EQ(files.Urls, (QList<QUrl>{QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)}));
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+}
+
+TEST_F(ResultList, ViewTorrentFile) {
+  QStringList viewed;
+  Env.List->SetViewTorrentFile([&viewed](const QString& path) { viewed << path; });
+  const TNodeHandle group = Finished(QStringLiteral("A"), {"a1"});
+  const QModelIndex parent = Env.Model().IndexOf(group);
+  Env.View().expand(parent);
+  Choose(QStringLiteral("查看种子"), 0, parent);
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("warning: 未下载为种子的磁力链接.")});
+  const QString path =
+      QString::fromStdString(Env.Folder.Write("Torrent/" + std::string(130, 'l') + ".torrent", "x").string());
+  Env.Model().SetTorrentFile(Env.Model().HandleOf(Env.Model().index(0, 0, parent)), path);
+  Choose(QStringLiteral("查看种子"), 0, parent);
+  EXPECT_EQ(viewed, QStringList{path});
+}
+
+} // namespace
+
+#include "ResultListTest.moc"

@@ -1,0 +1,473 @@
+// The search dialog driven as a user drives it (typing, clicks, keys), with both engine modules searching
+// the fixture site on 127.0.0.1: pages, history, refusals, runs that are still waiting on the site while
+// the user goes on, and what the user asked for staying what the run uses.
+
+#include "LuStdCtrls.h"
+#include "SearchTestKit.h"
+#include "VirtualNodes.h"
+
+#include <QAbstractItemModelTester>
+#include <QCloseEvent>
+#include <QTextDocument>
+
+namespace {
+
+using searchtest::FixtureMagnet;
+using searchtest::FixtureNames;
+using searchtest::NimbrelPath;
+using searchtest::OstrelPath;
+using searchtest::Q;
+using searchtest::TEngines;
+using searchtest::THeldPage;
+using searchtest::TSearchEnv;
+
+constexpr int kOstrel = 0;
+constexpr int kNimbrel = 1;
+
+class SearchForm : public ::testing::Test {
+protected:
+  explicit SearchForm(const searchtest::TSetup& setup = {}) : Env(setup) {
+    Env.Window->show();
+    Env.OpenDialog();
+  }
+  TSearchEnv Env;
+};
+
+TEST_F(SearchForm, DialogControls) {
+  TSearchForm& form = *Env.Form;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("磁力搜索库"));
+  EXPECT_FALSE(form.isModal());
+  EXPECT_EQ(form.sLabel1->text(), QStringLiteral("搜索名称: "));
+  EXPECT_EQ(form.sLabel2->text(), QStringLiteral("磁力引擎: "));
+  EXPECT_EQ(form.Btn_Search->text(), QStringLiteral("搜索"));
+  EXPECT_EQ(form.Btn_Next->text(), QStringLiteral("下一页"));
+  EXPECT_EQ(form.Btn_Cancel->text(), QStringLiteral("取消"));
+  EXPECT_EQ(form.sWebLabel1->text(), QStringLiteral("更多引擎库"));
+  EXPECT_TRUE(form.cb_SearchNames->isEditable());
+  EXPECT_FALSE(form.cb_MagnetEngine->isEditable());
+  EXPECT_EQ(form.Lab_Page->text(), QString());
+  EXPECT_EQ(form.cb_SearchNames->count(), 0);
+  ASSERT_EQ(form.cb_MagnetEngine->count(), 2);
+  EXPECT_EQ(form.cb_MagnetEngine->itemText(kOstrel), QStringLiteral("Ostrel磁力引擎"));
+  EXPECT_EQ(form.cb_MagnetEngine->itemText(kNimbrel), QStringLiteral("Nimbrel磁力引擎"));
+  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), 0);
+  EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kOstrel).isNull()) << "the engine's icon";
+  EXPECT_TRUE(form.focusWidget() == form.cb_SearchNames ||
+              form.focusWidget() == form.cb_SearchNames->lineEdit())
+      << "the phrase field takes the focus";
+}
+
+TEST_F(SearchForm, FindsPagesFromBothEngines) {
+  Env.Search(QStringLiteral("ubuntu"), kOstrel);
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 2 页"));
+  Env.Search(QStringLiteral("电影"), kNimbrel);
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+
+  EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
+                                              QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页"),
+                                              QStringLiteral("Nimbrel磁力引擎 - 电影 1 页")}));
+  EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1));
+  EXPECT_EQ(Env.HitTexts(1), FixtureNames("ubuntu", 2));
+  EXPECT_EQ(Env.HitTexts(2), FixtureNames("电影", 1));
+  const TFixtureSearch& movies = *FindFixtureSearch("电影", 1);
+  QStringList magnets;
+  for (const TFixtureHit& hit : movies.Hits)
+    magnets << Q(FixtureMagnet(hit, true));
+  EXPECT_EQ(Env.HitTexts(2, 1), magnets);
+  EXPECT_EQ(Env.HitTexts(2, 2)[0], Q(movies.Hits[0].Date));
+  EXPECT_EQ(Env.HitTexts(2, 3)[0], Q(movies.Hits[0].Size));
+  EXPECT_EQ(Env.HitTexts(2, 4)[0], Q(movies.Hits[0].Popularity));
+
+  // Each hit row keeps its engine's name and site; each group row its engine's icon.
+  const TNodeHandle hit = Env.Model().HandleOf(Env.Model().index(0, 0, Env.Model().index(2, 0)));
+  EXPECT_EQ(Env.Model().Record(hit)->Engine, std::string_view("Nimbrel"));
+  EXPECT_EQ(Env.Model().Record(hit)->Home.Str(),
+            lu::Utf8Cut(Env.Site.BaseUrl() + std::string(kNimbrelFixturePath), 32));
+  EXPECT_EQ(Env.Model().Record(Env.Model().GroupAt(2))->ImageIndex, Env.Items[kNimbrel].IconIndex());
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 3);
+  EXPECT_EQ(std::count(Env.Sounds.begin(), Env.Sounds.end(), 1), 3) << "sound 1 per completed page";
+  EXPECT_EQ(Env.Requested(), (std::vector<std::string>{OstrelPath("ubuntu", 1), OstrelPath("ubuntu", 2),
+                                                       NimbrelPath("电影", 1)}));
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+}
+
+// The edge cases of the dialog, one row each: what the user does, and what the list and site see.
+TEST(SearchFormEdges, Refusals) {
+  struct TCase {
+    const char* Name;
+    TEngines Engines;
+    const char* Phrase;
+    const char* Box;
+  } const cases[] = {
+      {.Name = "empty phrase", .Engines = TEngines::Fixture, .Phrase = "", .Box = "error: 未输入搜索名称."},
+      {.Name = "empty phrase, no engine",
+       .Engines = TEngines::None,
+       .Phrase = "",
+       .Box = "error: 未输入搜索名称."},
+      {.Name = "no engine", .Engines = TEngines::None, .Phrase = "ubuntu", .Box = "error: 无磁力搜索引擎."},
+      {.Name = "no search engine",
+       .Engines = TEngines::Effects,
+       .Phrase = "ubuntu",
+       .Box = "error: 无磁力搜索引擎."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSearchEnv env({.Engines = c.Engines});
+    env.OpenDialog();
+    env.TypePhrase(Q(c.Phrase));
+    env.ClickSearch();
+    EXPECT_TRUE(env.WaitIdle());
+    env.ClickNext();
+    EXPECT_TRUE(env.WaitIdle());
+    EXPECT_EQ(TSearchEnv::Boxes(), (QStringList{Q(c.Box), Q(c.Box)}));
+    EXPECT_EQ(env.Model().rowCount(), 0);
+    EXPECT_EQ(env.Form->PageCounter(), 0);
+    EXPECT_TRUE(env.Site.Requests().empty());
+    EXPECT_FALSE(env.Config->ValueExists(u"SearchNames", u"ubuntu"));
+  }
+}
+
+TEST_F(SearchForm, NextBeforeSearchFetchesPageOne) {
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
+  EXPECT_EQ(Env.Requested(), std::vector<std::string>{OstrelPath("ubuntu", 1)});
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+}
+
+TEST_F(SearchForm, NextPagesFollowThePhraseTyped) {
+  Env.Search(QStringLiteral("ubuntu"), kOstrel);
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  Env.TypePhrase(QStringLiteral("电影"));
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.Requested(), (std::vector<std::string>{OstrelPath("ubuntu", 1), OstrelPath("ubuntu", 2),
+                                                       OstrelPath("电影", 3), OstrelPath("电影", 4)}));
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 4 页"));
+  EXPECT_EQ(Env.Form->PageCounter(), 4);
+  EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
+                                              QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页"),
+                                              QStringLiteral("Ostrel磁力引擎 - 电影 3 页"),
+                                              QStringLiteral("Ostrel磁力引擎 - 电影 4 页")}));
+  // Pages the site does not have stay as empty groups and are not finished searches.
+  EXPECT_EQ(Env.Model().ChildCount(Env.Model().GroupAt(3)), 0);
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 2);
+}
+
+TEST_F(SearchForm, HistoryIgnoresLetterCase) {
+  Env.Search(QStringLiteral("Ubuntu"), kOstrel);
+  Env.Search(QStringLiteral("UBUNTU"), kNimbrel);
+  Env.Search(QStringLiteral("电影"), kOstrel);
+  QStringList history;
+  for (int i = 0; i < Env.Form->cb_SearchNames->count(); ++i)
+    history << Env.Form->cb_SearchNames->itemText(i);
+  EXPECT_EQ(history, (QStringList{QStringLiteral("Ubuntu"), QStringLiteral("电影")}));
+  const TStringArray keys = Env.Config->ReadSection(u"SearchNames");
+  EXPECT_EQ(keys, (TStringArray{u"Ubuntu", u"电影"}));
+  EXPECT_EQ(Env.Config->ReadString(u"SearchNames", u"电影", u""), u"电影");
+  EXPECT_EQ(Env.Form->cb_SearchNames->currentText(), QStringLiteral("电影")) << "the typed text stays";
+}
+
+TEST_F(SearchForm, AFailedPageLeavesNoGroupRow) {
+  Env.Search(QStringLiteral("incomplete"), kOstrel);
+  EXPECT_EQ(Env.Model().rowCount(), 0);
+  EXPECT_TRUE(Env.List->ParentNodes().Empty());
+  EXPECT_EQ(Env.Sounds, std::vector<int>{1});
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+}
+
+TEST_F(SearchForm, SearchDuringARunStartsNothingButResetsTheCounter) {
+  Env.Search(QStringLiteral("ubuntu"), kOstrel);
+  THeldPage held(Env.Site, OstrelPath("ubuntu", 2), OstrelFixturePage(*FindFixtureSearch("ubuntu", 2)));
+  Env.ClickNext();
+  ASSERT_TRUE(held.WaitAsked());
+  EXPECT_EQ(Env.Form->PageCounter(), 2);
+  Env.ClickSearch();
+  Env.ClickNext();
+  EXPECT_EQ(Env.Form->PageCounter(), 0) << "搜索 still resets the counter";
+  EXPECT_EQ(Env.Model().rowCount(), 2);
+  held.Release();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
+                                              QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页")}));
+  EXPECT_EQ(Env.HitTexts(1), FixtureNames("ubuntu", 2));
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 2 页")) << "the page the run fetched";
+  EXPECT_EQ(Env.Site.Requests().size(), 2u);
+}
+
+TEST_F(SearchForm, CancelDuringARun) {
+  THeldPage held(Env.Site, OstrelPath("ubuntu", 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)));
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  Env.ClickSearch();
+  ASSERT_TRUE(held.WaitAsked());
+
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
+  Env.ClickCancel();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("question: 正在搜索中是否取消后退出?")});
+  EXPECT_TRUE(Env.Form->isVisible());
+  EXPECT_TRUE(Env.Form->BMDThread.Running());
+
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+  Env.ClickCancel();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("question: 正在搜索中是否取消后退出?")});
+  EXPECT_FALSE(Env.Form->isVisible());
+  held.Release();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1)) << "the run still fills its group row";
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 1);
+}
+
+// The choices are remembered by "取消" (also Esc and the window's close), and the first show after a
+// start restores them; later openings start with an empty phrase.
+TEST(SearchFormEdges, FirstShowRestoresTheSelections) {
+  TSearchEnv env({.Config = "[Options]\nSearchIndex=1\nEngineIndex=1\n[SearchNames]\nalpha=alpha\nbeta=beta\n"
+                            "gamma=gamma\n"});
+  env.OpenDialog();
+  TSearchForm& form = *env.Form;
+  EXPECT_EQ(form.cb_SearchNames->count(), 3);
+  EXPECT_EQ(form.cb_SearchNames->currentText(), QStringLiteral("beta"));
+  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kNimbrel);
+
+  form.cb_SearchNames->setCurrentIndex(2);
+  env.ChooseEngine(kOstrel);
+  QTest::keyClick(form.cb_SearchNames->lineEdit(), Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(env.Config->ReadInteger(u"Options", u"SearchIndex", -9), 2);
+  EXPECT_EQ(env.Config->ReadInteger(u"Options", u"EngineIndex", -9), kOstrel);
+
+  env.OpenDialog();
+  EXPECT_EQ(form.cb_SearchNames->currentText(), QString()) << "later openings start empty";
+  EXPECT_EQ(form.cb_SearchNames->count(), 3);
+  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kOstrel);
+  env.TypePhrase(QStringLiteral("typed"));
+  QCloseEvent close;
+  QApplication::sendEvent(&form, &close);
+  EXPECT_TRUE(close.isAccepted());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(env.Config->ReadInteger(u"Options", u"SearchIndex", -9), -1) << "a typed phrase";
+}
+
+TEST(SearchFormEdges, StaleIndexesSelectNothing) {
+  TSearchEnv env({.Config = "[Options]\nSearchIndex=7\nEngineIndex=5\n[SearchNames]\nalpha=alpha\n"});
+  env.OpenDialog();
+  EXPECT_EQ(env.Form->cb_SearchNames->currentText(), QString());
+  EXPECT_EQ(env.Form->cb_MagnetEngine->currentIndex(), -1);
+  env.TypePhrase(QStringLiteral("ubuntu"));
+  env.ClickSearch();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("error: 无磁力搜索引擎.")});
+}
+
+TEST_F(SearchForm, EnterInThePhraseFieldSearchesOnce) {
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  QTest::keyClick(Env.Form->cb_SearchNames->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
+  EXPECT_EQ(Env.Form->cb_SearchNames->count(), 1) << "Enter adds no history of its own";
+  EXPECT_TRUE(Env.Form->isVisible());
+}
+
+TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
+  std::vector<TluOpenRequest> opened;
+  const TluLabelLink::TOpener previous = TluLabelLink::SetOpener([&opened](const TluOpenRequest& request) {
+    opened.push_back(request);
+    return true;
+  });
+  QTest::mouseClick(Env.Form->sWebLabel1, Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Url, QUrl(Env.Hosts.MoreEngines));
+
+  // An address that is not http or https is never handed to the desktop.
+  Env.Context->Hosts.MoreEngines = QStringLiteral("file:///etc/passwd");
+  {
+    TSearchForm other(*Env.Context, *Env.List);
+    QTest::mouseClick(other.sWebLabel1, Qt::LeftButton);
+  }
+  EXPECT_EQ(opened.size(), 1u);
+  TluLabelLink::SetOpener(previous);
+}
+
+TEST(SearchFormEdges, OnlySearchEntriesAreOffered) {
+  TSearchEnv env({.Engines = TEngines::TestModule});
+  env.OpenDialog();
+  ASSERT_EQ(env.Form->cb_MagnetEngine->count(), 2);
+  EXPECT_EQ(env.Form->cb_MagnetEngine->itemText(1), QStringLiteral("Beta磁力"));
+  env.TypePhrase(QStringLiteral("x"));
+  env.ChooseEngine(1);
+  env.ClickSearch();
+  ASSERT_TRUE(env.WaitIdle());
+  EXPECT_EQ(env.GroupCaptions(), QStringList{QStringLiteral("Beta磁力 - x 1 页")});
+  EXPECT_EQ(env.HitTexts(0), QStringList{QStringLiteral("Beta:x")});
+}
+
+// What the user asked for is what the run uses: changing the phrase or the engine, emptying the phrase,
+// or pressing "下一页" right after "搜索" cannot reach the run that is starting.
+TEST_F(SearchForm, TheRunUsesWhatTheUserAskedFor) {
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  Env.ChooseEngine(kOstrel);
+  Env.ClickSearch();
+  // In the same turn of the event loop, before the worker could ask the window anything:
+  Env.TypePhrase(QStringLiteral("电影"));
+  Env.ChooseEngine(kNimbrel);
+  Env.ClickNext();
+  Env.Form->cb_SearchNames->clearEditText();
+  ASSERT_TRUE(Env.WaitIdle());
+
+  EXPECT_EQ(Env.Requested(), std::vector<std::string>{OstrelPath("ubuntu", 1)});
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
+  EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1));
+  const TNodeHandle hit = Env.Model().HandleOf(Env.Model().index(0, 0, Env.Model().index(0, 0)));
+  EXPECT_EQ(Env.Model().Record(hit)->Engine, std::string_view("Ostrel"));
+  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Env.Form->cb_SearchNames->itemText(0), QStringLiteral("ubuntu"))
+      << "the history has the phrase searched";
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+}
+
+class SearchFormReadOnlyConfig : public SearchForm {
+protected:
+  SearchFormReadOnlyConfig() : SearchForm({.ConfigIsFolder = true}) {}
+};
+
+// A settings file that cannot be written costs the history entry, never the search.
+TEST_F(SearchFormReadOnlyConfig, AFailedHistoryWriteStillSearches) {
+  Env.Search(QStringLiteral("ubuntu"), kOstrel);
+  EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1));
+  EXPECT_EQ(Env.Form->cb_SearchNames->count(), 1);
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  // "取消" cannot remember the choices either, but the dialog still closes.
+  Env.ClickCancel();
+  EXPECT_FALSE(Env.Form->isVisible());
+  const QStringList boxes = TSearchEnv::Boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: "))) << boxes[0].toStdString();
+}
+
+// An error raised on the worker ends that run with a message and leaves the program searching.
+TEST_F(SearchForm, AnErrorOnTheWorkerIsReported) {
+  TPluginItem& broken = Env.Items.Add(Env.Items[kOstrel].PluginSystem());
+  broken.SetEffect(TPluginEffect::peSearch);
+  broken.SetFunctionName(u"NoSuchFunction");
+  // The combo was filled at the first show: a fresh dialog offers the new entry.
+  TSearchForm form(*Env.Context, *Env.List);
+  form.ShowSearchDialog();
+  ASSERT_EQ(form.cb_MagnetEngine->count(), 3);
+  form.cb_SearchNames->setEditText(QStringLiteral("ubuntu"));
+  form.cb_MagnetEngine->setCurrentIndex(2);
+  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  // The message comes through a queued call once the run has ended.
+  QStringList boxes;
+  ASSERT_TRUE(searchtest::WaitFor([&] {
+    boxes += TSearchEnv::Boxes();
+    return !boxes.isEmpty() && !form.BMDThread.Running();
+  }));
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: Function \"NoSuchFunction\"")))
+      << boxes[0].toStdString();
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("NoSuchFunction - ubuntu 1 页")});
+
+  form.cb_MagnetEngine->setCurrentIndex(kNimbrel);
+  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  ASSERT_TRUE(searchtest::WaitFor([&] { return !form.BMDThread.Running(); }));
+  EXPECT_EQ(Env.HitTexts(1), FixtureNames("ubuntu", 1));
+}
+
+// The whole group caption is shown, in the list, the status bar and the saved file, even where the
+// record's 32 bytes cut it.
+TEST_F(SearchForm, LongCaptionsStayWhole) {
+  Env.Search(QStringLiteral("ubuntu"), kNimbrel);
+  Env.ClickNext();
+  ASSERT_TRUE(Env.WaitIdle());
+  const QString caption = QStringLiteral("Nimbrel磁力引擎 - ubuntu 2 页");
+  ASSERT_GT(caption.toUtf8().size(), 32);
+  EXPECT_EQ(Env.GroupCaptions()[1], caption);
+  EXPECT_EQ(Env.Status->currentMessage(), caption + QStringLiteral(" 搜索结果- 2"));
+  TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "saved.txt").string()));
+  Env.List->Btn_SaveResultClick();
+  const std::string saved = Env.Folder.Read("saved.txt");
+  EXPECT_NE(saved.find("\r\n( Nimbrel磁力引擎 - ubuntu 2 页 )\r\n"), std::string::npos) << saved;
+}
+
+// A site's text is text: shown as it is in cells and hints, one line per hit in the saved file.
+TEST_F(SearchForm, SiteTextIsPlainText) {
+  TFixtureSearch markup{.Phrase = "markup", .Page = 1, .Hits = {}, .LabelsInOneSpan = false};
+  TFixtureHit hit = FindFixtureSearch("ubuntu", 1)->Hits[0];
+  hit.TitleHtml = "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;img src=x&gt;";
+  hit.Name = "<b>bold</b> & <img src=x>";
+  markup.Hits.push_back(hit);
+  Env.Site.AddPage(OstrelPath("markup", 1), OstrelFixturePage(markup));
+  Env.Search(QStringLiteral("markup"), kOstrel);
+  ASSERT_EQ(Env.HitTexts(0), QStringList{Q(hit.Name)});
+  const QModelIndex cell = Env.Model().index(0, 0, Env.Model().index(0, 0));
+  QTextDocument hint;
+  hint.setHtml(cell.data(Qt::ToolTipRole).toString());
+  EXPECT_EQ(hint.toPlainText().split(u'\n')[0], QStringLiteral("种子名称 - ") + Q(hit.Name));
+  TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "markup.txt").string()));
+  Env.List->Btn_SaveResultClick();
+  EXPECT_NE(Env.Folder.Read("markup.txt").find("\r\n" + hit.Name + " magnet:"), std::string::npos);
+}
+
+// Rows deleted or cleared while their search still runs: the run neither touches nor brings them back.
+TEST_F(SearchForm, DeleteAndClearDuringARun) {
+  QAbstractItemModelTester tester(&Env.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  for (const bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear" : "delete");
+    const std::string phrase = clear ? "cleared" : "deleted";
+    THeldPage held(Env.Site, OstrelPath(phrase, 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)));
+    Env.TypePhrase(Q(phrase));
+    Env.ClickSearch();
+    ASSERT_TRUE(held.WaitAsked());
+    ASSERT_EQ(Env.Model().rowCount(), 1);
+    TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+    if (clear) {
+      Env.List->Btn_ClearClick();
+    } else {
+      Env.ClickRow(0);
+      QTest::keyClick(&Env.View(), Qt::Key_Delete);
+    }
+    ASSERT_EQ(Env.Model().rowCount(), 0);
+    held.Release();
+    ASSERT_TRUE(Env.WaitIdle());
+    EXPECT_EQ(Env.Model().rowCount(), 0);
+    EXPECT_TRUE(Env.List->ParentNodes().Empty());
+  }
+  (void)TSearchEnv::Boxes();
+  Env.List->Btn_SaveResultClick();
+  EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("warning: 未搜索过内容.")});
+}
+
+// Deletes while the hits arrive: the model stays consistent, late hits of a deleted group are dropped.
+TEST_F(SearchForm, DeletesWhileHitsArrive) {
+  QAbstractItemModelTester tester(&Env.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  TSearchResultModel& model = Env.Model();
+  int inserted = 0;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                   [&](const QModelIndex& parent, int first, int) {
+                     if (!parent.isValid())
+                       return;
+                     if (++inserted == 2 && first == 1) // the second hit: delete the first
+                       model.DeleteRow(model.HandleOf(model.index(0, 0, parent)));
+                   });
+  Env.Search(QStringLiteral("ubuntu"), kOstrel);
+  const QStringList names = FixtureNames("ubuntu", 1);
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{names[1], names[2]}));
+  EXPECT_EQ(inserted, 3);
+
+  // The group itself goes at its first hit: the others are dropped and it never completes.
+  QObject::disconnect(&model, &QAbstractItemModel::rowsInserted, &model, nullptr);
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                   [&](const QModelIndex& parent, int, int) {
+                     if (parent.isValid())
+                       model.DeleteRow(model.HandleOf(parent));
+                   });
+  Env.Search(QStringLiteral("电影"), kNimbrel);
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
+  EXPECT_EQ(Env.List->ParentNodes().Length(), 1);
+}
+
+} // namespace

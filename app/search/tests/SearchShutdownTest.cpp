@@ -1,0 +1,119 @@
+// Closing the program while a search waits on a site that never answers: the windows go at once and
+// the process ends within seconds, with nothing touched after the close. The real exit is checked in a
+// child process (this test program run again with one child test selected), searching a site of the
+// parent that keeps the page hanging for as long as the child lives.
+
+#include "SearchTestKit.h"
+#include "search/SearchGate.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using searchtest::OstrelPath;
+using searchtest::TSearchEnv;
+
+constexpr const char* kHungSiteVariable = "QUILLON_TEST_HUNG_SITE";
+
+std::int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// In process: Shutdown lets go of a run stuck in its fetch at once, and the run, once the site lets it
+// go, ends without touching the windows that are gone.
+TEST(SearchShutdown, LetsGoOfARunStuckInItsFetch) {
+  auto env = std::make_unique<TSearchEnv>();
+  env->Site.AddHungRoute(OstrelPath("hung", 1));
+  env->OpenDialog();
+  env->TypePhrase(QStringLiteral("hung"));
+  env->ClickSearch();
+  ASSERT_TRUE(searchtest::WaitFor([&] { return env->Site.RequestCount(OstrelPath("hung", 1)) == 1; }));
+  const std::weak_ptr<TSearchGate> gate = env->List->Gate();
+
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(env->Close()) << "the run was still going on";
+  EXPECT_LT(timer.elapsed(), 1000) << "closing waits for no site";
+
+  // The site answers (503, empty) only now; the run ends on its own and lets go of the gate.
+  env->Site.ReleaseHung();
+  EXPECT_TRUE(searchtest::WaitFor([&] { return gate.expired(); }, 20000));
+}
+
+// The child: a search on the parent's hung page, then the main window's close; the process then ends.
+TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
+  const char* root = std::getenv(kHungSiteVariable);
+  if (root == nullptr)
+    GTEST_SKIP() << "run by SearchShutdown.TheProcessEndsWithinThreeSeconds";
+  auto env = std::make_unique<TSearchEnv>(searchtest::TSetup{.SiteRoot = root});
+  env->Window->show();
+  env->OpenDialog();
+  env->TypePhrase(QStringLiteral("hung"));
+  env->ClickSearch();
+  ASSERT_TRUE(env->Form->BMDThread.Running());
+  // Time for the request to reach the parent's site.
+  QTest::qWait(500);
+  std::printf("closing at %lld\n", static_cast<long long>(MonotonicMs()));
+  std::fflush(stdout);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(env->Close());
+  EXPECT_LT(timer.elapsed(), 1000) << "the windows go at once";
+  // The program destroys its objects and leaves its main; the worker still waits on the site.
+  env.reset();
+}
+
+TEST(SearchShutdown, TheProcessEndsWithinThreeSeconds) {
+  TFixtureSite site;
+  site.AddHungRoute(OstrelPath("hung", 1));
+  testkit::TTempFolder scratch("quillon-shutdown");
+  const std::string out = (scratch / "out.txt").string();
+  const std::string variable = std::string(kHungSiteVariable) + "=" + site.BaseUrl();
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+      _exit(127);
+    putenv(const_cast<char*>(variable.c_str()));
+    const char* argv[] = {"/proc/self/exe", "--gtest_filter=SearchShutdownChild.*", nullptr};
+    execv("/proc/self/exe", const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  std::int64_t ended = 0;
+  const std::int64_t deadline = MonotonicMs() + 60'000;
+  while (MonotonicMs() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ended = MonotonicMs();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  const std::string output = scratch.Read("out.txt");
+  ASSERT_NE(ended, 0) << "the child did not end\n" << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_EQ(site.RequestCount(OstrelPath("hung", 1)), 1u) << "the child searched the hung page";
+  const std::size_t at = output.find("closing at ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::int64_t closing = std::stoll(output.substr(at + 11));
+  EXPECT_LT(ended - closing, 3000) << output;
+}
+
+} // namespace
