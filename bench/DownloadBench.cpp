@@ -196,23 +196,31 @@ void BM_LoopbackAlternating(benchmark::State& state) {
   std::vector<double> ratios;
   double multipartSeconds = 0;
   double singleSeconds = 0;
+  double multipartFastest = 1e9;
+  double singleFastest = 1e9;
   int parts = 0;
+  bool multipartFirst = true;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!multipart.Fetch(LoopbackPath())) {
-      state.SkipWithError(multipart.Error().c_str());
-      return;
+    double m = 0;
+    double s = 0;
+    // Each goes first in every other iteration, so that neither always inherits the other's leftovers
+    // (dirty pages of its file, a warm or a cold server thread).
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool isMultipart = (turn == 0) == multipartFirst;
+      const auto start = std::chrono::steady_clock::now();
+      const bool ok = isMultipart ? multipart.Fetch(LoopbackPath()) : single.Fetch(LoopbackPath());
+      if (!ok) {
+        state.SkipWithError(isMultipart ? multipart.Error().c_str() : single.Error().c_str());
+        return;
+      }
+      (isMultipart ? m : s) = Seconds(start);
     }
-    const double m = Seconds(start);
+    multipartFirst = !multipartFirst;
     parts = std::max(parts, multipart.Parts());
-    start = std::chrono::steady_clock::now();
-    if (!single.Fetch(LoopbackPath())) {
-      state.SkipWithError(single.Error().c_str());
-      return;
-    }
-    const double s = Seconds(start);
     multipartSeconds += m;
     singleSeconds += s;
+    multipartFastest = std::min(multipartFastest, m);
+    singleFastest = std::min(singleFastest, s);
     ratios.push_back(m / s);
   }
   std::sort(ratios.begin(), ratios.end());
@@ -221,17 +229,19 @@ void BM_LoopbackAlternating(benchmark::State& state) {
   state.counters["multipart_ms"] = multipartSeconds / n * 1e3;
   state.counters["single_ms"] = singleSeconds / n * 1e3;
   state.counters["median_ratio"] = median;
+  state.counters["fastest_ratio"] = multipartFastest / singleFastest;
   state.counters["parts"] = parts;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * kFileBytes));
   Results()["loopback multipart"] = multipartSeconds / n;
   Results()["loopback single"] = singleSeconds / n;
   Results()["loopback ratio"] = median;
+  Results()["loopback fastest ratio"] = multipartFastest / singleFastest;
 }
 
 // Few iterations: a capped single stream alone takes 20 s.
 BENCHMARK(BM_CappedMultipart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CappedSingleStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_LoopbackAlternating)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(31);
+BENCHMARK(BM_LoopbackAlternating)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(61);
 
 } // namespace
 
@@ -251,8 +261,10 @@ int main(int argc, char** argv) {
                 results["capped single"] / results["capped multipart"]);
   if (results.contains("loopback ratio"))
     std::printf(
-        "uncapped loopback: single stream %.1f ms, multi-part %.1f ms (means); median ratio %.3fx the "
-        "single stream's time (goal: at most 1.05x)\n",
-        results["loopback single"] * 1e3, results["loopback multipart"] * 1e3, results["loopback ratio"]);
+        "uncapped loopback: single stream %.1f ms, multi-part %.1f ms (means, ratio %.3fx); the paired runs' "
+        "median ratio %.3fx, fastest runs' ratio %.3fx (goal: at most 1.05x)\n",
+        results["loopback single"] * 1e3, results["loopback multipart"] * 1e3,
+        results["loopback multipart"] / results["loopback single"], results["loopback ratio"],
+        results["loopback fastest ratio"]);
   return 0;
 }
