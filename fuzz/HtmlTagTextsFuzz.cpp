@@ -93,6 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const TSearchResultTag& r : tags)
     CheckFits(r);
 
+  // The positioned passes: each position is that of a '<' in the page, in page order.
+  std::size_t lastLink = 0;
+  ForEachHtmlLink(page, [&](const std::u16string&, std::size_t position) {
+    Check(position < page.size() && page[position] == u'<' && position >= lastLink);
+    lastLink = position;
+  });
+  std::size_t lastSpan = 0;
+  ForEachTagText(page, u"span", [&](const std::u16string& text, std::size_t position) {
+    Check(position < page.size() && page[position] == u'<' && position >= lastSpan);
+    Check(text.size() <= page.size());
+    lastSpan = position;
+  });
+
   TRawSearchResults raw(3);
   ParseHtmlTagTexts(raw, page, u"div", true, nullptr);
   ParseHtmlTagTexts(raw, page, u"dt", false, nullptr);
