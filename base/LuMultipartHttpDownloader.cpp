@@ -517,8 +517,9 @@ void TMultipartHttpDownloader::Finish(TDownloadResult result) {
   ArmTimer();
   if (OnShowStats)
     OnShowStats();
-  if (OnRequestDone)
-    OnRequestDone(result);
+  // A copy: the handler may set another one for the transfer it starts.
+  if (const auto handler = OnRequestDone)
+    handler(result);
 }
 
 void TMultipartHttpDownloader::Abort() {

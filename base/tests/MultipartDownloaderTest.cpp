@@ -363,15 +363,15 @@ TEST_F(DownloaderTest, AHandlerMayAbortOrStartAgain) {
   Hook(FDownloader, record);
   FDownloader.Url = FSite.Url("/blob/1000000/rate/200000");
   FDownloader.OnShowStats = [this] { FDownloader.Abort(); };
-  bool restarted = false;
-  FDownloader.OnRequestDone = [&](const TDownloadResult& result) {
-    record.Done.push_back(result);
-    if (!restarted) {
-      restarted = true;
-      FDownloader.OnShowStats = nullptr;
-      FDownloader.Url = FSite.Url("/blob/3000");
-      FDownloader.Start();
-    }
+  // The handler sets a new completion handler for the transfer it starts, and goes on using what it
+  // captured: the one running must not be the one destroyed.
+  const std::string next = FSite.Url("/blob/3000");
+  FDownloader.OnRequestDone = [this, &record, next](const TDownloadResult& result) {
+    FDownloader.OnRequestDone = [&record](const TDownloadResult& second) { record.Done.push_back(second); };
+    FDownloader.OnShowStats = nullptr;
+    FDownloader.Url = next;
+    FDownloader.Start();
+    record.Done.insert(record.Done.begin(), result);
   };
   FDownloader.Start();
   FDownloader.Run();
