@@ -31,8 +31,9 @@ int Base32Digit(char16_t c) {
   return -1;
 }
 
-// The 20 bytes a hash text names, or nothing when it is neither form.
-std::optional<std::array<std::uint8_t, 20>> HashBytes(std::u16string_view text) {
+} // namespace
+
+std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view text) {
   std::array<std::uint8_t, 20> bytes{};
   if (text.size() == 40) {
     for (std::size_t i = 0; i < 20; ++i) {
@@ -63,6 +64,8 @@ std::optional<std::array<std::uint8_t, 20>> HashBytes(std::u16string_view text) 
   }
   return std::nullopt;
 }
+
+namespace {
 
 // `text` for a reason line: cut short, and with control characters shown as "?" so that a crafted link
 // cannot break the line it is shown in.
@@ -139,7 +142,7 @@ TMagnetHash MagnetHashText(std::u16string_view magnet) {
     const std::u16string_view parameter = query.substr(0, amp);
     if (lu::StartsIgnoringAsciiCase(parameter, kBtihParameter)) {
       const std::u16string_view hash = parameter.substr(kBtihParameter.size());
-      if (!HashBytes(hash)) {
+      if (!InfoHashBytes(hash)) {
         result.Problem = TMagnetHash::TProblem::BadHash;
         result.Detail = "the hash \"" + Shown(hash) + "\" is neither 40 hexadecimal nor 32 base32 characters";
         return result;
@@ -195,7 +198,7 @@ std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
 }
 
 bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash) {
-  const auto a = HashBytes(hashText);
-  const auto b = HashBytes(infoHash);
+  const auto a = InfoHashBytes(hashText);
+  const auto b = InfoHashBytes(infoHash);
   return a && b && *a == *b;
 }

@@ -13,6 +13,8 @@
 //   service 2-4 http://HOST/torrent/H.torrent
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,10 @@ struct TMagnetHash {
 
 /// `folder` + "/" + `name`, without the added "/" when `folder` already ends with one.
 [[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+
+/// The 20 bytes a hash text names (40 hexadecimal digits or 32 base32 characters, any letter case), or
+/// nothing when it is neither form.
+[[nodiscard]] std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view text);
 
 /// True when `hashText` (40 hexadecimal digits in any case, or 32 base32 characters in any case) names the
 /// same 20 bytes as `infoHash` (hexadecimal, as the torrent reader gives it).

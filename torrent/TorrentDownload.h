@@ -2,10 +2,8 @@
 // One download of a magnet link's torrent from a cache service: the work of the download dialog without
 // its window, shared by the dialog and quillon-cli.
 //
-// The transfer writes to a temporary file beside the final one (".<hash>.torrent.<random>.part" in the
-// chosen folder). Only an answer that loads as a torrent whose info hash is the link's hash is renamed
-// over the final name; anything else (a failure, a cancel, an HTML page sent with 200, another torrent)
-// removes the temporary file and leaves whatever had the final name before untouched.
+// The transfer writes through a TTorrentTarget (TorrentTarget.h): only the link's own torrent ever takes
+// the final name.
 //
 // Driving: the job owns its TMultipartHttpDownloader and raises its events from the downloader's, on the
 // thread that drives it. Hook an event loop to Downloader() (OnWatchSocket, OnWatchTimer) before Start(),
@@ -13,15 +11,11 @@
 
 #include "LuMultipartHttpDownloader.h"
 #include "LuTorrentCache.h"
+#include "TorrentTarget.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-
-/// Outcome codes of a download, as the dialog keeps them.
-inline constexpr int kDownloadOutcomeDone = 0;      ///< saved (the dialog's "a transfer was started")
-inline constexpr int kDownloadOutcomeFailed = 1;    ///< refused, could not start, or failed
-inline constexpr int kDownloadOutcomeCancelled = 2; ///< cancelled by the user
 
 /// What to download and where to.
 struct TTorrentDownloadRequest {
@@ -29,27 +23,6 @@ struct TTorrentDownloadRequest {
   std::u16string Folder; ///< an existing folder, with or without its final '/'; it is never created
   int Service = 0;       ///< position of the cache service, 0 to kCacheServiceCount - 1
   TCacheHosts Hosts = DefaultCacheHosts();
-};
-
-/// How a download ended (or why it never began).
-struct TTorrentDownloadResult {
-  enum class TEnd {
-    Saved,       ///< the torrent is at Path
-    Refused,     ///< the request was refused before anything was created or fetched
-    StartFailed, ///< the temporary file could not be made or the downloader refused to start
-    Failed,      ///< the transfer failed (Code says how) or the file could not be put in place
-    NotATorrent, ///< the service answered 200 with something that is not the link's torrent
-    Cancelled,   ///< Abort()
-  };
-  TEnd End = TEnd::Refused;
-  int Outcome = kDownloadOutcomeFailed; ///< one of the kDownloadOutcome codes
-  int Code = 0;                         ///< the downloader's completion code; 0 when no transfer ended
-  std::u16string Path;                  ///< the saved file (Saved only)
-  /// The message for the user, in the program's words (an error or warning box's text); empty for Saved and
-  /// Cancelled.
-  std::u16string Message;
-  /// Why, in detail (what was refused, the system's or curl's reason); empty for Saved.
-  std::string Reason;
 };
 
 class TTorrentDownload {
@@ -90,15 +63,11 @@ public:
 private:
   void OnRequestDone(const TDownloadResult& result);
   [[nodiscard]] TTorrentDownloadResult Finish(const TDownloadResult& result);
-  void DropTemporary();
 
   TMultipartHttpDownloader FDownloader;
-  int FFd = -1;
-  int FWriteError = 0;
-  std::string FTemporary;
+  TTorrentTarget FTarget;
   std::u16string FUrl;
   std::u16string FTargetPath;
-  std::u16string FHash;
   std::u16string FHost;
 };
 

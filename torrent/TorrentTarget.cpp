@@ -1,0 +1,220 @@
+#include "TorrentTarget.h"
+
+#include "LuTorrentCache.h"
+#include "LuTorrentFile.h"
+#include "LuUtf8.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+// The texts a user sees; the dialog's own where it has them.
+constexpr std::u16string_view kTextNoMagnet = u"连接地址不能为空.";
+constexpr std::u16string_view kTextBadFolder = u"保持路径不正确.";
+constexpr std::u16string_view kTextBadMagnet = u"磁力链接不正确.";
+constexpr std::u16string_view kTextCannotCreate = u"创建种子文件失败.";
+constexpr std::u16string_view kTextCannotSave = u"保存种子文件失败.";
+
+using TEnd = TTorrentDownloadResult::TEnd;
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+std::string Quoted(std::u16string_view path) {
+  return "\"" + lu::ToUtf8(path) + "\"";
+}
+
+// The whole file behind `fd`, read by position so that nothing depends on the descriptor's offset.
+bool ReadAll(int fd, std::string& bytes) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0)
+    return false;
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
+
+std::u16string ElapsedClockText(std::chrono::milliseconds elapsed) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60));
+  return lu::FromUtf8(clock);
+}
+
+TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, std::string reason) {
+  TTorrentDownloadResult result;
+  result.End = end;
+  result.Outcome = kDownloadOutcomeFailed;
+  result.Message = std::u16string(message);
+  result.Reason = std::move(reason);
+  return result;
+}
+
+std::u16string DownloadFailureWarning(std::u16string_view source, int code) {
+  return u"从种子库 - " + std::u16string(source) + u" 下载种子失败 Error = " +
+         lu::FromUtf8(std::to_string(code));
+}
+
+TCheckedRequest CheckDownloadRequest(std::u16string_view magnet, std::u16string_view folder) {
+  TCheckedRequest checked;
+  if (magnet.empty()) {
+    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextNoMagnet, "the magnet link is empty");
+    return checked;
+  }
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(lu::ToUtf8(folder)), ec)) {
+    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextBadFolder, Quoted(folder) + " is not a folder");
+    return checked;
+  }
+  TMagnetHash hash = MagnetHashText(magnet);
+  if (hash.Problem != TMagnetHash::TProblem::None) {
+    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextBadMagnet, hash.Detail);
+    return checked;
+  }
+  checked.Hash = std::move(hash.Hash);
+  return checked;
+}
+
+TTorrentTarget::~TTorrentTarget() {
+  Drop();
+}
+
+std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view folder,
+                                                             std::u16string_view hash) {
+  Drop();
+  FHash = std::u16string(hash);
+  FFinalPath = JoinPath(folder, FHash + u".torrent");
+  FWriteError = 0;
+
+  // Renaming over a folder would fail only at the end, after the whole transfer.
+  struct stat target {};
+  if (lstat(lu::ToUtf8(FFinalPath).c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+    return DownloadRefusal(TEnd::StartFailed, kTextCannotCreate, Quoted(FFinalPath) + " is a folder");
+
+  std::random_device random;
+  int error = 0;
+  for (int attempt = 0; attempt < 16 && FFd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    FTemporary = lu::ToUtf8(JoinPath(folder, u"." + FHash + u".torrent.")) + suffix + ".part";
+    // O_EXCL: never write into a file someone else made, nor through a link planted under the name.
+    FFd = open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    error = errno;
+    if (FFd < 0 && error != EEXIST)
+      break;
+  }
+  if (FFd < 0) {
+    const std::string path = FTemporary;
+    FTemporary.clear();
+    return DownloadRefusal(TEnd::StartFailed, kTextCannotCreate,
+                           "cannot create \"" + path + "\": " + ErrorText(error));
+  }
+  return std::nullopt;
+}
+
+bool TTorrentTarget::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = pwrite(FFd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      if (FWriteError == 0)
+        FWriteError = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
+  TTorrentDownloadResult done;
+  done.Outcome = kDownloadOutcomeFailed;
+  const auto fail = [&](TEnd end, std::u16string message, std::string reason) {
+    Drop();
+    done.End = end;
+    done.Message = std::move(message);
+    done.Reason = std::move(reason);
+    return done;
+  };
+
+  // A cache service answers 200 with an HTML page for a torrent it lacks, and a broken source may send
+  // another torrent: only the link's own torrent is a download.
+  std::string bytes;
+  if (FFd < 0 || !ReadAll(FFd, bytes)) {
+    const int error = FFd < 0 ? EBADF : errno;
+    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+                "cannot read back \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+  }
+  TluTorrentFile torrent;
+  bool loaded = false;
+  try {
+    loaded = torrent.LoadFromBytes(bytes);
+  } catch (const std::exception&) {
+    loaded = false; // an empty answer
+  }
+  std::string mismatch;
+  if (!loaded) {
+    mismatch = "the answer (" + std::to_string(bytes.size()) + " bytes" +
+               (bytes.find('<') != std::string::npos && bytes.find('<') < 64 ? ", an HTML page" : "") +
+               ") is not a torrent";
+  } else if (!SameInfoHash(FHash, torrent.InfoHask())) {
+    mismatch = torrent.InfoHask().empty() ? std::string("the torrent has no info hash")
+                                          : "the torrent's info hash is " + lu::ToUtf8(torrent.InfoHask()) +
+                                                ", not the link's " + lu::ToUtf8(FHash);
+  }
+  if (!mismatch.empty()) {
+    return fail(TEnd::NotATorrent,
+                u"从种子库 - " + std::u16string(source) + u" 下载种子失败, 种子库没有发送这个种子.",
+                "the service did not send the torrent: " + mismatch);
+  }
+
+  // On disk before it replaces a good file of the same name.
+  if (fsync(FFd) != 0 || close(FFd) != 0) {
+    const int error = errno;
+    FFd = -1;
+    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+                "cannot write \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+  }
+  FFd = -1;
+  if (std::rename(FTemporary.c_str(), lu::ToUtf8(FFinalPath).c_str()) != 0) {
+    const int error = errno;
+    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+                "cannot save \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+  }
+  FTemporary.clear();
+  done.End = TEnd::Saved;
+  done.Outcome = kDownloadOutcomeDone;
+  done.Path = FFinalPath;
+  return done;
+}
+
+void TTorrentTarget::Drop() {
+  if (FFd >= 0)
+    close(FFd);
+  FFd = -1;
+  if (!FTemporary.empty())
+    unlink(FTemporary.c_str());
+  FTemporary.clear();
+}
