@@ -1,0 +1,299 @@
+#include "LuSwarmFetcher.h"
+
+#include "LuIniFile.h"
+#include "LuMultipartHttpDownloader.h"
+#include "LuTorrentCache.h"
+#include "LuUtf8.h"
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/disabled_disk_io.hpp>
+#include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The texts a user sees that only a fetch from the swarm has.
+constexpr std::u16string_view kTextBadMagnet = u"磁力链接不正确.";
+constexpr std::u16string_view kTextCannotStart = u"开始下载失败.";
+constexpr std::u16string_view kTextCannotSave = u"保存种子文件失败.";
+
+// Well-known DHT routers to join the network through.
+constexpr const char* kDhtBootstrapNodes = "router.bittorrent.com:6881,router.utorrent.com:6881,dht."
+                                           "transmissionbt.com:6881,dht.libtorrent.org:25401";
+
+// How often the peer counts are asked for: each ask waits for libtorrent's network thread.
+constexpr std::chrono::milliseconds kPeerCheckInterval{250};
+
+using TEnd = TTorrentDownloadResult::TEnd;
+
+std::string Bencoded(std::string_view text) {
+  return std::to_string(text.size()) + ":" + std::string(text);
+}
+
+// The .torrent of an info dictionary as the peers sent it, byte for byte (so its SHA-1 is the info hash),
+// with the link's trackers, so that the file is as useful as a cache service's. Keys in bencode's order:
+// "announce" < "announce-list" < "info".
+std::string TorrentBytes(std::string_view info, const std::vector<std::string>& trackers) {
+  std::string bytes = "d";
+  if (!trackers.empty()) {
+    bytes += "8:announce" + Bencoded(trackers.front());
+    bytes += "13:announce-list"
+             "l";
+    for (const std::string& tracker : trackers)
+      bytes += "l" + Bencoded(tracker) + "e";
+    bytes += "e";
+  }
+  bytes += "4:info";
+  bytes += info;
+  bytes += "e";
+  return bytes;
+}
+
+} // namespace
+
+struct TSwarmFetcher::TImpl {
+  std::unique_ptr<lt::session> Session;
+  lt::torrent_handle Handle;
+  std::vector<std::string> Trackers;
+  // Keeps a closed session shutting down in the background; replacing or destroying it waits for that.
+  std::optional<lt::session_proxy> Closing;
+};
+
+std::chrono::seconds ReadSwarmTimeout(const TluIniFile& ini) {
+  const std::int32_t seconds = ini.ReadInteger(u"Options", u"SwarmTimeout", 0);
+  if (seconds < 1 || seconds > 3600)
+    return kDefaultSwarmTimeout;
+  return std::chrono::seconds(seconds);
+}
+
+bool ReadSwarmDht(const TluIniFile& ini) {
+  return ini.ReadBool(u"Options", u"SwarmDht", true);
+}
+
+TSwarmFetcher::TSwarmFetcher() : FImpl(std::make_unique<TImpl>()) {}
+
+TSwarmFetcher::~TSwarmFetcher() {
+  if (FRunning)
+    CloseSession();
+  FTarget.Drop();
+}
+
+std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequest& request) {
+  if (FRunning)
+    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, "a download is running");
+  TCheckedRequest checked = CheckDownloadRequest(request.Magnet, request.Folder);
+  if (checked.Refusal)
+    return checked.Refusal;
+
+  lt::error_code ec;
+  lt::add_torrent_params params = lt::parse_magnet_uri(lu::ToUtf8(request.Magnet), ec);
+  if (ec)
+    return DownloadRefusal(TEnd::Refused, kTextBadMagnet, "libtorrent cannot read the link: " + ec.message());
+  // The hash the link names for us is the one the file is checked against; a second "xt" libtorrent
+  // might prefer must not make it fetch another torrent.
+  const auto hash = InfoHashBytes(checked.Hash);
+  params.info_hashes = lt::info_hash_t(lt::sha1_hash(reinterpret_cast<const char*>(hash->data())));
+  params.save_path = lu::ToUtf8(request.Folder);
+  params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
+  FImpl->Trackers = params.trackers;
+
+  if (auto failed = FTarget.Create(request.Folder, checked.Hash))
+    return failed;
+
+  lt::settings_pack settings;
+  settings.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error);
+  settings.set_str(lt::settings_pack::listen_interfaces, request.ListenInterfaces);
+  settings.set_bool(lt::settings_pack::enable_dht, request.Dht);
+  settings.set_bool(lt::settings_pack::enable_lsd, request.Dht);
+  settings.set_str(lt::settings_pack::dht_bootstrap_nodes, kDhtBootstrapNodes);
+  // A short fetch has no business opening ports on the user's router.
+  settings.set_bool(lt::settings_pack::enable_upnp, false);
+  settings.set_bool(lt::settings_pack::enable_natpmp, false);
+  // Closing the session says goodbye to the trackers; a cancel should not wait long for that.
+  settings.set_int(lt::settings_pack::stop_tracker_timeout, 1);
+  lt::session_params sessionParams(std::move(settings));
+  // Only the metadata is wanted: whatever piece data arrives before the torrent is removed goes nowhere.
+  sessionParams.disk_io_constructor = lt::disabled_disk_io_constructor;
+
+  FImpl->Closing.reset(); // a previous session must be gone before the next one listens
+  try {
+    FImpl->Session = std::make_unique<lt::session>(std::move(sessionParams));
+    FImpl->Handle = FImpl->Session->add_torrent(std::move(params), ec);
+  } catch (const std::exception& error) {
+    FImpl->Session.reset();
+    FTarget.Drop();
+    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, std::string("libtorrent: ") + error.what());
+  }
+  if (ec) {
+    FImpl->Session.reset();
+    FTarget.Drop();
+    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart,
+                           "libtorrent refused the link: " + ec.message());
+  }
+
+  FRunning = true;
+  FTimeLimit = request.TimeLimit;
+  FStartTime = TClock::now();
+  FEndTime = FStartTime;
+  FLastPeerCheck = {};
+  FShownSecond = -1;
+  FPeersFound = 0;
+  FPeersConnected = 0;
+  FLastTrouble.clear();
+  return std::nullopt;
+}
+
+bool TSwarmFetcher::Step(std::chrono::milliseconds maxWait) {
+  if (!FRunning)
+    return false;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(FStartTime + FTimeLimit - TClock::now());
+  const auto wait = std::clamp(std::min(maxWait, left), std::chrono::milliseconds(0), maxWait);
+  if (wait.count() > 0)
+    FImpl->Session->wait_for_alert(wait);
+  Poll();
+  return FRunning;
+}
+
+void TSwarmFetcher::Run() {
+  while (Step(std::chrono::milliseconds(250))) {
+  }
+}
+
+void TSwarmFetcher::Poll() {
+  std::vector<lt::alert*> alerts;
+  FImpl->Session->pop_alerts(&alerts);
+  for (lt::alert* alert : alerts) {
+    if (lt::alert_cast<lt::metadata_received_alert>(alert)) {
+      OnMetadata();
+      return;
+    }
+    if (const auto* failed = lt::alert_cast<lt::metadata_failed_alert>(alert)) {
+      // A peer sent an info dictionary of another hash; libtorrent goes on asking the others.
+      FLastTrouble = "a peer sent metadata that is not the link's: " + failed->error.message();
+    } else if (const auto* error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
+      TTorrentDownloadResult result = DownloadRefusal(
+          TEnd::Failed, DownloadFailureWarning(kSwarmServiceName, -1), "libtorrent: " + error->message());
+      result.Code = -1;
+      Finish(std::move(result));
+      return;
+    } else if (const auto* listen = lt::alert_cast<lt::listen_failed_alert>(alert)) {
+      FLastTrouble = "cannot listen for peers: " + listen->message();
+    }
+  }
+
+  const auto now = TClock::now();
+  if (now - FStartTime >= FTimeLimit) {
+    UpdatePeers(true);
+    FEndTime = now;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(FTimeLimit).count();
+    TTorrentDownloadResult result = DownloadRefusal(
+        TEnd::Failed,
+        u"从种子库 - " + std::u16string(kSwarmServiceName) + u" 下载种子失败, " +
+            lu::FromUtf8(std::to_string(seconds)) + u" 秒内没有节点发送这个种子.",
+        "no peer sent the torrent within " + std::to_string(seconds) + " s (" + std::to_string(FPeersFound) +
+            " peers found)" + (FLastTrouble.empty() ? std::string() : "; " + FLastTrouble));
+    result.Code = kSwarmTimedOut;
+    Finish(std::move(result));
+    return;
+  }
+  UpdatePeers(false);
+}
+
+void TSwarmFetcher::UpdatePeers(bool force) {
+  const auto now = TClock::now();
+  if (!force && now - FLastPeerCheck < kPeerCheckInterval)
+    return;
+  FLastPeerCheck = now;
+  const lt::torrent_status status = FImpl->Handle.status({});
+  const long long second = std::chrono::duration_cast<std::chrono::seconds>(now - FStartTime).count();
+  const bool changed =
+      status.list_peers != FPeersFound || status.num_peers != FPeersConnected || second != FShownSecond;
+  FPeersFound = status.list_peers;
+  FPeersConnected = status.num_peers;
+  FShownSecond = second;
+  if (changed && !force && OnShowStats)
+    OnShowStats();
+}
+
+void TSwarmFetcher::OnMetadata() {
+  UpdatePeers(true);
+  FEndTime = TClock::now();
+  const std::shared_ptr<const lt::torrent_info> info = FImpl->Handle.torrent_file();
+  if (!info || info->info_section().empty()) {
+    Finish(
+        DownloadRefusal(TEnd::Failed, std::u16string(kTextCannotSave), "libtorrent gave no info dictionary"));
+    return;
+  }
+  const lt::span<const char> section = info->info_section();
+  const std::string bytes = TorrentBytes(
+      std::string_view(section.data(), static_cast<std::size_t>(section.size())), FImpl->Trackers);
+  if (!FTarget.WriteAt(0, bytes)) {
+    const int error = FTarget.WriteError();
+    Finish(
+        DownloadRefusal(TEnd::Failed, std::u16string(kTextCannotSave),
+                        "cannot write \"" + lu::ToUtf8(FTarget.FinalPath()) + "\": " + std::strerror(error)));
+    return;
+  }
+  TTorrentDownloadResult result = FTarget.Commit(kSwarmServiceName);
+  if (result.End == TEnd::Saved)
+    result.Code = kDownloadOk;
+  Finish(std::move(result));
+}
+
+void TSwarmFetcher::Abort() {
+  if (!FRunning)
+    return;
+  UpdatePeers(true);
+  FEndTime = TClock::now();
+  TTorrentDownloadResult result;
+  result.End = TEnd::Cancelled;
+  result.Outcome = kDownloadOutcomeCancelled;
+  result.Code = kDownloadCancelled;
+  result.Reason = "cancelled";
+  Finish(std::move(result));
+}
+
+void TSwarmFetcher::Finish(TTorrentDownloadResult result) {
+  CloseSession();
+  if (result.End != TEnd::Saved)
+    FTarget.Drop();
+  if (OnShowStats)
+    OnShowStats();
+  if (OnDone)
+    OnDone(result);
+}
+
+void TSwarmFetcher::CloseSession() {
+  FRunning = false;
+  if (!FImpl->Session)
+    return;
+  if (FImpl->Handle.is_valid())
+    FImpl->Session->remove_torrent(FImpl->Handle);
+  FImpl->Handle = {};
+  // abort() lets the session shut down on its own threads; only the proxy's destruction waits for it.
+  FImpl->Closing.emplace(FImpl->Session->abort());
+  FImpl->Session.reset();
+}
+
+std::chrono::milliseconds TSwarmFetcher::ElapsedTime() const {
+  if (FStartTime == TClock::time_point{})
+    return std::chrono::milliseconds(0);
+  const TClock::time_point end = FRunning ? TClock::now() : FEndTime;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(end - FStartTime);
+}
+
+std::u16string SwarmStatsText(int peersFound, int peersConnected, std::chrono::milliseconds elapsed) {
+  return u"找到节点: " + lu::FromUtf8(std::to_string(peersFound)) + u" 已连接: " +
+         lu::FromUtf8(std::to_string(peersConnected)) + u" 用时: " + ElapsedClockText(elapsed);
+}
