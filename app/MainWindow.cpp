@@ -14,6 +14,8 @@
 #include "PluginItems.h"
 #include "QuillonApplication.h"
 #include "StateThread.h"
+#include "search/ResultList.h"
+#include "search/SearchForm.h"
 #include "torrent/Torrent2Magnet.h"
 #include "torrent/TorrentViewForm.h"
 
@@ -93,6 +95,9 @@ TQuillonForm::TQuillonForm(TStartOptions options, QWidget* parent)
 }
 
 TQuillonForm::~TQuillonForm() {
+  // A search that is still running lets go of the windows before anything it could reach goes.
+  if (FSearchForm != nullptr)
+    FSearchForm->Shutdown();
   // The notice thread first: it may still deliver to this window. Then the designed order: settings,
   // engine entries, sounds; the plug-in systems (and with them the engines' objects) last.
   FStateThread.reset();
@@ -145,16 +150,25 @@ void TQuillonForm::FormCreate() {
 
   BuildToolBar();
 
-  SearchResultTree = new QTreeView(this);
-  SearchResultTree->setObjectName(QStringLiteral("SearchResultTree"));
-  setCentralWidget(SearchResultTree);
-
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   setStatusBar(StatusBar);
 
+  // The result list fills the client area; the search dialog adds its rows.
+  FResultList = new TResultList(*FContext, StatusBar, this);
+  SearchResultTree = FResultList->View();
+  setCentralWidget(SearchResultTree);
+
   FOptionsForm = new TOptionsForm(FOptions, this);
   FTorrentViewForm = new TTorrentViewForm(*FMessageBox, this);
+  FResultList->SetViewTorrentFile(
+      [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
+  FSearchForm = new TSearchForm(*FContext, *FResultList, this);
+  OnSearchCommand = [this] { FSearchForm->ShowSearchDialog(); };
+  OnSaveResultCommand = [this] { FResultList->Btn_SaveResultClick(); };
+  OnClearCommand = [this] { FResultList->Btn_ClearClick(); };
+  // A search still waiting on its site is let go, not waited for.
+  OnClosing = [this] { FSearchForm->Shutdown(); };
   BuildAboutDialog();
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.

@@ -27,6 +27,8 @@ class TluIniFile;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
+class TResultList;
+class TSearchForm;
 class TTorrentViewForm;
 class TPlaySound;
 class TPluginItems;
@@ -61,6 +63,9 @@ public:
   [[nodiscard]] TRunningOptions& Options() { return FOptions; }
   [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
   [[nodiscard]] TTorrentViewForm* TorrentViewForm() const { return FTorrentViewForm; }
+  /// The result list in the client area, and the search dialog that adds to it.
+  [[nodiscard]] TResultList* ResultList() const { return FResultList; }
+  [[nodiscard]] TSearchForm* SearchForm() const { return FSearchForm; }
   [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
   [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
   /// What went wrong during the first show, one line per failure, as the error box listed it.
@@ -152,6 +157,8 @@ private:
   TluAboutDialog* FAboutDialog = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
   TTorrentViewForm* FTorrentViewForm = nullptr;
+  TResultList* FResultList = nullptr;
+  TSearchForm* FSearchForm = nullptr;
   std::unique_ptr<TAppContext> FContext;
   std::unique_ptr<TWNStateThread> FStateThread;
   QList<QIcon> FIcon16;
