@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "LuIniFile.h"
+#include "LuSwarmFetcher.h"
 #include "LuUtf8.h"
 #include "TorrentDownload.h"
 
@@ -36,8 +37,8 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
           return "--dir needs a folder";
         options.Dir = value;
       } else {
-        if (value.size() != 1 || value[0] < '0' || value[0] >= '0' + kCacheServiceCount)
-          return "the service must be a number from 0 to " + std::to_string(kCacheServiceCount - 1);
+        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kSwarmService)
+          return "the service must be a number from 0 to " + std::to_string(kSwarmService);
         options.Service = value[0] - '0';
       }
     } else if (!optionsEnded && arg == "--") {
@@ -87,16 +88,16 @@ private:
   struct sigaction FOldTerm {};
 };
 
-// Progress on Err: a bar redrawn in place on a terminal, else the statistics line now and then.
+// Progress on Err: a line (with a bar when the size is known) redrawn in place on a terminal, else the
+// statistics line now and then.
 class TProgress {
 public:
-  TProgress(const TMultipartHttpDownloader& downloader, TCliContext& context)
-      : FDownloader(downloader), FContext(context) {}
+  explicit TProgress(TCliContext& context) : FContext(context) {}
 
-  void Show(bool last) {
-    const auto elapsed = FDownloader.ElapsedTime();
-    const std::string stats =
-        lu::ToUtf8(DownloadStatsText(FDownloader.ContentLength(), FDownloader.TotalCount(), elapsed));
+  /// `length` and `done` in bytes give the bar; a length below 1 draws none.
+  void Show(const std::u16string& statsText, std::chrono::milliseconds elapsed, std::int64_t length,
+            std::int64_t done, bool last) {
+    const std::string stats = lu::ToUtf8(statsText);
     if (!FContext.ErrIsTerminal) {
       if (last || elapsed - FLastLine >= std::chrono::seconds(1)) {
         FLastLine = elapsed;
@@ -106,9 +107,8 @@ public:
     }
     constexpr int kWidth = 30;
     std::string bar;
-    const std::int64_t length = FDownloader.ContentLength();
     if (length > 0) {
-      const std::int64_t done = std::min(FDownloader.TotalCount(), length);
+      done = std::min(done, length);
       const int filled = static_cast<int>(done * kWidth / length);
       bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
             std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
@@ -118,8 +118,18 @@ public:
     FContext.Err << "\r" << bar << stats << "\x1b[K" << (last ? "\n" : "") << std::flush;
   }
 
+  void Show(const TMultipartHttpDownloader& downloader, bool last) {
+    const auto elapsed = downloader.ElapsedTime();
+    Show(DownloadStatsText(downloader.ContentLength(), downloader.TotalCount(), elapsed), elapsed,
+         downloader.ContentLength(), downloader.TotalCount(), last);
+  }
+
+  void Show(const TSwarmFetcher& fetcher, bool last) {
+    const auto elapsed = fetcher.ElapsedTime();
+    Show(SwarmStatsText(fetcher.PeersFound(), fetcher.PeersConnected(), elapsed), elapsed, 0, 0, last);
+  }
+
 private:
-  const TMultipartHttpDownloader& FDownloader;
   TCliContext& FContext;
   std::chrono::milliseconds FLastLine{-1000};
 };
@@ -149,24 +159,49 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
 
   std::optional<TTorrentDownloadResult> result;
   try {
-    TTorrentDownload job;
-    TProgress progress(job.Downloader(), context);
-    job.OnShowStats = [&] {
-      if (job.Running())
-        progress.Show(false);
-    };
-    job.OnDone = [&](const TTorrentDownloadResult& done) {
-      progress.Show(true);
-      result = done;
-    };
+    TProgress progress(context);
     const TStopSignals signals;
-    if (auto refused = job.Start(request)) {
-      Report(*refused, context);
-      return 1;
-    }
-    while (job.Downloader().Step(std::chrono::milliseconds(200))) {
-      if (gStop != 0)
-        job.Abort();
+    if (options.Service == kSwarmService) {
+      TSwarmFetchRequest swarm;
+      swarm.Magnet = request.Magnet;
+      swarm.Folder = request.Folder;
+      swarm.TimeLimit = ReadSwarmTimeout(config);
+      swarm.Dht = ReadSwarmDht(config);
+      TSwarmFetcher fetcher;
+      fetcher.OnShowStats = [&] {
+        if (fetcher.Running())
+          progress.Show(fetcher, false);
+      };
+      fetcher.OnDone = [&](const TTorrentDownloadResult& done) {
+        progress.Show(fetcher, true);
+        result = done;
+      };
+      if (auto refused = fetcher.Start(swarm)) {
+        Report(*refused, context);
+        return 1;
+      }
+      while (fetcher.Step(std::chrono::milliseconds(200))) {
+        if (gStop != 0)
+          fetcher.Abort();
+      }
+    } else {
+      TTorrentDownload job;
+      job.OnShowStats = [&] {
+        if (job.Running())
+          progress.Show(job.Downloader(), false);
+      };
+      job.OnDone = [&](const TTorrentDownloadResult& done) {
+        progress.Show(job.Downloader(), true);
+        result = done;
+      };
+      if (auto refused = job.Start(request)) {
+        Report(*refused, context);
+        return 1;
+      }
+      while (job.Downloader().Step(std::chrono::milliseconds(200))) {
+        if (gStop != 0)
+          job.Abort();
+      }
     }
   } catch (const std::exception& error) {
     context.Err << "quillon-cli download: " << TextField(error.what()) << "\n";

@@ -22,8 +22,9 @@ const TCommand kCommands[] = {
     {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
     {"download", "download [--service N] [--dir DIR] MAGNET",
-     "      Fetches the .torrent file of a magnet link from cache service N (0-4) into DIR\n"
-     "      (default: Torrent/ beside this program) and prints its path.",
+     "      Fetches the .torrent file of a magnet link from cache service N (0-4), or from the\n"
+     "      swarm's peers with N = 5, into DIR (default: Torrent/ beside this program) and prints\n"
+     "      its path.",
      RunDownload},
 };
 

@@ -219,7 +219,7 @@ TEST_F(DownloadCli, InterruptCancelsAndRemovesTheTemporaryFile) {
 TEST_F(DownloadCli, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"download"},
-      {"download", "--service", "5", Magnet(kSingle)},
+      {"download", "--service", "6", Magnet(kSingle)},
       {"download", "--service", "-1", Magnet(kSingle)},
       {"download", "--service", "x", Magnet(kSingle)},
       {"download", "--service", "01", Magnet(kSingle)},

@@ -1,0 +1,126 @@
+// quillon-cli download --service 5 run from a portable folder of its own, with a one-peer swarm on
+// 127.0.0.1 and the DHT switched off in Config.ini.
+
+#include "LuTorrentFile.h"
+#include "LuUtf8.h"
+#include "ProgramRunner.h"
+#include "SwarmSeeder.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TRun;
+using namespace std::chrono_literals;
+
+constexpr const char* kUnknownHash = "0123456789abcdef0123456789abcdef01234567";
+
+class SwarmCli : public ::testing::Test {
+protected:
+  SwarmCli() {
+    fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    FFolder.MakeFolder("Torrent");
+    FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=2\n");
+  }
+
+  TRun Run(const std::vector<std::string>& args) {
+    return e2e::RunProgram(FFolder / "quillon-cli", args, "/", FScratch.Path());
+  }
+
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FFolder / "Torrent"))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  testkit::TTempFolder FFolder{"swarm-cli"};
+  testkit::TTempFolder FScratch{"swarm-cli-out"};
+  testkit::TTempFolder FSeedFolder{"swarm-cli-seed"};
+  testkit::TSwarmSeeder FSeeder{FSeedFolder.Path()};
+};
+
+TEST_F(SwarmCli, SavesTheTorrentOfTheLinksPeer) {
+  const TRun run = Run({"download", "--service", "5", FSeeder.Magnet()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const fs::path saved = FFolder / "Torrent" / (FSeeder.InfoHashHex() + ".torrent");
+  EXPECT_EQ(run.Out, saved.string() + "\n");
+  TluTorrentFile torrent;
+  ASSERT_TRUE(torrent.LoadFromBytes(FFolder.Read(saved)));
+  EXPECT_EQ(lu::ToUtf8(torrent.InfoHask()), FSeeder.InfoHashUpper());
+  // Not a terminal: the statistics line, last of all at the end.
+  EXPECT_NE(run.Err.find("找到节点: 1 "), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("用时: 00:0"), std::string::npos) << run.Err;
+  EXPECT_EQ(Names().size(), 1u);
+}
+
+TEST_F(SwarmCli, EndsAtTheTimeLimitOfConfigIni) {
+  const TRun run = Run({"download", "--service", "5",
+                        std::string("magnet:?xt=urn:btih:") + kUnknownHash + "&" + FSeeder.PeerParameter()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(
+      run.Err.find("quillon-cli download: 从种子库 - DHT 网络 下载种子失败, 2 秒内没有节点发送这个种子. "
+                   "(no peer sent the torrent within 2 s ("),
+      std::string::npos)
+      << run.Err;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(SwarmCli, RefusesABadLinkAndAMissingFolder) {
+  const TRun bad = Run({"download", "--service", "5", "magnet:?xt=urn:btih:xyz"});
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_NE(bad.Err.find("quillon-cli download: 磁力链接不正确."), std::string::npos) << bad.Err;
+  const TRun missing =
+      Run({"download", "--service", "5", "--dir", (FFolder / "nope").string(), FSeeder.Magnet()});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_NE(missing.Err.find("保持路径不正确."), std::string::npos) << missing.Err;
+  const TRun usage = Run({"download", "--service", "6", FSeeder.Magnet()});
+  EXPECT_EQ(usage.ExitCode, 2);
+  EXPECT_NE(usage.Err.find("the service must be a number from 0 to 5"), std::string::npos) << usage.Err;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(SwarmCli, InterruptCancelsAndRemovesTheTemporaryFile) {
+  FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=60\n");
+  const std::string program = (FFolder / "quillon-cli").string();
+  const std::string magnet = std::string("magnet:?xt=urn:btih:") + kUnknownHash;
+  const std::string err = (FScratch / "err.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    execl(program.c_str(), program.c_str(), "download", "--service", "5", magnet.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (Names().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Names().size(), 1u) << "the temporary file";
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(e2e::ReadAll(err).find("quillon-cli download: cancelled"), std::string::npos)
+      << e2e::ReadAll(err);
+  EXPECT_TRUE(Names().empty());
+}
+
+} // namespace
