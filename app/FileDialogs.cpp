@@ -90,3 +90,16 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
 }
+
+QString GetExistingFolder(QWidget* parent, const QString& caption, const QString& startFolder) {
+  if (std::optional<QString> answer = SeamAnswer(parent, caption, QString(), QString()))
+    return *answer;
+  QFileDialog dialog(parent, caption, startFolder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  const QStringList folders = dialog.selectedFiles();
+  return folders.isEmpty() ? QString() : folders.front();
+}

@@ -43,3 +43,7 @@ public:
 /// text when the user cancels. A name typed without an extension gets `defaultSuffix` from the dialog.
 [[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                       const QString& defaultSuffix);
+
+/// Asks for an existing folder, modal to `parent`, starting in `startFolder`. Returns it, or an empty text
+/// when the user cancels.
+[[nodiscard]] QString GetExistingFolder(QWidget* parent, const QString& caption, const QString& startFolder);

@@ -1,0 +1,696 @@
+// The download dialog against the fixture site's cache services, driven as a user meets it: the real
+// dialog is shown modally, the service picked in its list, "下载", "取消" and the close button clicked;
+// message boxes are answered through their seam.
+
+#include "torrent/DownloadForm.h"
+#include "AppTestKit.h"
+#include "CacheSiteCatalogue.h"
+#include "FileDialogs.h"
+#include "FixtureSite.h"
+#include "LuDialogs.h"
+#include "LuIniFile.h"
+#include "LuUtf8.h"
+#include "MessageBoxSeam.h"
+#include "PluginItems.h"
+#include "search/SearchResultModel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Texts in failure messages as text, not as code units.
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using testkit::WaitFor;
+
+constexpr std::string_view kMagnetPrefix = "magnet:?xt=urn:btih:";
+const std::string kMultiHash = kCacheTorrents[1].InfoHash; // tr-multi.torrent
+
+std::string Magnet(std::string_view hash) {
+  return std::string(kMagnetPrefix) + std::string(hash);
+}
+
+QString Q(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+struct TEnvOptions {
+  /// Cache4's host; empty: the fixture site like the others.
+  std::string Cache4;
+  /// Another folder than the program folder's Torrent/ (which the dialog proposes) is made: none.
+  bool MakeTorrentFolder = true;
+};
+
+/// A program folder with Config.ini pointing every cache service at the fixture site, a result model with
+/// one group row, and the download dialog as a child of a main window.
+class TDownloadEnv {
+public:
+  explicit TDownloadEnv(const TEnvOptions& options = {}) : Folder("quillon-download") {
+    TluMessageBoxSeam::Reset();
+    TluMessageBoxSeam::Enable(true);
+    TFileDialogSeam::Reset();
+    TFileDialogSeam::Enable(true);
+    InstallCacheSites(Site);
+    if (options.MakeTorrentFolder)
+      Folder.MakeFolder("Torrent");
+    Host = "127.0.0.1:" + std::to_string(Site.Port());
+    std::string config = "[Hosts]\n";
+    for (int i = 0; i < kCacheServiceCount; ++i)
+      config += "Cache" + std::to_string(i) + "=" +
+                (i == 4 && !options.Cache4.empty() ? options.Cache4 : Host) + "\n";
+    Folder.Write("Config.ini", config);
+    Config = std::make_unique<TluIniFile>(Folder / "Config.ini");
+    Context = std::make_unique<TAppContext>(TAppContext{
+        .PluginItems = Items,
+        .ConfigIni = *Config,
+        .MessageBox = Box,
+        .Options = Options,
+        .Hosts = THosts::Defaults(),
+        .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
+        .PlaySound = [this](int index) { Sounds.push_back(index); },
+        .Icon16 = [](int) { return QIcon(); },
+    });
+    Window = std::make_unique<QMainWindow>();
+    Model = new TSearchResultModel([](int) { return QIcon(); }, Window.get());
+    Form = new TDownloadForm(*Context, Window.get());
+    Group = Model->AddGroup(QStringLiteral("测试 1"), 0);
+  }
+
+  ~TDownloadEnv() {
+    Window.reset();
+    TluMessageBoxSeam::Reset();
+    TFileDialogSeam::Reset();
+  }
+  TDownloadEnv(const TDownloadEnv&) = delete;
+  TDownloadEnv& operator=(const TDownloadEnv&) = delete;
+
+  /// A hit row under the group row with the magnet link `magnet`.
+  TNodeHandle AddHit(const std::string& magnet, std::string_view name = "video") {
+    TSearchResultTag tag{};
+    tag.Magnet.Assign(magnet);
+    tag.Video.Assign(name);
+    return Model->AddHit(Group, tag, "engine", "home", 0);
+  }
+
+  /// Shows the dialog for `node` and runs `steps` inside its modal loop, as the user's actions; a dialog
+  /// the steps leave open is closed with the window's close button. Returns the outcome.
+  int Show(TNodeHandle node, const std::function<void()>& steps) {
+    bool ran = false;
+    QTimer::singleShot(0, Form, [&] {
+      EXPECT_TRUE(Form->isVisible());
+      steps();
+      ran = true;
+      if (Form->isVisible())
+        Form->close();
+    });
+    const int outcome = Form->ShowTorrentDownload(*Model, node);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(Form->isVisible());
+    return outcome;
+  }
+
+  /// Picks service `position` in the list with the keyboard, from the top.
+  void ChooseService(int position) const {
+    Form->cb_TorrentLib->setFocus();
+    QTest::keyClick(Form->cb_TorrentLib, Qt::Key_Home);
+    for (int i = 0; i < position; ++i)
+      QTest::keyClick(Form->cb_TorrentLib, Qt::Key_Down);
+    ASSERT_EQ(Form->cb_TorrentLib->currentIndex(), position);
+  }
+  void ClickDownload() const { QTest::mouseClick(Form->Btn_Download, Qt::LeftButton); }
+  void ClickCancel() const { QTest::mouseClick(Form->Btn_Cancel, Qt::LeftButton); }
+  /// Types `folder` into the emptied folder field and leaves it.
+  void TypeFolder(const QString& folder) const {
+    Form->Edit_Path->setFocus();
+    Form->Edit_Path->selectAll();
+    QTest::keyClick(Form->Edit_Path, Qt::Key_Backspace);
+    QTest::keyClicks(Form->Edit_Path, folder);
+    QTest::keyClick(Form->Edit_Path, Qt::Key_Tab);
+  }
+  /// Waits until the transfer has ended.
+  [[nodiscard]] bool WaitIdle(int timeoutMs = 10000) const {
+    return WaitFor([this] { return !Form->Downloader().Running(); }, timeoutMs);
+  }
+
+  /// The boxes shown since the last call, as "kind: text".
+  [[nodiscard]] static QStringList Boxes() {
+    QStringList boxes;
+    for (const TluShownBox& box : TluMessageBoxSeam::TakeShown())
+      boxes << box.Kind + QStringLiteral(": ") + box.Text;
+    return boxes;
+  }
+  /// Waits for the boxes a handler shows after its event has returned.
+  [[nodiscard]] static QStringList WaitBoxes(int count) {
+    QStringList boxes;
+    WaitFor([&] {
+      boxes << Boxes();
+      return boxes.size() >= count;
+    });
+    QTest::qWait(20);
+    boxes << Boxes();
+    return boxes;
+  }
+
+  /// The names in Torrent/, hidden ones (a partial file) too.
+  [[nodiscard]] std::vector<std::string> TorrentFolderNames() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder / "Torrent", ignored))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  [[nodiscard]] std::filesystem::path TorrentPath(std::string_view hash) const {
+    return Folder / "Torrent" / (std::string(hash) + ".torrent");
+  }
+  /// The decoded paths the site was asked for, in order.
+  [[nodiscard]] std::vector<std::string> Requested() const {
+    std::vector<std::string> paths;
+    for (const TFixtureRequest& request : Site.Requests())
+      paths.push_back(request.Path);
+    return paths;
+  }
+
+  TFixtureSite Site;
+  testkit::TTempFolder Folder;
+  std::string Host;
+  TPluginItems Items;
+  std::unique_ptr<TluIniFile> Config;
+  TluMessageBox Box;
+  TRunningOptions Options;
+  std::unique_ptr<TAppContext> Context;
+  std::vector<int> Sounds;
+  std::unique_ptr<QMainWindow> Window;
+  TSearchResultModel* Model = nullptr;
+  TDownloadForm* Form = nullptr;
+  TNodeHandle Group = 0;
+};
+
+// --- the window ------------------------------------------------------------------------------------------
+
+TEST(Download, DialogShowsItsControlsAndResetsThemEachTime) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  TDownloadForm& form = *env.Form;
+  const QString torrentFolder = QString::fromStdString((env.Folder / "Torrent").string());
+
+  env.Show(hit, [&] {
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("种子下载"));
+    EXPECT_EQ(form.size(), QSize(377, 137));
+    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("磁力: "));
+    EXPECT_EQ(form.sLabel3->text(), QStringLiteral("路径: "));
+    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("库: "));
+    EXPECT_EQ(form.sLabel1->pos(), QPoint(8, 8));
+    EXPECT_EQ(form.sLabel3->pos(), QPoint(8, 33));
+    EXPECT_EQ(form.sLabel2->pos(), QPoint(20, 63));
+    EXPECT_EQ(form.Edit_ShowMagnet->text(), Q(Magnet(kMultiHash)));
+    EXPECT_TRUE(form.Edit_ShowMagnet->isReadOnly());
+    EXPECT_EQ(form.Edit_ShowMagnet->geometry(), QRect(45, 6, 324, 21));
+    EXPECT_EQ(form.Edit_Path->geometry(), QRect(45, 33, 324, 21));
+    EXPECT_EQ(form.cb_TorrentLib->geometry(), QRect(45, 60, 176, 21));
+    EXPECT_EQ(form.Btn_Download->geometry(), QRect(227, 60, 68, 21));
+    EXPECT_EQ(form.Btn_Cancel->geometry(), QRect(301, 60, 68, 21));
+    EXPECT_EQ(form.ProgressBar->geometry(), QRect(8, 113, 361, 16));
+    EXPECT_EQ(form.Lab_DownloadInfo->x(), 45);
+    EXPECT_EQ(form.Lab_DownloadInfo->y(), 90);
+    EXPECT_EQ(form.Btn_Download->text(), QStringLiteral("下载"));
+    EXPECT_EQ(form.Btn_Cancel->text(), QStringLiteral("取消"));
+    // The folder beside the program without its final '/'; the five services by host, the first chosen.
+    EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
+    ASSERT_EQ(form.cb_TorrentLib->count(), 5);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(form.cb_TorrentLib->itemText(i), Q(env.Host));
+    EXPECT_FALSE(form.cb_TorrentLib->isEditable());
+    EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
+    EXPECT_TRUE(form.Lab_DownloadInfo->text().isEmpty());
+    EXPECT_EQ(form.ProgressBar->value(), 0);
+    EXPECT_TRUE(form.Btn_Download->isEnabled());
+
+    env.ChooseService(3);
+    env.TypeFolder(QStringLiteral("/"));
+  });
+
+  // The next showing starts afresh: folder and service reset.
+  env.Show(hit, [&] {
+    EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
+    EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
+  });
+  EXPECT_TRUE(env.Requested().empty());
+}
+
+TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
+  TDownloadEnv env;
+  for (const std::u16string& host : env.Form->CacheHosts())
+    EXPECT_EQ(host, lu::FromUtf8(env.Host));
+
+  // Without [Hosts] the list shows the program's own five.
+  env.Folder.Write("Config.ini", "");
+  TluIniFile empty(env.Folder / "Config.ini");
+  TAppContext bare = *env.Context;
+  TAppContext context{.PluginItems = bare.PluginItems,
+                      .ConfigIni = empty,
+                      .MessageBox = bare.MessageBox,
+                      .Options = bare.Options,
+                      .Hosts = bare.Hosts,
+                      .ProgramFolder = bare.ProgramFolder,
+                      .PlaySound = {},
+                      .Icon16 = {}};
+  TDownloadForm defaults(context, env.Window.get());
+  ASSERT_EQ(defaults.cb_TorrentLib->count(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(defaults.cb_TorrentLib->itemText(i),
+              QString::fromStdU16String(DefaultCacheHosts()[static_cast<std::size_t>(i)]));
+}
+
+TEST(Download, RowWithoutRecordIsNotShown) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  ASSERT_TRUE(env.Model->DeleteRow(hit));
+  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), kDownloadOutcomeNoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), kDownloadOutcomeNoRecord);
+  EXPECT_FALSE(env.Form->isVisible());
+}
+
+// --- downloads ---------------------------------------------------------------------------------------
+
+struct TSuccessCase {
+  const char* Name;
+  int Service = 0;
+  std::string Hash;         ///< as the link holds it
+  std::string ExpectedPath; ///< what the service is asked for
+  const char* TorrentFile;  ///< tests/data file the service sends
+};
+
+class DownloadSuccess : public ::testing::TestWithParam<TSuccessCase> {};
+
+TEST_P(DownloadSuccess, SavesTheTorrentAndRecordsItInItsRow) {
+  const TSuccessCase& c = GetParam();
+  TDownloadEnv env;
+  const TNodeHandle other = env.AddHit(Magnet(kCacheTorrents[0].InfoHash), "other");
+  const TNodeHandle hit = env.AddHit(Magnet(c.Hash));
+
+  const int outcome = env.Show(hit, [&] {
+    env.ChooseService(c.Service);
+    env.ClickDownload();
+    EXPECT_FALSE(env.Form->Btn_Download->isEnabled());
+    EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
+  });
+
+  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  const std::filesystem::path saved = env.TorrentPath(c.Hash);
+  EXPECT_EQ(env.Folder.Read(saved), FixtureTorrentBytes(c.TorrentFile));
+  EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{saved.filename().string()});
+  EXPECT_EQ(env.Model->TorrentFile(hit), QString::fromStdString(saved.string()));
+  EXPECT_EQ(Q(env.Model->Record(hit)->TorrentFile.View()), QString::fromStdString(saved.string()));
+  EXPECT_TRUE(env.Model->TorrentFile(other).isEmpty());
+  EXPECT_EQ(env.Sounds, std::vector<int>{1});
+  EXPECT_TRUE(env.Boxes().isEmpty());
+  ASSERT_FALSE(env.Requested().empty());
+  EXPECT_EQ(env.Requested().front(), c.ExpectedPath);
+  EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadSuccess,
+    ::testing::Values(TSuccessCase{.Name = "Service0",
+                                   .Service = 0,
+                                   .Hash = kMultiHash,
+                                   .ExpectedPath = "/4F/88/" + kMultiHash + ".torrent",
+                                   .TorrentFile = "tr-multi.torrent"},
+                      TSuccessCase{.Name = "Service1",
+                                   .Service = 1,
+                                   .Hash = kMultiHash,
+                                   .ExpectedPath = "/" + kMultiHash + ".torrent",
+                                   .TorrentFile = "tr-multi.torrent"},
+                      TSuccessCase{
+                          .Name = "Service4LowerCaseKept",
+                          .Service = 4,
+                          .Hash = "db62571353ed9793f2edd6ad8c6350ac42e794ff",
+                          .ExpectedPath = "/torrent/db62571353ed9793f2edd6ad8c6350ac42e794ff.torrent",
+                          .TorrentFile = "tr-utf8.torrent"},
+                      // The same 20 bytes as tr-deep's hash, in base32.
+                      TSuccessCase{.Name = "Service2Base32",
+                                   .Service = 2,
+                                   .Hash = "MLXHBLDIZEFGOJBVHAWWC3D5S3ZWBXEN",
+                                   .ExpectedPath = "/torrent/MLXHBLDIZEFGOJBVHAWWC3D5S3ZWBXEN.torrent",
+                                   .TorrentFile = "tr-deep.torrent"}),
+    [](const ::testing::TestParamInfo<TSuccessCase>& info) { return std::string(info.param.Name); });
+
+struct TFailureCase {
+  const char* Name;
+  std::string Hash;
+  const char* Warning; ///< how the warning box's first line ends
+  const char* Reason;  ///< what its second line holds
+};
+
+class DownloadFailure : public ::testing::TestWithParam<TFailureCase> {};
+
+TEST_P(DownloadFailure, WarnsKeepsTheDialogOpenAndLeavesNothing) {
+  const TFailureCase& c = GetParam();
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(c.Hash));
+  // A good file of the same name is never replaced by a failure.
+  env.Folder.Write(env.TorrentPath(c.Hash), "old");
+
+  QStringList boxes;
+  const int outcome = env.Show(hit, [&] {
+    env.ClickDownload();
+    ASSERT_TRUE(env.WaitIdle());
+    boxes = env.WaitBoxes(1);
+    EXPECT_TRUE(env.Form->isVisible());
+    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+    EXPECT_TRUE(env.Form->Lab_DownloadInfo->text().isEmpty());
+    EXPECT_EQ(env.Form->ProgressBar->value(), 0);
+  });
+
+  EXPECT_EQ(outcome, kDownloadOutcomeFailed);
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+  const QStringList lines = boxes.front().split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.front(), QStringLiteral("warning: 从种子库 - ") + Q(env.Host) + Q(c.Warning));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].contains(Q(c.Reason))) << lines[1].toStdString();
+  EXPECT_EQ(env.Sounds, std::vector<int>{3});
+  EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
+  EXPECT_EQ(env.Folder.Read(env.TorrentPath(c.Hash)), "old");
+  EXPECT_EQ(env.TorrentFolderNames().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFailure,
+                         ::testing::Values(TFailureCase{.Name = "NotFound",
+                                                        .Hash = "ABCDEF0123456789ABCDEF0123456789ABCDEF01",
+                                                        .Warning = " 下载种子失败 Error = 404",
+                                                        .Reason = "404"},
+                                           TFailureCase{.Name = "HtmlPageWith200",
+                                                        .Hash = std::string(kCacheHtmlHash),
+                                                        .Warning = " 下载种子失败, 种子库没有发送这个种子.",
+                                                        .Reason = "HTML page"},
+                                           TFailureCase{.Name = "AnotherTorrent",
+                                                        .Hash = std::string(kCacheWrongHash),
+                                                        .Warning = " 下载种子失败, 种子库没有发送这个种子.",
+                                                        .Reason = "info hash"}),
+                         [](const ::testing::TestParamInfo<TFailureCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST(Download, FailedServiceThenAnotherSucceeds) {
+  // Nothing listens on port 1: the fifth service refuses the connection.
+  TDownloadEnv env({.Cache4 = "127.0.0.1:1"});
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+
+  QStringList boxes;
+  const int outcome = env.Show(hit, [&] {
+    env.ChooseService(4);
+    env.ClickDownload();
+    ASSERT_TRUE(env.WaitIdle());
+    boxes = env.WaitBoxes(1);
+    ASSERT_TRUE(env.Form->Btn_Download->isEnabled());
+    env.ChooseService(0);
+    env.ClickDownload();
+    EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
+  });
+
+  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  ASSERT_EQ(boxes.size(), 1);
+  // The transport failure's code and curl's reason.
+  EXPECT_TRUE(
+      boxes.front().startsWith(QStringLiteral("warning: 从种子库 - 127.0.0.1:1 下载种子失败 Error = -7\r\n")))
+      << boxes.front().toStdString();
+  EXPECT_EQ(env.Sounds, (std::vector<int>{3, 1}));
+  EXPECT_FALSE(env.Model->TorrentFile(hit).isEmpty());
+}
+
+// --- refusals and starts that fail ---------------------------------------------------------------------
+
+struct TRefusalCase {
+  const char* Name;
+  std::string Magnet;
+  bool MissingFolder = false;
+  const char* Box;
+};
+
+class DownloadRefusal : public ::testing::TestWithParam<TRefusalCase> {};
+
+TEST_P(DownloadRefusal, RefusesBeforeAnythingIsCreatedOrFetched) {
+  const TRefusalCase& c = GetParam();
+  TDownloadEnv env({.Cache4 = {}, .MakeTorrentFolder = !c.MissingFolder});
+  const TNodeHandle hit = env.AddHit(c.Magnet);
+
+  const int outcome = env.Show(hit, [&] {
+    env.ClickDownload();
+    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+    EXPECT_FALSE(env.Form->Downloader().Running());
+  });
+
+  EXPECT_EQ(env.Boxes(), QStringList{QStringLiteral("error: ") + Q(c.Box)});
+  // Nothing happened: closing reports the showing's "cancelled".
+  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_TRUE(env.Requested().empty());
+  EXPECT_TRUE(env.TorrentFolderNames().empty());
+  EXPECT_FALSE(std::filesystem::exists(env.Folder / "etc"));
+  EXPECT_TRUE(env.Sounds.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadRefusal,
+    ::testing::Values(TRefusalCase{.Name = "EmptyMagnet", .Magnet = "", .Box = "连接地址不能为空."},
+                      TRefusalCase{.Name = "MissingFolder",
+                                   .Magnet = Magnet(kMultiHash),
+                                   .MissingFolder = true,
+                                   .Box = "保持路径不正确."},
+                      TRefusalCase{.Name = "HashClimbsOutOfTheFolder",
+                                   .Magnet = Magnet("../../etc/passwd%2F0123456789abcdef0123"),
+                                   .Box = "磁力链接不正确."},
+                      TRefusalCase{
+                          .Name = "HashTooShort", .Magnet = Magnet("ABCDEF"), .Box = "磁力链接不正确."},
+                      TRefusalCase{.Name = "NotAMagnetLink",
+                                   .Magnet = "http://example.com/" + kMultiHash,
+                                   .Box = "磁力链接不正确."}),
+    [](const ::testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
+
+TEST(Download, StartThatFailsNamesTheReasonAndEnablesDownloadAgain) {
+  // As root nothing is read-only: a folder where the file is to go makes the start fail instead.
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  std::filesystem::create_directories(env.TorrentPath(kMultiHash));
+
+  const int outcome = env.Show(hit, [&] {
+    env.ClickDownload();
+    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+  });
+
+  const QStringList boxes = env.Boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("error: 创建种子文件失败.\r\n")))
+      << boxes.front().toStdString();
+  EXPECT_TRUE(boxes.front().contains(QStringLiteral("is a folder")));
+  EXPECT_EQ(outcome, kDownloadOutcomeFailed);
+  EXPECT_TRUE(env.Requested().empty());
+  EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{kMultiHash + ".torrent"});
+  EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
+}
+
+TEST(Download, FolderTypedWithOrWithoutItsFinalSlash) {
+  for (const char* suffix : {"", "/"}) {
+    TDownloadEnv env;
+    const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+    const std::filesystem::path other = env.Folder.MakeFolder("elsewhere");
+    const int outcome = env.Show(hit, [&] {
+      env.TypeFolder(QString::fromStdString(other.string()) + QString::fromLatin1(suffix));
+      env.ClickDownload();
+      EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
+    });
+    EXPECT_EQ(outcome, kDownloadOutcomeDone);
+    EXPECT_EQ(env.Model->TorrentFile(hit),
+              QString::fromStdString((other / (kMultiHash + ".torrent")).string()));
+  }
+}
+
+TEST(Download, BrowseButtonPutsTheChosenFolderInTheField) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  const std::filesystem::path chosen = env.Folder.MakeFolder("chosen");
+  env.Show(hit, [&] {
+    TFileDialogSeam::QueueFileName(QString::fromStdString(chosen.string()) + u'/');
+    env.Form->Btn_Browse->trigger();
+    EXPECT_EQ(env.Form->Edit_Path->text(), QString::fromStdString(chosen.string()));
+    // Cancelling the folder dialog keeps the field.
+    env.Form->Btn_Browse->trigger();
+    EXPECT_EQ(env.Form->Edit_Path->text(), QString::fromStdString(chosen.string()));
+  });
+  EXPECT_EQ(TFileDialogSeam::TakeShown().size(), 2u);
+}
+
+// --- cancel, close, and a row that goes ------------------------------------------------------------------
+
+TEST(Download, CancelDuringATransferEndsItAsCancelled) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kCacheSlowHash));
+
+  const int outcome = env.Show(hit, [&] {
+    env.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return env.Form->Downloader().Downloader().TotalCount() > 0; }));
+    ASSERT_TRUE(env.Form->Downloader().Running());
+    env.ClickCancel();
+    // Aborted at once, and the dialog stays open for another try.
+    EXPECT_FALSE(env.Form->Downloader().Running());
+    EXPECT_TRUE(env.Form->isVisible());
+    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+    EXPECT_TRUE(env.Form->Lab_DownloadInfo->text().isEmpty());
+    QTest::qWait(50);
+  });
+
+  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_TRUE(env.Boxes().isEmpty());
+  EXPECT_TRUE(env.Sounds.empty());
+  EXPECT_TRUE(env.TorrentFolderNames().empty());
+  EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
+}
+
+TEST(Download, CancelWithoutATransferOnlySetsTheOutcome) {
+  TDownloadEnv env({.Cache4 = "127.0.0.1:1"});
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  // A failed try, then "取消": the showing ends as cancelled, not as failed.
+  const int outcome = env.Show(hit, [&] {
+    env.ChooseService(4);
+    env.ClickDownload();
+    ASSERT_TRUE(env.WaitIdle());
+    (void)env.WaitBoxes(1);
+    env.ClickCancel();
+    EXPECT_TRUE(env.Form->isVisible());
+  });
+  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+}
+
+TEST(Download, ClosingDuringATransferAbortsItAndWaits) {
+  for (const std::string_view hash : {kCacheSlowHash, kCacheHangHash}) {
+    TDownloadEnv env;
+    const TNodeHandle hit = env.AddHit(Magnet(hash));
+    const int outcome = env.Show(hit, [&] {
+      env.ClickDownload();
+      ASSERT_TRUE(WaitFor([&] { return env.Form->Downloader().Downloader().TotalCount() > 0; }));
+      // The window's close button.
+      env.Form->close();
+      EXPECT_FALSE(env.Form->Downloader().Running());
+      EXPECT_TRUE(env.TorrentFolderNames().empty());
+    });
+    EXPECT_EQ(outcome, kDownloadOutcomeCancelled) << hash;
+    QTest::qWait(50);
+    EXPECT_TRUE(env.Boxes().isEmpty()) << hash;
+    EXPECT_TRUE(env.Sounds.empty()) << hash;
+    EXPECT_TRUE(env.TorrentFolderNames().empty()) << hash;
+  }
+}
+
+TEST(Download, EscapeDuringATransferAbortsItToo) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kCacheSlowHash));
+  const int outcome = env.Show(hit, [&] {
+    env.ClickDownload();
+    ASSERT_TRUE(env.Form->Downloader().Running());
+    QTest::keyClick(env.Form, Qt::Key_Escape);
+    EXPECT_FALSE(env.Form->isVisible());
+  });
+  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_TRUE(env.TorrentFolderNames().empty());
+}
+
+// tr-multi.torrent's bytes at a few hundred bytes a second with their length: a transfer long enough to
+// watch, that ends well.
+void AddSlowGoodAnswer(TDownloadEnv& env) {
+  env.Site.AddRoute("/torrent/" + kMultiHash + ".torrent", [](const TFixtureRequest& request) {
+    TFixtureResponse answer = RangeAnswer(request, FixtureTorrentBytes("tr-multi.torrent"));
+    answer.RateBytesPerSecond = 300;
+    return answer;
+  });
+}
+
+TEST(Download, StatisticsLineFollowsTheTransfer) {
+  TDownloadEnv env;
+  AddSlowGoodAnswer(env);
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  const std::int64_t length = static_cast<std::int64_t>(FixtureTorrentBytes("tr-multi.torrent").size());
+
+  QString line;
+  int maximum = 0;
+  int value = 0;
+  const int outcome = env.Show(hit, [&] {
+    env.ChooseService(2);
+    env.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] {
+      const auto received = env.Form->Downloader().Downloader().TotalCount();
+      return received > 0 && received < length && !env.Form->Lab_DownloadInfo->text().isEmpty();
+    }));
+    line = env.Form->Lab_DownloadInfo->text();
+    maximum = env.Form->ProgressBar->maximum();
+    value = env.Form->ProgressBar->value();
+    EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
+  });
+
+  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^大小: 448已完成: \\d+用时: 00:0\\d$")).match(line).hasMatch())
+      << line.toStdString();
+  EXPECT_EQ(maximum, length);
+  EXPECT_GT(value, 0);
+  EXPECT_LT(value, length);
+}
+
+TEST(Download, RowDeletedDuringTheTransferIsNotWritten) {
+  TDownloadEnv env;
+  AddSlowGoodAnswer(env);
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  const TNodeHandle other = env.AddHit(Magnet(kCacheTorrents[0].InfoHash), "other");
+
+  const int outcome = env.Show(hit, [&] {
+    env.ChooseService(3);
+    env.ClickDownload();
+    ASSERT_TRUE(env.Form->Downloader().Running());
+    ASSERT_TRUE(env.Model->DeleteRow(hit));
+    EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
+  });
+
+  // The download itself succeeded; only the row is gone, and no other row took its path.
+  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_TRUE(std::filesystem::is_regular_file(env.TorrentPath(kMultiHash)));
+  EXPECT_EQ(env.Model->Record(hit), nullptr);
+  EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
+  EXPECT_TRUE(env.Model->TorrentFile(other).isEmpty());
+  EXPECT_EQ(env.Sounds, std::vector<int>{1});
+}
+
+TEST(Download, DestroyingTheDialogDuringATransferLeavesNoPartialFile) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kCacheSlowHash));
+  env.Show(hit, [&] {
+    env.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return env.Form->Downloader().Downloader().TotalCount() > 0; }));
+    EXPECT_EQ(env.TorrentFolderNames().size(), 1u); // the partial file
+    // Hidden without closing, as the program's end takes its windows away.
+    env.Form->hide();
+  });
+  ASSERT_TRUE(env.Form->Downloader().Running());
+  delete env.Form;
+  env.Form = nullptr;
+  EXPECT_TRUE(env.TorrentFolderNames().empty());
+  QTest::qWait(20);
+}
+
+} // namespace

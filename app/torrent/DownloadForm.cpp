@@ -1,0 +1,273 @@
+#include "DownloadForm.h"
+
+#include "FileDialogs.h"
+#include "LuDialogs.h"
+#include "LuUtf8.h"
+#include "search/SearchResultModel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kCaption = QStringLiteral("种子下载");
+const QString kFolderHint = QStringLiteral("保持路径不正确.");
+
+QString FromU16(const std::u16string& text) {
+  return QString::fromStdU16String(text);
+}
+
+// The folder edit's text without its final '/' (the root stays "/"), as the dialog shows a folder.
+QString WithoutFinalSlash(QString folder) {
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  return folder;
+}
+
+int ProgressValue(std::int64_t bytes) {
+  return static_cast<int>(std::clamp<std::int64_t>(bytes, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      FContext(context), FHosts(ReadCacheHosts(context.ConfigIni)), FDriver(FDownloader.Downloader()) {
+  setObjectName(QStringLiteral("DownloadForm"));
+  setWindowTitle(kCaption);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  const auto label = [this](const char* name, const QString& text, int x, int y) {
+    auto* control = new QLabel(text, this);
+    control->setObjectName(QString::fromLatin1(name));
+    control->move(x, y);
+    control->adjustSize();
+    return control;
+  };
+  sLabel1 = label("sLabel1", QStringLiteral("磁力: "), 8, 8);
+  sLabel3 = label("sLabel3", QStringLiteral("路径: "), 8, 33);
+  sLabel2 = label("sLabel2", QStringLiteral("库: "), 20, 63);
+
+  Edit_ShowMagnet = new QLineEdit(this);
+  Edit_ShowMagnet->setObjectName(QStringLiteral("Edit_ShowMagnet"));
+  Edit_ShowMagnet->setReadOnly(true);
+  Edit_ShowMagnet->setGeometry(45, 6, 324, 21);
+
+  Edit_Path = new QLineEdit(this);
+  Edit_Path->setObjectName(QStringLiteral("Edit_Path"));
+  Edit_Path->setGeometry(45, 33, 324, 21);
+  Btn_Browse =
+      Edit_Path->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+  Btn_Browse->setObjectName(QStringLiteral("Btn_Browse"));
+  connect(Btn_Browse, &QAction::triggered, this, [this] { Btn_BrowseClick(); });
+  connect(Edit_Path, &QLineEdit::editingFinished, this, [this] { Edit_PathExit(); });
+  connect(Edit_Path, &QLineEdit::textEdited, this, [this] {
+    Edit_Path->setPalette(QPalette());
+    Edit_Path->setToolTip(QString());
+  });
+
+  cb_TorrentLib = new QComboBox(this);
+  cb_TorrentLib->setObjectName(QStringLiteral("cb_TorrentLib"));
+  cb_TorrentLib->setEditable(false);
+  cb_TorrentLib->setGeometry(45, 60, 176, 21);
+  for (const std::u16string& host : FHosts)
+    cb_TorrentLib->addItem(FromU16(host));
+
+  Btn_Download = new QPushButton(QStringLiteral("下载"), this);
+  Btn_Download->setObjectName(QStringLiteral("Btn_Download"));
+  Btn_Download->setGeometry(227, 60, 68, 21);
+  connect(Btn_Download, &QPushButton::clicked, this, [this] { Btn_DownloadClick(); });
+
+  Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
+  Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+  Btn_Cancel->setGeometry(301, 60, 68, 21);
+  Btn_Cancel->setAutoDefault(false);
+  connect(Btn_Cancel, &QPushButton::clicked, this, [this] { Btn_CancelClick(); });
+
+  Lab_DownloadInfo = new QLabel(this);
+  Lab_DownloadInfo->setObjectName(QStringLiteral("Lab_DownloadInfo"));
+  Lab_DownloadInfo->setTextFormat(Qt::PlainText);
+  Lab_DownloadInfo->setAlignment(Qt::AlignCenter);
+  Lab_DownloadInfo->setGeometry(45, 90, 324, 17);
+
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setGeometry(8, 113, 361, 16);
+  ProgressBar->setTextVisible(false);
+  ResetProgress();
+
+  FDownloader.OnShowStats = [this] { DownloaderShowStats(); };
+  FDownloader.OnDone = [this](const TTorrentDownloadResult& result) { DownloaderRequestDone(result); };
+}
+
+TDownloadForm::~TDownloadForm() {
+  FDownloader.OnShowStats = nullptr;
+  FDownloader.OnDone = nullptr;
+}
+
+int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
+  const TSearchResultNode* record = rows.Record(node);
+  if (record == nullptr)
+    return kDownloadOutcomeNoRecord;
+  const std::string_view magnet = record->ResultTag.Magnet.View();
+  Edit_ShowMagnet->setText(QString::fromUtf8(magnet.data(), static_cast<qsizetype>(magnet.size())));
+  Edit_ShowMagnet->setCursorPosition(0);
+  // Every showing starts as "cancelled": closing without a download must not read as one that finished.
+  FTag = kDownloadOutcomeCancelled;
+  FRows = &rows;
+  FNode = node;
+  exec();
+  FRows = nullptr;
+  FNode = 0;
+  return FTag;
+}
+
+void TDownloadForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TDownloadForm::FormShow() {
+  Edit_Path->setText(WithoutFinalSlash(FContext.ProgramFolder + QStringLiteral("Torrent/")));
+  Edit_Path->setPalette(QPalette());
+  Edit_Path->setToolTip(QString());
+  cb_TorrentLib->setCurrentIndex(0);
+  Lab_DownloadInfo->clear();
+  ResetProgress();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TDownloadForm::ResetProgress() {
+  // Maximum 0 would make the bar a busy indicator; an empty bar is what an idle dialog shows.
+  ProgressBar->setRange(0, 1);
+  ProgressBar->setValue(0);
+}
+
+void TDownloadForm::PlaySound(int index) {
+  if (FContext.PlaySound)
+    FContext.PlaySound(index);
+}
+
+void TDownloadForm::Btn_DownloadClick() {
+  if (FDownloader.Running())
+    return;
+  TTorrentDownloadRequest request;
+  request.Magnet = Edit_ShowMagnet->text().toStdU16String();
+  request.Folder = Edit_Path->text().toStdU16String();
+  request.Service = cb_TorrentLib->currentIndex();
+  request.Hosts = FHosts;
+
+  // One transfer at a time: the button stays disabled until the transfer reports its end.
+  Btn_Download->setEnabled(false);
+  const std::optional<TTorrentDownloadResult> refused = FDownloader.Start(request);
+  if (!refused) {
+    FTag = kDownloadOutcomeDone;
+    return;
+  }
+  Btn_Download->setEnabled(true);
+  QString text = FromU16(refused->Message);
+  if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
+    // Nothing was fetched, but the user asked for a download that did not happen.
+    FTag = kDownloadOutcomeFailed;
+    if (!refused->Reason.empty())
+      text += QStringLiteral("\r\n") + QString::fromStdString(refused->Reason);
+  }
+  FContext.MessageBox.ErrorDlg(text);
+}
+
+void TDownloadForm::Btn_CancelClick() {
+  FTag = kDownloadOutcomeCancelled;
+  FDownloader.Abort();
+}
+
+void TDownloadForm::done(int result) {
+  // Closing while a transfer runs cancels it; Abort() has ended it (and removed its temporary file) by
+  // the time it returns.
+  if (FDownloader.Running())
+    Btn_CancelClick();
+  QDialog::done(result);
+}
+
+void TDownloadForm::DownloaderShowStats() {
+  const TMultipartHttpDownloader& downloader = FDownloader.Downloader();
+  const std::int64_t length = downloader.ContentLength();
+  if (length > 0) {
+    if (ProgressBar->maximum() != ProgressValue(length))
+      ProgressBar->setRange(0, ProgressValue(length));
+    ProgressBar->setValue(ProgressValue(downloader.TotalCount()));
+  }
+  Lab_DownloadInfo->setText(
+      FromU16(DownloadStatsText(length, downloader.TotalCount(), downloader.ElapsedTime())));
+}
+
+void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) {
+  Lab_DownloadInfo->clear();
+  ResetProgress();
+  Btn_Download->setEnabled(true);
+
+  using TEnd = TTorrentDownloadResult::TEnd;
+  if (result.End == TEnd::Saved) {
+    PlaySound(1);
+    // The row the dialog was opened for, found again by its handle: the focus may have moved, and the
+    // row may be gone (a failed search removes its rows), in which case nothing is written.
+    if (FRows != nullptr && FNode != 0)
+      (void)FRows->SetTorrentFile(FNode, FromU16(result.Path));
+    FTag = kDownloadOutcomeDone;
+    accept();
+    return;
+  }
+  if (result.End == TEnd::Cancelled) {
+    FTag = kDownloadOutcomeCancelled;
+    return;
+  }
+
+  PlaySound(3);
+  FTag = kDownloadOutcomeFailed;
+  QString text = FromU16(result.Message);
+  if (!result.Reason.empty())
+    text += QStringLiteral("\r\n") + QString::fromStdString(result.Reason);
+  // After the downloader's event has returned: a box waits in an event loop of its own, and the
+  // downloader is still inside the call that raised this event.
+  QMetaObject::invokeMethod(
+      this, [this, text] { FContext.MessageBox.WarningDlg(text); }, Qt::QueuedConnection);
+}
+
+void TDownloadForm::Edit_PathExit() {
+  // A folder that does not exist is marked when the user leaves the field; "下载" refuses it anyway.
+  const QString folder = Edit_Path->text();
+  if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+    Edit_Path->setPalette(QPalette());
+    Edit_Path->setToolTip(QString());
+    return;
+  }
+  QPalette palette = Edit_Path->palette();
+  palette.setColor(QPalette::Text, Qt::red);
+  Edit_Path->setPalette(palette);
+  Edit_Path->setToolTip(kFolderHint);
+}
+
+void TDownloadForm::Btn_BrowseClick() {
+  const QString start = QFileInfo(Edit_Path->text()).isDir()
+                            ? Edit_Path->text()
+                            : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  const QString folder = GetExistingFolder(this, QStringLiteral("选择保存种子的文件夹"), start);
+  if (folder.isEmpty())
+    return;
+  Edit_Path->setText(WithoutFinalSlash(QDir::cleanPath(folder)));
+  Edit_PathExit();
+}

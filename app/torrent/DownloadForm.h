@@ -1,0 +1,98 @@
+#pragma once
+// The download dialog: fetches a result row's torrent from one of the five cache services into a folder,
+// shows the transfer's statistics, and records the saved file's path in the row it was opened for.
+//
+// The dialog lives as long as the main window and is reused for every download. ShowTorrentDownload
+// shows it modally and returns its outcome (the form's Tag): kDownloadOutcomeDone when the torrent was
+// saved, kDownloadOutcomeFailed when the last start or transfer failed, kDownloadOutcomeCancelled when the
+// user cancelled or closed it without a download, kDownloadOutcomeNoRecord when the row has no record.
+//
+// The transfer runs on the GUI thread's event loop (TDownloadDriver), so its statistics and completion
+// arrive here between other events and the handlers touch the controls directly.
+
+#include "AppContext.h"
+#include "DownloadDriver.h"
+#include "LuTorrentCache.h"
+#include "PublicConstTypeUnits.h"
+#include "TorrentDownload.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TSearchResultModel;
+
+/// ShowTorrentDownload's answer for a row without a record: the dialog was not shown.
+inline constexpr int kDownloadOutcomeNoRecord = -1;
+
+class TDownloadForm : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kClientWidth = 377;
+  static constexpr int kClientHeight = 137;
+
+  /// Reads the cache services' hosts from the context's Config.ini. The context must outlive the form.
+  /// Throws EluDownloader when libcurl cannot make its handles.
+  TDownloadForm(TAppContext& context, QWidget* parent);
+  /// A transfer still running is ended without any event and its temporary file removed.
+  ~TDownloadForm() override;
+
+  /// Shows the dialog modally for the hit row `node` of `rows` and returns the outcome when it closes
+  /// (see the top of this file). A saved torrent's full path is written into that row, found again by
+  /// its handle when the transfer ends; nothing is written when the row is gone by then. `rows` must
+  /// outlive the call.
+  int ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node);
+
+  /// The outcome of the current or latest showing.
+  [[nodiscard]] int Tag() const { return FTag; }
+  /// The download job; its downloader's values feed the statistics line.
+  [[nodiscard]] TTorrentDownload& Downloader() { return FDownloader; }
+  [[nodiscard]] const TCacheHosts& CacheHosts() const { return FHosts; }
+
+  /// "下载": starts a download of the magnet link into the folder from the selected service.
+  void Btn_DownloadClick();
+  /// "取消": the outcome becomes "cancelled" and a running transfer is aborted; the dialog stays open.
+  void Btn_CancelClick();
+
+  /// Ends the dialog; a transfer still running is aborted first (as "取消" does) and has ended when
+  /// this returns.
+  void done(int result) override;
+
+  QLabel* sLabel1 = nullptr;
+  QLineEdit* Edit_ShowMagnet = nullptr;
+  QLabel* sLabel3 = nullptr;
+  QLineEdit* Edit_Path = nullptr;
+  QAction* Btn_Browse = nullptr; ///< the folder edit's browse button
+  QLabel* sLabel2 = nullptr;
+  QComboBox* cb_TorrentLib = nullptr;
+  QPushButton* Btn_Download = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QLabel* Lab_DownloadInfo = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void FormShow();
+  void DownloaderShowStats();
+  void DownloaderRequestDone(const TTorrentDownloadResult& result);
+  void Edit_PathExit();
+  void Btn_BrowseClick();
+  void ResetProgress();
+  void PlaySound(int index);
+
+  TAppContext& FContext;
+  TCacheHosts FHosts;
+  TTorrentDownload FDownloader;
+  // After the job: it hooks into the job's downloader, which must outlive it.
+  TDownloadDriver FDriver;
+  int FTag = kDownloadOutcomeDone;
+  QPointer<TSearchResultModel> FRows;
+  TNodeHandle FNode = 0;
+};
