@@ -16,6 +16,8 @@
 #include "StateThread.h"
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
+#include "search/SearchResultModel.h"
+#include "torrent/DownloadForm.h"
 #include "torrent/Torrent2Magnet.h"
 #include "torrent/TorrentViewForm.h"
 
@@ -164,6 +166,9 @@ void TQuillonForm::FormCreate() {
   FResultList->SetViewTorrentFile(
       [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
   FSearchForm = new TSearchForm(*FContext, *FResultList, this);
+  FDownloadForm = new TDownloadForm(*FContext, this);
+  FResultList->SetShowTorrentDownload(
+      [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
   OnSearchCommand = [this] { FSearchForm->ShowSearchDialog(); };
   OnSaveResultCommand = [this] { FResultList->Btn_SaveResultClick(); };
   OnClearCommand = [this] { FResultList->Btn_ClearClick(); };

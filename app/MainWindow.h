@@ -29,6 +29,7 @@ class TluPluginTools;
 class TOptionsForm;
 class TResultList;
 class TSearchForm;
+class TDownloadForm;
 class TTorrentViewForm;
 class TPlaySound;
 class TPluginItems;
@@ -63,6 +64,7 @@ public:
   [[nodiscard]] TRunningOptions& Options() { return FOptions; }
   [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
   [[nodiscard]] TTorrentViewForm* TorrentViewForm() const { return FTorrentViewForm; }
+  [[nodiscard]] TDownloadForm* DownloadForm() const { return FDownloadForm; }
   /// The result list in the client area, and the search dialog that adds to it.
   [[nodiscard]] TResultList* ResultList() const { return FResultList; }
   [[nodiscard]] TSearchForm* SearchForm() const { return FSearchForm; }
@@ -157,6 +159,7 @@ private:
   TluAboutDialog* FAboutDialog = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
   TTorrentViewForm* FTorrentViewForm = nullptr;
+  TDownloadForm* FDownloadForm = nullptr;
   TResultList* FResultList = nullptr;
   TSearchForm* FSearchForm = nullptr;
   std::unique_ptr<TAppContext> FContext;

@@ -5,6 +5,7 @@
 #include "SearchGate.h"
 #include "SearchResultModel.h"
 #include "VirtualNodes.h"
+#include "torrent/DownloadForm.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -87,8 +88,8 @@ void TResultList::BuildMenu() {
     connect(action, &QAction::triggered, this, [this, tag] { PMSearchResultTreeMenuEvent(tag); });
     return action;
   };
-  // "下载种子" (kTagDownload) goes first once the download dialog exists; "查看种子" is added before
-  // "打开种子" when a viewer is set (SetViewTorrentFile).
+  // "下载种子" (kTagDownload) goes first once a download dialog is set (SetShowTorrentDownload);
+  // "查看种子" is added before "打开种子" when a viewer is set (SetViewTorrentFile).
   Open1 = item(PM_SearchResultTree, QStringLiteral("打开种子"), kTagOpen);
   D1 = new QMenu(QStringLiteral("复制"), PM_SearchResultTree);
   C2 = item(D1, QStringLiteral("复制名称"), kTagCopyName);
@@ -138,6 +139,20 @@ void TResultList::SetViewTorrentFile(std::function<void(const QString&)> viewTor
   } else if (!FViewTorrentFile && V1 != nullptr) {
     delete V1;
     V1 = nullptr;
+  }
+}
+
+void TResultList::SetShowTorrentDownload(std::function<int(TNodeHandle)> showTorrentDownload) {
+  FShowTorrentDownload = std::move(showTorrentDownload);
+  if (FShowTorrentDownload && z1 == nullptr) {
+    z1 = new QAction(QStringLiteral("下载种子"), PM_SearchResultTree);
+    z1->setData(static_cast<int>(kTagDownload));
+    connect(z1, &QAction::triggered, this, [this] { PMSearchResultTreeMenuEvent(kTagDownload); });
+    const QList<QAction*> actions = PM_SearchResultTree->actions();
+    PM_SearchResultTree->insertAction(actions.isEmpty() ? nullptr : actions.front(), z1);
+  } else if (!FShowTorrentDownload && z1 != nullptr) {
+    delete z1;
+    z1 = nullptr;
   }
 }
 
@@ -235,6 +250,10 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
     if (box.QuestionDlg(QStringLiteral("确认删除所有项的搜索结果?")))
       ClearAll();
     break;
+  case kTagDownload:
+    if (FShowTorrentDownload)
+      DownloadTorrentFile(node);
+    break;
   case kTagView: {
     const QString path = FModel->TorrentFile(node);
     if (FViewTorrentFile && !path.isEmpty() && QFileInfo(path).isFile())
@@ -251,6 +270,39 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
       box.WarningDlg(QStringLiteral("未下载为种子的磁力链接."));
     break;
   }
+  default:
+    break;
+  }
+}
+
+void TResultList::DownloadTorrentFile(TNodeHandle node) {
+  TluMessageBox& box = FContext.MessageBox;
+  const QString existing = FModel->TorrentFile(node);
+  if (!existing.isEmpty() && QFileInfo(existing).isFile()) {
+    box.WarningDlg(QStringLiteral("该磁力已下载为种子可以点击查看种子."));
+    return;
+  }
+  // The row is known by its handle from here on: while the dialog is up it may be deleted (a failed
+  // search takes its rows along), and then nothing below touches it.
+  switch (FShowTorrentDownload(node)) {
+  case kDownloadOutcomeDone: {
+    FModel->SetImageIndex(node, 1);
+    const QString path = FModel->TorrentFile(node);
+    if (FContext.Options.DownloadOpen && FViewTorrentFile && !path.isEmpty() && QFileInfo(path).isFile())
+      FViewTorrentFile(path);
+    break;
+  }
+  case kDownloadOutcomeFailed:
+    FModel->SetImageIndex(node, 2);
+    box.ErrorDlg(QStringLiteral("下载失败."));
+    break;
+  case kDownloadOutcomeCancelled:
+    box.WarningDlg(QStringLiteral("下载已取消."));
+    break;
+  case kDownloadOutcomeNoRecord:
+    FModel->SetImageIndex(node, 2);
+    box.WarningDlg(QStringLiteral("下载错误未执行."));
+    break;
   default:
     break;
   }

@@ -88,12 +88,16 @@ public:
 
   /// Opens the torrent viewer on a file. Setting it adds "查看种子" to the pop-up menu.
   void SetViewTorrentFile(std::function<void(const QString& fileName)> viewTorrentFile);
+  /// Shows the download dialog for a hit row and returns its outcome code. Setting it adds "下载种子" to
+  /// the top of the pop-up menu.
+  void SetShowTorrentDownload(std::function<int(TNodeHandle node)> showTorrentDownload);
 
   /// No search worker touches the list from now on (the main window calls it when it closes).
   void Shutdown();
 
   QTreeView* SearchResultTree = nullptr;
   QMenu* PM_SearchResultTree = nullptr;
+  QAction* z1 = nullptr;    ///< "下载种子"; only while a download dialog is set
   QAction* V1 = nullptr;    ///< "查看种子"; only while a viewer is set
   QAction* Open1 = nullptr; ///< "打开种子"
   QMenu* D1 = nullptr;      ///< "复制"
@@ -111,6 +115,7 @@ private:
   void ClearAll();
   void PlaySound(int index);
   void OpenTorrentFile(const QString& path);
+  void DownloadTorrentFile(TNodeHandle node);
 
   TAppContext& FContext;
   QPointer<QStatusBar> FStatusBar;
@@ -120,4 +125,5 @@ private:
   TPVirtualNodes FParentNodes;
   TNodeHandle FSelectNode = 0;
   std::function<void(const QString&)> FViewTorrentFile;
+  std::function<int(TNodeHandle)> FShowTorrentDownload;
 };

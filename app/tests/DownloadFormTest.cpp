@@ -10,19 +10,27 @@
 #include "LuDialogs.h"
 #include "LuIniFile.h"
 #include "LuUtf8.h"
+#include "MainWindow.h"
 #include "MessageBoxSeam.h"
 #include "PluginItems.h"
+#include "search/ResultList.h"
 #include "search/SearchResultModel.h"
+#include "torrent/TorrentFilesModel.h"
+#include "torrent/TorrentViewForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -90,8 +98,17 @@ public:
         .Icon16 = [](int) { return QIcon(); },
     });
     Window = std::make_unique<QMainWindow>();
-    Model = new TSearchResultModel([](int) { return QIcon(); }, Window.get());
+    Status = new QStatusBar(Window.get());
+    Window->setStatusBar(Status);
+    // The result list and the two dialogs as the main window wires them.
+    List = new TResultList(*Context, Status, Window.get());
+    Window->setCentralWidget(List->View());
+    Model = &List->Model();
     Form = new TDownloadForm(*Context, Window.get());
+    Viewer = new TTorrentViewForm(Box, Window.get());
+    List->SetViewTorrentFile([this](const QString& fileName) { Viewer->ViewTorrentFile(fileName); });
+    List->SetShowTorrentDownload(
+        [this](TNodeHandle node) { return Form->ShowTorrentDownload(*Model, node); });
     Group = Model->AddGroup(QStringLiteral("测试 1"), 0);
   }
 
@@ -126,6 +143,28 @@ public:
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form->isVisible());
     return outcome;
+  }
+
+  /// Makes `node` the list's current row and chooses the pop-up menu's command `tag`, as a right click
+  /// and a click on the item do. Returns when the command is done (its dialogs closed).
+  void MenuCommand(TNodeHandle node, int tag) const {
+    List->View()->setCurrentIndex(Model->IndexOf(node));
+    QAction* item = nullptr;
+    for (QAction* action : List->PM_SearchResultTree->actions())
+      if (action->data().toInt() == tag)
+        item = action;
+    ASSERT_NE(item, nullptr) << tag;
+    // Dialogs the command leaves up for longer than any test needs are closed, so a fault fails the
+    // test instead of hanging it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
+      ADD_FAILURE() << "a dialog stayed open";
+      while (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    });
+    watchdog.start(20000);
+    item->trigger();
   }
 
   /// Picks service `position` in the list with the keyboard, from the top.
@@ -199,8 +238,11 @@ public:
   std::unique_ptr<TAppContext> Context;
   std::vector<int> Sounds;
   std::unique_ptr<QMainWindow> Window;
+  QStatusBar* Status = nullptr;
+  TResultList* List = nullptr;
   TSearchResultModel* Model = nullptr;
   TDownloadForm* Form = nullptr;
+  TTorrentViewForm* Viewer = nullptr;
   TNodeHandle Group = 0;
 };
 
@@ -287,6 +329,20 @@ TEST(Download, RowWithoutRecordIsNotShown) {
   EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), kDownloadOutcomeNoRecord);
   EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), kDownloadOutcomeNoRecord);
   EXPECT_FALSE(env.Form->isVisible());
+}
+
+/// Runs `act` inside `dialog`'s modal loop once the dialog is up.
+void WhenShown(QWidget* dialog, std::function<void()> act) {
+  auto* timer = new QTimer(dialog);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, act = std::move(act)] {
+    if (!dialog->isVisible())
+      return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start();
 }
 
 // --- downloads ---------------------------------------------------------------------------------------
@@ -691,6 +747,188 @@ TEST(Download, DestroyingTheDialogDuringATransferLeavesNoPartialFile) {
   env.Form = nullptr;
   EXPECT_TRUE(env.TorrentFolderNames().empty());
   QTest::qWait(20);
+}
+
+// --- the result list's "下载种子" ----------------------------------------------------------------------
+
+TEST(Download, ListMenuStartsWithDownload) {
+  TDownloadEnv env;
+  const QList<QAction*> actions = env.List->PM_SearchResultTree->actions();
+  ASSERT_FALSE(actions.isEmpty());
+  EXPECT_EQ(actions.front(), env.List->z1);
+  EXPECT_EQ(actions.front()->text(), QStringLiteral("下载种子"));
+  EXPECT_EQ(actions.front()->data().toInt(), 5);
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("查看种子"));
+  // Without a dialog the command is not offered.
+  env.List->SetShowTorrentDownload({});
+  EXPECT_EQ(env.List->z1, nullptr);
+  EXPECT_NE(env.List->PM_SearchResultTree->actions().front()->text(), QStringLiteral("下载种子"));
+}
+
+TEST(Download, ListDownloadMarksTheRowAndOpensTheViewer) {
+  for (const bool downloadOpen : {true, false}) {
+    TDownloadEnv env;
+    env.Options.DownloadOpen = downloadOpen;
+    const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+    const TNodeHandle other = env.AddHit(Magnet(kCacheTorrents[0].InfoHash), "other");
+    QString viewed;
+    WhenShown(env.Form, [&] {
+      env.ClickDownload();
+      // The focus moves on while the transfer runs: the path still goes to the row the dialog is for.
+      env.List->View()->setCurrentIndex(env.Model->IndexOf(other));
+    });
+    WhenShown(env.Viewer, [&] {
+      viewed = QString::fromStdU16String(env.Viewer->TorrentFile().TorrentName());
+      env.Viewer->close();
+    });
+    env.MenuCommand(hit, TResultList::kTagDownload);
+
+    EXPECT_EQ(env.Model->Record(hit)->ImageIndex, 1);
+    EXPECT_EQ(env.Model->TorrentFile(hit), QString::fromStdString(env.TorrentPath(kMultiHash).string()));
+    EXPECT_EQ(env.Model->Record(other)->ImageIndex, 0);
+    EXPECT_TRUE(env.Model->TorrentFile(other).isEmpty());
+    EXPECT_EQ(env.Sounds, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(env.Boxes().isEmpty());
+    if (downloadOpen)
+      EXPECT_EQ(viewed, QStringLiteral("multi")) << "the viewer shows the saved torrent";
+    else
+      EXPECT_TRUE(viewed.isEmpty());
+    EXPECT_FALSE(env.Viewer->isVisible());
+  }
+}
+
+TEST(Download, ListReportsEachOutcome) {
+  struct TCase {
+    const char* Name;
+    std::string Hash;
+    bool Download; ///< click "下载" (else close at once)
+    int Icon;
+    QStringList Boxes;
+  };
+  const TCase cases[] = {
+      {.Name = "failed",
+       .Hash = "ABCDEF0123456789ABCDEF0123456789ABCDEF01",
+       .Download = true,
+       .Icon = 2,
+       .Boxes = {QStringLiteral("warning: 从种子库 - "), QStringLiteral("error: 下载失败.")}},
+      {.Name = "closed",
+       .Hash = kMultiHash,
+       .Download = false,
+       .Icon = 0,
+       .Boxes = {QStringLiteral("warning: 下载已取消.")}},
+  };
+  for (const TCase& c : cases) {
+    TDownloadEnv env;
+    env.Options.DownloadOpen = true;
+    const TNodeHandle hit = env.AddHit(Magnet(c.Hash));
+    WhenShown(env.Form, [&] {
+      if (c.Download)
+        env.ClickDownload();
+      else
+        env.Form->close();
+    });
+    // After a failure the user reads the warning and closes the dialog.
+    auto* closer = new QTimer(env.Form);
+    QObject::connect(closer, &QTimer::timeout, env.Form, [&env, closer] {
+      if (env.Form->isVisible() && env.Form->Tag() == kDownloadOutcomeFailed) {
+        closer->stop();
+        QTimer::singleShot(50, env.Form, [&env] { env.Form->close(); });
+      }
+    });
+    closer->start(5);
+    env.MenuCommand(hit, TResultList::kTagDownload);
+
+    EXPECT_EQ(env.Model->Record(hit)->ImageIndex, c.Icon) << c.Name;
+    const QStringList boxes = env.Boxes();
+    ASSERT_EQ(boxes.size(), c.Boxes.size()) << c.Name << ": " << boxes.join(u'|').toStdString();
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+      EXPECT_TRUE(boxes[i].startsWith(c.Boxes[i])) << c.Name << ": " << boxes[i].toStdString();
+    EXPECT_FALSE(env.Viewer->isVisible());
+    EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty()) << c.Name;
+  }
+}
+
+TEST(Download, ListWarnsForARowAlreadyDownloadedAndDownloadsAgainOnceTheFileIsGone) {
+  TDownloadEnv env;
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  WhenShown(env.Form, [&] { env.ClickDownload(); });
+  env.MenuCommand(hit, TResultList::kTagDownload);
+  ASSERT_TRUE(std::filesystem::is_regular_file(env.TorrentPath(kMultiHash)));
+  const std::size_t requests = env.Site.Requests().size();
+
+  // The file is there: no dialog, a warning.
+  env.MenuCommand(hit, TResultList::kTagDownload);
+  EXPECT_EQ(env.Boxes(), QStringList{QStringLiteral("warning: 该磁力已下载为种子可以点击查看种子.")});
+  EXPECT_EQ(env.Site.Requests().size(), requests);
+
+  // Deleted since: the command downloads again.
+  std::filesystem::remove(env.TorrentPath(kMultiHash));
+  WhenShown(env.Form, [&] { env.ClickDownload(); });
+  env.MenuCommand(hit, TResultList::kTagDownload);
+  EXPECT_TRUE(env.Boxes().isEmpty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(env.TorrentPath(kMultiHash)));
+  EXPECT_GT(env.Site.Requests().size(), requests);
+}
+
+TEST(Download, ListViewerOnlyForAFileThatExists) {
+  // The row is deleted during the transfer: the download is done, but no row holds its path, so there
+  // is nothing to view and no icon to set.
+  TDownloadEnv env;
+  env.Options.DownloadOpen = true;
+  AddSlowGoodAnswer(env);
+  const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+  WhenShown(env.Form, [&] {
+    env.ChooseService(2);
+    env.ClickDownload();
+    env.Model->DeleteRow(hit);
+  });
+  bool viewerShown = false;
+  WhenShown(env.Viewer, [&] {
+    viewerShown = true;
+    env.Viewer->close();
+  });
+  env.MenuCommand(hit, TResultList::kTagDownload);
+  EXPECT_FALSE(viewerShown);
+  EXPECT_TRUE(env.Boxes().isEmpty());
+  EXPECT_EQ(env.Model->Record(hit), nullptr);
+}
+
+// --- the main window -----------------------------------------------------------------------------------
+
+TEST(Download, MainWindowWiresTheDialogToTheResultList) {
+  TFixtureSite site;
+  InstallCacheSites(site);
+  testkit::TPortableFolder folder;
+  folder.Folder().MakeFolder("Torrent");
+  folder.WriteConfig("[Hosts]\nCache0=127.0.0.1:" + std::to_string(site.Port()) + "\n");
+  TluMessageBoxSeam::Reset();
+  TluMessageBoxSeam::Enable(true);
+  {
+    TQuillonForm window({.ProgramFolder = folder.ProgramFolder(), .StatusNotice = false});
+    TDownloadForm* form = window.DownloadForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parent(), &window);
+    EXPECT_EQ(form->cb_TorrentLib->itemText(0), Q("127.0.0.1:" + std::to_string(site.Port())));
+
+    TResultList& list = *window.ResultList();
+    const TNodeHandle group = list.AddSearchResultNode(QStringLiteral("测试 1"), 0);
+    TSearchResultTag tag{};
+    tag.Magnet.Assign(Magnet(kMultiHash));
+    tag.Video.Assign("video");
+    const TNodeHandle hit = list.AddSearchResultNode(group, tag, QStringLiteral("e"), QStringLiteral("h"), 0);
+    list.View()->setCurrentIndex(list.Model().IndexOf(hit));
+    QAction* download = list.PM_SearchResultTree->actions().front();
+    ASSERT_EQ(download->text(), QStringLiteral("下载种子"));
+    WhenShown(form, [&] { QTest::mouseClick(form->Btn_Download, Qt::LeftButton); });
+    download->trigger();
+
+    const std::filesystem::path saved = folder.Path() / "Torrent" / (kMultiHash + ".torrent");
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    EXPECT_EQ(list.Model().TorrentFile(hit), QString::fromStdString(saved.string()));
+    EXPECT_EQ(list.Model().Record(hit)->ImageIndex, 1);
+    EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+  }
+  TluMessageBoxSeam::Reset();
 }
 
 } // namespace
