@@ -3,6 +3,7 @@
 // child process (this test program run again with one child test selected), searching a site of the
 // parent that keeps the page hanging for as long as the child lives.
 
+#include "MainWindow.h"
 #include "SearchTestKit.h"
 #include "search/SearchGate.h"
 
@@ -50,27 +51,37 @@ TEST(SearchShutdown, LetsGoOfARunStuckInItsFetch) {
   EXPECT_TRUE(searchtest::WaitFor([&] { return gate.expired(); }, 20000));
 }
 
-// The child: a search on the parent's hung page, then the main window's close; the process then ends.
+// The child: the program's main window searching the parent's hung page, then the window's close; the
+// process then leaves its main as the program does.
 TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
   const char* root = std::getenv(kHungSiteVariable);
   if (root == nullptr)
     GTEST_SKIP() << "run by SearchShutdown.TheProcessEndsWithinThreeSeconds";
-  auto env = std::make_unique<TSearchEnv>(searchtest::TSetup{.SiteRoot = root});
-  env->Window->show();
-  env->OpenDialog();
-  env->TypePhrase(QStringLiteral("hung"));
-  env->ClickSearch();
-  ASSERT_TRUE(env->Form->BMDThread.Running());
+  testkit::TTempFolder folder("quillon-shutdown-child");
+  enginetest::InstallModule(folder.Path(), "OstrelEngine",
+                            std::string(root) + std::string(kOstrelFixturePath));
+  TluMessageBoxSeam::Enable(true);
+  auto window = std::make_unique<TQuillonForm>(TStartOptions{
+      .ProgramFolder = QString::fromStdString(folder.Path().string()) + u'/', .StatusNotice = false});
+  window->show();
+  ASSERT_TRUE(searchtest::WaitFor([&] { return window->StartedUp(); }));
+  window->Btn_SearchClick();
+  TSearchForm& form = *window->SearchForm();
+  ASSERT_TRUE(form.isVisible());
+  QTest::keyClicks(form.cb_SearchNames->lineEdit(), QStringLiteral("hung"));
+  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  ASSERT_TRUE(form.BMDThread.Running());
   // Time for the request to reach the parent's site.
   QTest::qWait(500);
   std::printf("closing at %lld\n", static_cast<long long>(MonotonicMs()));
   std::fflush(stdout);
   QElapsedTimer timer;
   timer.start();
-  EXPECT_FALSE(env->Close());
+  window->close();
+  window.reset();
   EXPECT_LT(timer.elapsed(), 1000) << "the windows go at once";
-  // The program destroys its objects and leaves its main; the worker still waits on the site.
-  env.reset();
+  TluMessageBoxSeam::Reset();
+  // The program leaves its main now; the worker still waits on the site.
 }
 
 TEST(SearchShutdown, TheProcessEndsWithinThreeSeconds) {
