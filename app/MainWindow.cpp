@@ -154,6 +154,7 @@ void TQuillonForm::FormCreate() {
 
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false); // the window has a fixed size
   setStatusBar(StatusBar);
 
   // The result list fills the client area; the search dialog adds its rows.
