@@ -17,8 +17,7 @@ struct THit {
 static_assert(std::is_trivially_copyable_v<THit> && sizeof(THit) == 448);
 
 /// A group's hit rows in chunks of kChunkRows, every chunk but the last one full, so row i is at
-/// chunk i / kChunkRows. A small group holds one small chunk; a large one wastes under one chunk, and
-/// appending never moves more than one chunk's rows.
+/// chunk i / kChunkRows. Appending never moves more than one chunk's rows.
 class THitRows {
 public:
   static constexpr int kChunkRows = 32;
@@ -30,11 +29,9 @@ public:
   }
 
   void Append(const THit& hit) {
-    if (FChunks.empty() || static_cast<int>(FChunks.back().size()) == kChunkRows) {
+    // A new chunk grows by doubling up to kChunkRows, so the last, partial one wastes at most half.
+    if (FChunks.empty() || static_cast<int>(FChunks.back().size()) == kChunkRows)
       FChunks.emplace_back();
-      if (FChunks.size() > 1)
-        FChunks.back().reserve(kChunkRows);
-    }
     FChunks.back().push_back(hit);
     ++FSize;
   }
