@@ -134,7 +134,7 @@ TEST(EnginesCli, CutOffModuleIsNamedAndTwiceAddedPluginEndsCleanly) {
   folder.AddModule("TwoFunctions.so", "TwoFunctions.so");
   folder.AddModule("AddedTwice.so", "AddedTwice.so");
   folder.AddModule("TwoFunctions.so", "cut.so");
-  fs::resize_file(folder.Engines() / "cut.so", fs::file_size(folder.Engines() / "cut.so") / 2);
+  fs::resize_file(folder.Engines() / "cut.so", 8192); // headers whole, segments cut off
   const TRun run = folder.Run({"engines"});
   EXPECT_EQ(run.ExitCode, 1) << "a bad module is an error, and the program ends normally: " << run.Err;
   std::vector<std::string> functions;

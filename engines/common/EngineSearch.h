@@ -4,10 +4,9 @@
 // region, parse passes), fetches through FetchResultPage and hands its records to Deliver, which apply
 // the rules every engine shares.
 
+#include "LuWebPage.h"
 #include "Persistent.h"
 #include "PublicConstTypeUnits.h"
-
-#include "LuWebPage.h"
 
 #include <cstddef>
 #include <functional>
@@ -16,8 +15,8 @@
 
 class TEngineSearch : public TPersistent {
 public:
-  /// `siteRoot` is the root to search; when empty, the module's configured one (Engines/<moduleName>.ini,
-  /// see ModuleSiteRoot), else `builtInRoot`. `moduleName` is the module's file name without ".so".
+  /// Searches `siteRoot`; when it is empty, the root configured beside the module (ModuleSiteRoot, which
+  /// falls back to `builtInRoot`). `moduleName` is the module's file name without ".so".
   TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
                 std::u16string siteRoot = {}, std::u16string_view builtInRoot = {},
                 std::string_view moduleName = {});

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -235,11 +239,29 @@ TEST(Plugin, DeletePluginRemovesEveryEntryOfTheObject) {
   EXPECT_EQ(Names(pluginSystem), (std::vector<std::string>{"B"}));
 }
 
+// Where the file's last loaded segment ends: a copy cut anywhere before it misses bytes the loader maps
+// (what lies after it, such as debug information, is never mapped).
+std::uintmax_t LoadedBytes(const std::filesystem::path& library) {
+  std::ifstream file(library, std::ios::binary);
+  Elf64_Ehdr header{};
+  file.read(reinterpret_cast<char*>(&header), sizeof header);
+  std::uintmax_t end = 0;
+  for (unsigned i = 0; file && i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
+    file.read(reinterpret_cast<char*>(&segment), sizeof segment);
+    if (segment.p_type == PT_LOAD)
+      end = std::max<std::uintmax_t>(end, segment.p_offset + segment.p_filesz);
+  }
+  return end;
+}
+
 TEST(Plugin, CutOffModuleIsRefusedBeforeTheSystemLoaderMapsIt) {
   TTempDir folder;
   const std::filesystem::path whole = folder.AddModule("TwoFunctions.so", "whole.so");
-  const std::uintmax_t size = std::filesystem::file_size(whole);
-  for (const std::uintmax_t cut : {size / 8, size / 3, size / 2, size * 2 / 3}) {
+  const std::uintmax_t size = LoadedBytes(whole);
+  ASSERT_GT(size, 0u);
+  for (const std::uintmax_t cut : {size / 8, size / 3, size / 2, size - 1}) {
     const std::filesystem::path part = folder.Path() / ("part-" + std::to_string(cut) + ".so");
     std::filesystem::copy_file(whole, part);
     std::filesystem::resize_file(part, cut);
