@@ -1,9 +1,12 @@
-// Starts the program: the main window with the dialogs it owns, then the event loop.
+// Starts the program: the main window with the dialogs it owns (or, for a file or magnet link, hands it
+// to the window already running), then the event loop.
 #include "MainWindow.h"
+#include "ProgramLauncher.h"
 #include "QuillonApplication.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -14,7 +17,8 @@ int main(int argc, char** argv) {
   }
   TQuillonApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
-  TQuillonForm form;
-  form.show();
+  TProgramLauncher launcher;
+  if (const auto exitCode = launcher.Start(QCoreApplication::arguments().mid(1), std::cerr))
+    return *exitCode;
   return QApplication::exec();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// What the program is asked to open when the desktop starts it: `Quillon FILE.torrent` shows the torrent
+// in the viewer, `Quillon MAGNET` offers the link's torrent in the download dialog. The desktop passes a
+// file as a path or as a file:// address (the desktop entry's %u).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/// One thing to open.
+struct TLaunchRequest {
+  enum class TKind { TorrentFile, Magnet };
+  TKind Kind = TKind::TorrentFile;
+  QString Target; ///< the absolute, cleaned path of the file, or the magnet link as given
+
+  bool operator==(const TLaunchRequest&) const = default;
+};
+
+/// The arguments after the program's name, read.
+struct TLaunchArguments {
+  QList<TLaunchRequest> Requests; ///< in the order given
+  bool Help = false;              ///< --help: print kLaunchUsage and end
+  QString Problem;                ///< not empty: the arguments are wrong, and this says why
+};
+
+/// The usage line printed for --help and for wrong arguments.
+inline constexpr const char* kLaunchUsage = "usage: Quillon [--version] [--help] [FILE.torrent | MAGNET]...";
+
+/// Reads `arguments` (Qt's own options already taken out): "magnet:" links (any letter case), file://
+/// addresses and paths; a relative path is taken relative to `workingFolder`. "--" ends the options; any
+/// other argument starting with "-" is a problem. The file need not exist (the viewer reports that).
+[[nodiscard]] TLaunchArguments ParseLaunchArguments(const QStringList& arguments,
+                                                    const QString& workingFolder);

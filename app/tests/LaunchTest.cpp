@@ -1,0 +1,409 @@
+// The desktop's way in: Quillon FILE.torrent and Quillon MAGNET through the launcher main() runs, and a
+// second start handing its file to the running window (in-process and as a second program).
+
+#include "AppTestKit.h"
+
+#include "InstanceChannel.h"
+#include "LaunchRequest.h"
+#include "MessageBoxSeam.h"
+#include "ProgramLauncher.h"
+#include "torrent/TorrentViewForm.h"
+
+#include <QDataStream>
+#include <QDialog>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <sstream>
+#include <thread>
+
+using testkit::TPortableFolder;
+using testkit::WaitFor;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kMulti = QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent");
+const QString kMultiHash = QStringLiteral("4F03210FC31DE56B088C790F6C5F4B053B95B588");
+const QString kSingle = QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-single.torrent");
+const QString kSingleHash = QStringLiteral("B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0");
+
+QString Canonical(const fs::path& path) {
+  return QString::fromStdString(fs::canonical(path).string());
+}
+
+TEST(LaunchArguments, ReadsFilesLinksAndOptions) {
+  using TKind = TLaunchRequest::TKind;
+  const QString work = QStringLiteral("/home/u/Downloads");
+  struct {
+    const char* Name;
+    QStringList Args;
+    QList<TLaunchRequest> Requests;
+    bool Help = false;
+    QString Problem; // the start of it
+  } const cases[] = {
+      {.Name = "nothing", .Args = {}, .Requests = {}, .Help = false, .Problem = {}},
+      {.Name = "a relative file",
+       .Args = {QStringLiteral("a b/../x.torrent")},
+       .Requests = {{TKind::TorrentFile, QStringLiteral("/home/u/Downloads/x.torrent")}},
+       .Help = false,
+       .Problem = {}},
+      {.Name = "an absolute file",
+       .Args = {QStringLiteral("/tmp//y.torrent")},
+       .Requests = {{TKind::TorrentFile, QStringLiteral("/tmp/y.torrent")}},
+       .Help = false,
+       .Problem = {}},
+      {.Name = "a file address with an escaped blank",
+       .Args = {QStringLiteral("file:///tmp/my%20file.torrent")},
+       .Requests = {{TKind::TorrentFile, QStringLiteral("/tmp/my file.torrent")}},
+       .Help = false,
+       .Problem = {}},
+      {.Name = "magnet links in any case, kept as given",
+       .Args = {QStringLiteral("magnet:?xt=urn:btih:AB&dn=x"), QStringLiteral("MAGNET:?xt=urn:btih:cd")},
+       .Requests = {{TKind::Magnet, QStringLiteral("magnet:?xt=urn:btih:AB&dn=x")},
+                    {TKind::Magnet, QStringLiteral("MAGNET:?xt=urn:btih:cd")}},
+       .Help = false,
+       .Problem = {}},
+      {.Name = "-- ends the options",
+       .Args = {QStringLiteral("--"), QStringLiteral("-odd.torrent")},
+       .Requests = {{TKind::TorrentFile, QStringLiteral("/home/u/Downloads/-odd.torrent")}},
+       .Help = false,
+       .Problem = {}},
+      {.Name = "help", .Args = {QStringLiteral("--help")}, .Requests = {}, .Help = true, .Problem = {}},
+      {.Name = "unknown option",
+       .Args = {QStringLiteral("--open"), QStringLiteral("x.torrent")},
+       .Requests = {},
+       .Help = false,
+       .Problem = QStringLiteral("unknown option \"--open\"")},
+      {.Name = "a file of another machine",
+       .Args = {QStringLiteral("file://host/x.torrent")},
+       .Requests = {},
+       .Help = false,
+       .Problem = QStringLiteral("\"file://host/x.torrent\" is not a local file")},
+      {.Name = "an empty argument",
+       .Args = {QString()},
+       .Requests = {},
+       .Help = false,
+       .Problem = QStringLiteral("an empty")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TLaunchArguments parsed = ParseLaunchArguments(c.Args, work);
+    EXPECT_EQ(parsed.Help, c.Help);
+    EXPECT_TRUE(parsed.Problem.startsWith(c.Problem)) << parsed.Problem.toStdString();
+    EXPECT_EQ(parsed.Problem.isEmpty(), c.Problem.isEmpty());
+    EXPECT_EQ(parsed.Requests, c.Requests);
+  }
+}
+
+// Records every showing of a modal dialog and, unless told otherwise, closes it. Its work runs inside the
+// dialog's own event loop (a test waiting outside would wait for ever), queued from the dialog's show event
+// so that no showing is missed, not even one that follows another at once.
+class TShowWatch : public QObject {
+public:
+  TShowWatch(QDialog* dialog, std::function<QString()> describe)
+      : FDialog(dialog), FDescribe(std::move(describe)) {
+    dialog->installEventFilter(this);
+  }
+  /// What to do with a showing, inside its loop; the dialog must be closed by the end of it. Unset: close.
+  std::function<void(QDialog* dialog)> OnShown;
+  QStringList Seen;
+
+  bool WaitForCount(int count) {
+    return WaitFor([this, count] { return Seen.size() >= count; }, 10000);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FDialog && event->type() == QEvent::Show) {
+      QTimer::singleShot(0, this, [this] {
+        Seen.append(FDescribe());
+        if (OnShown)
+          OnShown(FDialog);
+        else
+          FDialog->reject();
+      });
+    }
+    return false;
+  }
+
+private:
+  QDialog* FDialog;
+  std::function<QString()> FDescribe;
+};
+
+// Watches the viewer of `launcher`'s window; a showing is named by the info hash it shows.
+std::unique_ptr<TShowWatch> WatchViewer(const TProgramLauncher& launcher) {
+  TTorrentViewForm* viewer = launcher.Form()->TorrentViewForm();
+  return std::make_unique<TShowWatch>(
+      viewer, [viewer] { return QString::fromStdU16String(viewer->TorrentFile().InfoHask()); });
+}
+
+class LaunchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TluMessageBoxSeam::Reset();
+    TluMessageBoxSeam::Enable(true);
+    Folder.AddSound();
+  }
+  void TearDown() override { TluMessageBoxSeam::Reset(); }
+
+  TProgramLauncher::TSettings Settings() const {
+    return {.Start = {.ProgramFolder = Folder.ProgramFolder(), .StatusNotice = false},
+            .ServerName = ServerName,
+            .WorkingFolder = QStringLiteral(QUILLON_TEST_DATA_DIR),
+            .HandOverTimeoutMs = 3000};
+  }
+
+  TPortableFolder Folder;
+  testkit::TTempFolder Sockets{"quillon-sockets"};
+  QString ServerName = QString::fromStdString((Sockets / "instance").string());
+  std::ostringstream Err;
+};
+
+TEST_F(LaunchTest, TorrentFileOpensTheViewerOverTheMainWindow) {
+  TProgramLauncher launcher(Settings());
+  // Relative to the working folder, as a file manager may pass it.
+  ASSERT_EQ(launcher.Start({QStringLiteral("tr-multi.torrent")}, Err), std::nullopt) << Err.str();
+  ASSERT_NE(launcher.Form(), nullptr);
+  auto watch = WatchViewer(launcher);
+  bool windowBehind = false;
+  watch->OnShown = [&launcher, &windowBehind](QDialog* viewer) {
+    // The main window has started up and stands behind the viewer.
+    windowBehind = launcher.Form()->isVisible() && launcher.Form()->StartedUp() && viewer->isModal();
+    viewer->reject();
+  };
+  ASSERT_TRUE(watch->WaitForCount(1));
+  EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
+  EXPECT_TRUE(windowBehind);
+  EXPECT_EQ(launcher.Listening(), TInstanceServer::TListen::Listening);
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+}
+
+TEST_F(LaunchTest, SeveralFilesOpenOneAfterTheOther) {
+  TProgramLauncher launcher(Settings());
+  ASSERT_EQ(launcher.Start({kMulti, QStringLiteral("file://") + kSingle}, Err), std::nullopt);
+  auto watch = WatchViewer(launcher);
+  ASSERT_TRUE(watch->WaitForCount(2));
+  EXPECT_EQ(watch->Seen, (QStringList{kMultiHash, kSingleHash}));
+}
+
+TEST_F(LaunchTest, FileThatCannotBeOpenedIsReportedInAnErrorBox) {
+  TProgramLauncher launcher(Settings());
+  ASSERT_EQ(launcher.Start({QStringLiteral("/nonexistent/x.torrent")}, Err), std::nullopt);
+  std::vector<TluShownBox> shown;
+  EXPECT_TRUE(WaitFor([&shown] {
+    for (auto& box : TluMessageBoxSeam::TakeShown())
+      shown.push_back(box);
+    return !shown.empty();
+  }));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, QStringLiteral("error"));
+  EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("/nonexistent/x.torrent")))
+      << shown[0].Text.toStdString();
+}
+
+TEST_F(LaunchTest, MagnetLinkGoesToTheDownloadOpener) {
+  const QString magnet = QStringLiteral("magnet:?xt=urn:btih:") + kMultiHash;
+  TProgramLauncher launcher(Settings());
+  QStringList opened;
+  launcher.OnOpenMagnet = [&opened](const QString& link) { opened.append(link); };
+  ASSERT_EQ(launcher.Start({magnet}, Err), std::nullopt);
+  EXPECT_TRUE(WaitFor([&opened] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, QStringList{magnet});
+}
+
+TEST_F(LaunchTest, WrongArgumentsEndTheStartWithUsage) {
+  TProgramLauncher launcher(Settings());
+  EXPECT_EQ(launcher.Start({QStringLiteral("--nope")}, Err), 2);
+  EXPECT_EQ(launcher.Form(), nullptr);
+  EXPECT_NE(Err.str().find("unknown option \"--nope\""), std::string::npos) << Err.str();
+  EXPECT_NE(Err.str().find(kLaunchUsage), std::string::npos) << Err.str();
+  std::ostringstream help;
+  TProgramLauncher helped(Settings());
+  EXPECT_EQ(helped.Start({QStringLiteral("--help")}, help), 0);
+  EXPECT_EQ(helped.Form(), nullptr);
+}
+
+// What a second start does, run on a thread of its own so that the first program's event loop can answer.
+bool HandOverFromAnotherThread(const QString& serverName, const QList<TLaunchRequest>& requests) {
+  auto handed = std::async(std::launch::async, [serverName, requests] {
+    return HandToRunningInstance(serverName, requests, 5000);
+  });
+  EXPECT_TRUE(WaitFor(
+      [&handed] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+  return handed.get();
+}
+
+TEST_F(LaunchTest, SecondStartHandsItsFileToTheRunningWindow) {
+  TProgramLauncher first(Settings());
+  ASSERT_EQ(first.Start({}, Err), std::nullopt);
+  ASSERT_EQ(first.Listening(), TInstanceServer::TListen::Listening);
+  ASSERT_TRUE(WaitFor([&first] { return first.Form()->StartedUp(); }));
+  auto watch = WatchViewer(first);
+
+  EXPECT_TRUE(HandOverFromAnotherThread(ServerName, {{TLaunchRequest::TKind::TorrentFile, kSingle}}));
+  ASSERT_TRUE(watch->WaitForCount(1));
+
+  // A bare second start opens its own window, as the program always did, and leaves the channel alone.
+  TProgramLauncher second(Settings());
+  ASSERT_EQ(second.Start({}, Err), std::nullopt);
+  EXPECT_EQ(second.Listening(), TInstanceServer::TListen::Taken);
+  EXPECT_TRUE(HandOverFromAnotherThread(ServerName, {{TLaunchRequest::TKind::TorrentFile, kMulti}}));
+  ASSERT_TRUE(watch->WaitForCount(2));
+  EXPECT_EQ(watch->Seen, (QStringList{kSingleHash, kMultiHash}));
+}
+
+TEST_F(LaunchTest, RequestHandedOverWhileADialogIsOpenWaitsForIt) {
+  TProgramLauncher first(Settings());
+  ASSERT_EQ(first.Start({kMulti}, Err), std::nullopt);
+  auto watch = WatchViewer(first);
+  QString whileOpen;
+  watch->OnShown = [this, &watch, &whileOpen](QDialog* viewer) {
+    if (watch->Seen.size() > 1) { // the second showing just closes
+      viewer->reject();
+      return;
+    }
+    EXPECT_TRUE(HandOverFromAnotherThread(ServerName, {{TLaunchRequest::TKind::TorrentFile, kSingle}}));
+    QTest::qWait(600);
+    whileOpen = QString::fromStdU16String(static_cast<TTorrentViewForm*>(viewer)->TorrentFile().InfoHask());
+    viewer->reject();
+  };
+  ASSERT_TRUE(watch->WaitForCount(2));
+  EXPECT_EQ(whileOpen, kMultiHash) << "the first stays until it is closed";
+  EXPECT_EQ(watch->Seen, (QStringList{kMultiHash, kSingleHash}));
+}
+
+TEST_F(LaunchTest, StaleSocketIsReplacedAndNobodyTakesAHandOver) {
+  // A socket file whose program died: bound, then its descriptor closed without unlinking.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = ServerName.toStdString();
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  ASSERT_TRUE(fs::exists(path));
+
+  EXPECT_FALSE(HandToRunningInstance(ServerName, {{TLaunchRequest::TKind::TorrentFile, kSingle}}, 1000));
+  TProgramLauncher launcher(Settings());
+  ASSERT_EQ(launcher.Start({kSingle}, Err), std::nullopt) << "nobody took the file: this start opens it";
+  EXPECT_EQ(launcher.Listening(), TInstanceServer::TListen::Listening);
+  auto watch = WatchViewer(launcher);
+  ASSERT_TRUE(watch->WaitForCount(1));
+  EXPECT_EQ(watch->Seen, QStringList{kSingleHash});
+}
+
+// Raw bytes to the channel from another thread; true when the server answered.
+bool SendRaw(const QString& serverName, const QByteArray& bytes) {
+  auto answered = std::async(std::launch::async, [serverName, bytes] {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(2000))
+      return false;
+    socket.write(bytes);
+    socket.waitForBytesWritten(2000);
+    return socket.waitForReadyRead(1500) && socket.bytesAvailable() > 0;
+  });
+  EXPECT_TRUE(WaitFor(
+      [&answered] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+  return answered.get();
+}
+
+QByteArray Message(quint32 magic, quint32 count, quint8 kind, const QString& target) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_6_0);
+  out << magic << count;
+  for (quint32 i = 0; i < std::min<quint32>(count, 2); ++i)
+    out << kind << target;
+  return bytes;
+}
+
+TEST_F(LaunchTest, ChannelTakesOnlySoundMessages) {
+  TInstanceServer server;
+  ASSERT_EQ(server.Listen(ServerName), TInstanceServer::TListen::Listening);
+  QList<TLaunchRequest> received;
+  server.OnReceived = [&received](const QList<TLaunchRequest>& requests) { received += requests; };
+  constexpr quint32 kMagic = 0x51554C31;
+  struct {
+    const char* Name;
+    QByteArray Bytes;
+    bool Taken;
+  } const cases[] = {
+      {.Name = "a file", .Bytes = Message(kMagic, 1, 0, kSingle), .Taken = true},
+      {.Name = "a link",
+       .Bytes = Message(kMagic, 1, 1, QStringLiteral("magnet:?xt=urn:btih:x")),
+       .Taken = true},
+      {.Name = "another magic", .Bytes = Message(0x12345678, 1, 0, kSingle), .Taken = false},
+      {.Name = "no request", .Bytes = Message(kMagic, 0, 0, kSingle), .Taken = false},
+      {.Name = "a relative path",
+       .Bytes = Message(kMagic, 1, 0, QStringLiteral("x.torrent")),
+       .Taken = false},
+      {.Name = "a link that is none",
+       .Bytes = Message(kMagic, 1, 1, QStringLiteral("http://x")),
+       .Taken = false},
+      {.Name = "an unknown kind", .Bytes = Message(kMagic, 1, 7, kSingle), .Taken = false},
+      {.Name = "bytes after the message", .Bytes = Message(kMagic, 1, 0, kSingle) + "xx", .Taken = false},
+      {.Name = "fewer requests than announced", .Bytes = Message(kMagic, 3, 0, kSingle), .Taken = false},
+      {.Name = "too long",
+       .Bytes = Message(kMagic, 1, 0, QStringLiteral("/") + QString(40'000, QLatin1Char('a'))),
+       .Taken = false},
+  };
+  int taken = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(SendRaw(ServerName, c.Bytes), c.Taken);
+    taken += c.Taken ? 1 : 0;
+    EXPECT_EQ(received.size(), taken);
+  }
+}
+
+// The real program as the second start: it finds this test's window through the channel of its folder,
+// hands the file over and ends.
+TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
+  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  TProgramLauncher::TSettings settings = Settings();
+  settings.Start.ProgramFolder = Canonical(Folder.Path()) + QLatin1Char('/');
+  settings.ServerName.clear(); // the folder's own channel, as the program finds it
+  TProgramLauncher first(settings);
+  ASSERT_EQ(first.Start({}, Err), std::nullopt);
+  ASSERT_EQ(first.Listening(), TInstanceServer::TListen::Listening);
+  auto watch = WatchViewer(first);
+
+  const std::string program = (Folder.Path() / "Quillon").string();
+  const std::string file = kMulti.toStdString();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  bool ended = false;
+  if (!WaitFor([pid, &status, &ended] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); },
+               20000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the second program did not end";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(watch->WaitForCount(1));
+  EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
+}
+
+} // namespace
