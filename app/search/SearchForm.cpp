@@ -6,6 +6,7 @@
 #include "PluginItems.h"
 #include "ResultList.h"
 #include "SearchGate.h"
+#include "SearchResultModel.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,9 +18,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -27,16 +30,24 @@ constexpr int kFirstPage = 0; // BMDThread.Tag of "搜索"
 constexpr int kNextPage = 1;  // BMDThread.Tag of "下一页"
 constexpr std::size_t kPageDigits = 8;
 
+QString EngineName(const TPluginItem& entry) {
+  return QString::fromStdU16String(entry.FunctionName());
+}
+
 } // namespace
 
 /// Everything one run uses, taken in the start event: the worker reads no control, so what the user
 /// changes meanwhile cannot reach this run. Shared with the worker, which may outlive the dialog.
 struct TSearchForm::TRequest {
+  /// One engine's page: its group row and the engine entry's own copy, so a run never depends on the
+  /// registry's entry objects (and engines running side by side share no entry).
+  struct TJob {
+    TNodeHandle Group = 0;
+    std::unique_ptr<TPluginItem> Engine;
+  };
   QString Phrase;
   int Page = 1;
-  TNodeHandle Group = 0;
-  // The engine entry's own copy, so a run never depends on the registry's entry objects.
-  std::unique_ptr<TPluginItem> Engine;
+  std::vector<TJob> Jobs; // one, or one per engine for "全部引擎", in registry order
   std::shared_ptr<TSearchGate> Gate;
   TSearchForm* Form = nullptr; // used only inside gate calls, which never run once the gate is closed
 };
@@ -73,6 +84,10 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   Btn_Search = new QPushButton(QStringLiteral("搜索"), this);
   Btn_Next = new QPushButton(QStringLiteral("下一页"), this);
   Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
+  Lab_Status = new QLabel(this);
+  Lab_Status->setObjectName(QStringLiteral("Lab_Status"));
+  // Engine names come from the modules: text, never markup.
+  Lab_Status->setTextFormat(Qt::PlainText);
   for (QPushButton* button : {Btn_Search, Btn_Next, Btn_Cancel}) {
     // Enter belongs to the phrase field; no button takes it as the dialog's default.
     button->setAutoDefault(false);
@@ -95,6 +110,7 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   buttons->addWidget(Btn_Next);
   buttons->addWidget(Btn_Cancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->addWidget(Lab_Status, 4, 0, 1, 2);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Btn_Search, &QPushButton::clicked, this, [this] { Btn_SearchClick(); });
@@ -141,18 +157,23 @@ void TSearchForm::FormShow() {
   if (FSetUp)
     return;
   FSetUp = true;
-  // Only search functions are engines here; the combo's index maps to a registry index.
+  // Only search functions are engines here; the combo's index maps to a registry index, after the first
+  // item "全部引擎".
   FEngineEntries.clear();
   for (int i = 0; i < FContext.PluginItems.Count(); ++i) {
     const TPluginItem& entry = FContext.PluginItems[i];
     if (entry.Effect() != TPluginEffect::peSearch)
       continue;
+    if (FEngineEntries.empty()) {
+      FEngineEntries.push_back(kAllEngines);
+      cb_MagnetEngine->addItem(QStringLiteral("全部引擎"));
+    }
     FEngineEntries.push_back(i);
-    cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()),
-                             QString::fromStdU16String(entry.FunctionName()));
+    cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()), EngineName(entry));
   }
+  // The first engine, as before "全部引擎" was there.
   if (cb_MagnetEngine->count() > 0)
-    cb_MagnetEngine->setCurrentIndex(0);
+    cb_MagnetEngine->setCurrentIndex(1);
 
   const TStringArray names = FContext.ConfigIni.ReadSection(u"SearchNames");
   if (!names.empty()) {
@@ -161,8 +182,13 @@ void TSearchForm::FormShow() {
     const int index = FContext.ConfigIni.ReadInteger(u"Options", u"SearchIndex", 0);
     cb_SearchNames->setCurrentIndex(index >= 0 && index < cb_SearchNames->count() ? index : -1);
   }
+  // EngineIndex is a registry index, or kAllEngines; one that names no engine offered selects nothing.
+  if (!FContext.ConfigIni.ValueExists(u"Options", u"EngineIndex"))
+    return;
   const int engine = FContext.ConfigIni.ReadInteger(u"Options", u"EngineIndex", 0);
-  cb_MagnetEngine->setCurrentIndex(engine >= 0 && engine < cb_MagnetEngine->count() ? engine : -1);
+  const auto found = std::find(FEngineEntries.begin(), FEngineEntries.end(), engine);
+  cb_MagnetEngine->setCurrentIndex(
+      engine != -1 && found != FEngineEntries.end() ? static_cast<int>(found - FEngineEntries.begin()) : -1);
 }
 
 void TSearchForm::Btn_SearchClick() {
@@ -183,7 +209,11 @@ bool TSearchForm::Btn_CancelClick() {
     searchIndex = -1;
   try {
     FContext.ConfigIni.WriteInteger(u"Options", u"SearchIndex", searchIndex);
-    FContext.ConfigIni.WriteInteger(u"Options", u"EngineIndex", cb_MagnetEngine->currentIndex());
+    const int engine = cb_MagnetEngine->currentIndex();
+    FContext.ConfigIni.WriteInteger(u"Options", u"EngineIndex",
+                                    engine >= 0 && engine < static_cast<int>(FEngineEntries.size())
+                                        ? FEngineEntries[static_cast<std::size_t>(engine)]
+                                        : -1);
   } catch (const std::exception& error) {
     // The choice is then not remembered, but the dialog must still close.
     FContext.MessageBox.ErrorDlg(QString::fromUtf8(error.what()));
@@ -219,27 +249,41 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
     FContext.MessageBox.ErrorDlg(QStringLiteral("无磁力搜索引擎."));
     return;
   }
-  const TPluginItem& entry = FContext.PluginItems[FEngineEntries[static_cast<std::size_t>(engine)]];
+  std::vector<int> entries;
+  if (FEngineEntries[static_cast<std::size_t>(engine)] == kAllEngines)
+    entries.assign(FEngineEntries.begin() + 1, FEngineEntries.end());
+  else
+    entries.push_back(FEngineEntries[static_cast<std::size_t>(engine)]);
   const int page = BMDThread.Tag == kFirstPage ? 1 : FPageCounter + 1;
-  const QString caption = QString::fromStdU16String(entry.FunctionName()) + QStringLiteral(" - ") + phrase +
-                          u' ' + QString::number(page) + QStringLiteral(" 页");
-  const TNodeHandle group = FResultList.AddSearchResultNode(caption, entry.IconIndex());
-  if (group == 0)
-    return;
-  // The page counts as requested from here on, whether or not the engine finds it.
-  FPageCounter = page;
 
   auto request = std::make_shared<TRequest>();
   request->Phrase = phrase;
   request->Page = page;
-  request->Group = group;
-  request->Engine = std::make_unique<TPluginItem>(entry.PluginSystem());
-  request->Engine->SetEffect(entry.Effect());
-  request->Engine->SetPluginID(entry.PluginID());
-  request->Engine->SetFunctionName(entry.FunctionName());
-  request->Engine->SetIconIndex(entry.IconIndex());
   request->Gate = FGate;
   request->Form = this;
+  QStringList lines;
+  for (const int index : entries) {
+    const TPluginItem& entry = FContext.PluginItems[index];
+    const QString caption = EngineName(entry) + QStringLiteral(" - ") + phrase + u' ' +
+                            QString::number(page) + QStringLiteral(" 页");
+    const TNodeHandle group = FResultList.AddSearchResultNode(caption, entry.IconIndex());
+    if (group == 0)
+      break;
+    TRequest::TJob& job = request->Jobs.emplace_back();
+    job.Group = group;
+    job.Engine = std::make_unique<TPluginItem>(entry.PluginSystem());
+    job.Engine->SetEffect(entry.Effect());
+    job.Engine->SetPluginID(entry.PluginID());
+    job.Engine->SetFunctionName(entry.FunctionName());
+    job.Engine->SetIconIndex(entry.IconIndex());
+    lines << QString::fromStdString(SearchRunningLine(entry.FunctionName()));
+  }
+  if (request->Jobs.empty())
+    return;
+  // The page counts as requested from here on, whether or not the engines find it.
+  FPageCounter = page;
+  FStatusLines = lines;
+  Lab_Status->setText(FStatusLines.join(u'\n'));
   data = std::move(request);
 }
 
@@ -250,25 +294,47 @@ void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
   TSearchForm* form = request.Form;
   try {
     request.Gate->Call([&] { form->RememberPhrase(request.Phrase); });
-    RunSearchPage(request);
+    std::vector<char> failed(request.Jobs.size(), 0);
+    if (request.Jobs.size() == 1) {
+      failed[0] = RunSearchPage(request, 0) ? 0 : 1;
+    } else {
+      // One worker per engine, side by side; this run ends when the last of them has.
+      std::vector<std::jthread> workers;
+      workers.reserve(request.Jobs.size());
+      for (std::size_t job = 0; job < request.Jobs.size(); ++job)
+        workers.emplace_back([&request, &failed, job] { failed[job] = RunSearchPage(request, job) ? 0 : 1; });
+    }
+    // A run whose every call raised an error ends there, as a run that raised one always has.
+    if (std::find(failed.begin(), failed.end(), 0) != failed.end())
+      request.Gate->Call([&] { form->ShowPage(request.Page); });
   } catch (const std::exception& error) {
-    // What the engine or the registry raises ends this run, never the program, and the user hears of it.
+    // What the registry or the gate raises ends this run, never the program, and the user hears of it.
     request.Gate->Post([form, message = QString::fromUtf8(error.what())] { form->ReportError(message); });
   } catch (...) {
     request.Gate->Post([form] { form->ReportError(QStringLiteral("搜索出错.")); });
   }
 }
 
-void TSearchForm::RunSearchPage(TRequest& request) {
+bool TSearchForm::RunSearchPage(TRequest& request, std::size_t job) {
+  const TRequest::TJob& engine = request.Jobs[job];
   TPluginParameter parameter{};
   parameter.Name.Assign(request.Phrase.toStdString());
   parameter.Index.Assign(std::string_view(std::to_string(request.Page)).substr(0, kPageDigits));
-  parameter.Node = request.Group;
+  parameter.Node = engine.Group;
   parameter.OnSearchResult = request.Gate->SearchResultCallback();
   parameter.OnSearchComplete = request.Gate->SearchCompleteCallback();
-  (void)request.Engine->Execute(parameter);
+  const TSearchOutcome outcome = CallSearchEntry(*engine.Engine, parameter);
   TSearchForm* form = request.Form;
-  request.Gate->Call([&] { form->ShowPage(request.Page); });
+  if (outcome.End == TSearchEnd::Failed) {
+    // What the engine raises ends its page, never the program, and the user hears of it.
+    const QString message =
+        outcome.Reason.empty() ? QStringLiteral("搜索出错.") : QString::fromStdString(outcome.Reason);
+    request.Gate->Post([form, message] { form->ReportError(message); });
+  }
+  const QString line = QString::fromStdString(SearchStatusLine(engine.Engine->FunctionName(), outcome));
+  const bool finished = outcome.End == TSearchEnd::Hits;
+  request.Gate->Call([&] { form->ShowOutcome(job, engine.Group, line, finished); });
+  return outcome.End != TSearchEnd::Failed;
 }
 
 void TSearchForm::RememberPhrase(const QString& phrase) {
@@ -291,6 +357,16 @@ void TSearchForm::RememberPhrase(const QString& phrase) {
 
 void TSearchForm::ShowPage(int page) {
   Lab_Page->setText(QStringLiteral("当前第 ") + QString::number(page) + QStringLiteral(" 页"));
+}
+
+void TSearchForm::ShowOutcome(std::size_t job, TNodeHandle group, const QString& line, bool finished) {
+  if (job < static_cast<std::size_t>(FStatusLines.size())) {
+    FStatusLines[static_cast<qsizetype>(job)] = line;
+    Lab_Status->setText(FStatusLines.join(u'\n'));
+  }
+  // A finished group row tells its own outcome in its hint; a row the user removed stays removed.
+  if (finished)
+    FResultList.Model().SetGroupStatus(group, line);
 }
 
 void TSearchForm::ReportError(const QString& message) {

@@ -3,13 +3,20 @@
 // hits. Each request is one run of BMDThread: the start event (GUI thread) takes everything the request
 // needs from the dialog and makes the group row; the worker then calls the engine, whose callbacks add
 // the hit rows through the result list's gate. The worker reads no control: what it needs to change on
-// the GUI thread (history, page label) goes through the gate, and waits until done.
+// the GUI thread (history, page label, engine status) goes through the gate, and waits until done.
+//
+// The engine list's first entry "全部引擎" searches every engine at once: one group row per engine, made
+// in registry order by the start event, and one worker per engine under the run's own worker, which
+// waits for them all. Each engine's rows appear as it delivers them; a module still gets one call at a
+// time (CallSearchEntry). Below the buttons the dialog shows one status line per engine of the last run.
 
 #include "AppContext.h"
+#include "SearchCall.h"
 #include "SearchThread.h"
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -24,6 +31,9 @@ class TSearchGate;
 class TSearchForm : public QDialog {
   Q_OBJECT
 public:
+  /// EngineIndex of the "全部引擎" entry; every other value is a registry index (-1: none chosen).
+  static constexpr int kAllEngines = -2;
+
   /// The context and the result list must outlive the dialog.
   TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent = nullptr);
   /// Lets a running search go (see Shutdown).
@@ -39,7 +49,8 @@ public:
 
   /// The last page requested (Lab_Page's Tag).
   [[nodiscard]] int PageCounter() const { return FPageCounter; }
-  /// The registry index of each engine in cb_MagnetEngine, in combo order.
+  /// What each item of cb_MagnetEngine stands for, in combo order: kAllEngines for "全部引擎" (the first
+  /// item, present when there is an engine), else the engine's registry index.
   [[nodiscard]] const std::vector<int>& EngineEntries() const { return FEngineEntries; }
 
   void Btn_SearchClick();
@@ -56,6 +67,8 @@ public:
   QPushButton* Btn_Search = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Cancel = nullptr;
+  /// One line per engine of the last run (empty before the first).
+  QLabel* Lab_Status = nullptr;
   TSearchThread BMDThread;
 
 protected:
@@ -70,10 +83,13 @@ private:
   void BMDThreadStart(TSearchThread::TData& data);
   /// Worker thread; touches nothing of the dialog but through the gate.
   static void BMDThreadExecute(const TSearchThread::TData& data);
-  static void RunSearchPage(TRequest& request);
+  /// Worker thread: engine `job` of the run. False when the call raised an error.
+  static bool RunSearchPage(TRequest& request, std::size_t job);
   /// GUI thread, from the worker: the history step of a run.
   void RememberPhrase(const QString& phrase);
   void ShowPage(int page);
+  /// GUI thread, from the worker: engine `job` of the run has ended.
+  void ShowOutcome(std::size_t job, TNodeHandle group, const QString& line, bool finished);
   void ReportError(const QString& message);
 
   TAppContext& FContext;
@@ -84,4 +100,5 @@ private:
   bool FCentred = false;
   int FPageCounter = 0;
   std::vector<int> FEngineEntries;
+  QStringList FStatusLines; // of the last run, one per engine
 };

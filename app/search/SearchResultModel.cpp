@@ -84,6 +84,7 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
+  QString Status; // how its search went; empty until it finished
   THitRows Hits;
 };
 
@@ -227,6 +228,16 @@ bool TSearchResultModel::SetImageIndex(TNodeHandle node, int imageIndex) {
   return true;
 }
 
+bool TSearchResultModel::SetGroupStatus(TNodeHandle group, const QString& status) {
+  const TLocation location = Find(group);
+  if (location.Group == nullptr || location.Hit >= 0)
+    return false;
+  location.Group->Status = status;
+  const QModelIndex row = IndexOf(group);
+  emit dataChanged(row, row, {Qt::ToolTipRole});
+  return true;
+}
+
 int TSearchResultModel::ChildCount(TNodeHandle node) const {
   const TLocation location = Find(node);
   return location.Group != nullptr && location.Hit < 0 ? location.Group->Hits.Size() : 0;
@@ -323,9 +334,14 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
     return {};
   const auto* group = static_cast<const TGroup*>(index.internalPointer());
   if (group == nullptr) {
-    if (index.row() >= GroupCount() || index.column() != kColumnName)
+    if (index.row() >= GroupCount())
       return {};
     const TGroup& row = *FGroups[static_cast<std::size_t>(index.row())];
+    // Like a hit's, the status hint is the same over the whole row.
+    if (role == Qt::ToolTipRole && !row.Status.isEmpty())
+      return Qt::convertFromPlainText(row.Status, Qt::WhiteSpacePre);
+    if (index.column() != kColumnName)
+      return {};
     if (role == Qt::DisplayRole)
       return row.Caption;
     if (role == Qt::DecorationRole)

@@ -63,6 +63,8 @@ public:
   bool SetTorrentFile(TNodeHandle node, const QString& path);
   /// Sets a live row's icon and repaints it. False when `node` resolves to nothing.
   bool SetImageIndex(TNodeHandle node, int imageIndex);
+  /// Sets a live group row's hint: one line telling how its search went. False for anything else.
+  bool SetGroupStatus(TNodeHandle group, const QString& status);
   /// Number of hit rows under a group row; 0 for anything else.
   [[nodiscard]] int ChildCount(TNodeHandle node) const;
   /// The records of a group row's hits in list order; empty for anything but a live group row. Valid
@@ -87,8 +89,9 @@ public:
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] bool hasChildren(const QModelIndex& parent = {}) const override;
-  /// Display: the cell texts as plain text. Decoration: column 0's icon. Tool tip: a hit row's hint,
-  /// marked up so that no text of a site is ever read as markup.
+  /// Display: the cell texts as plain text. Decoration: column 0's icon. Tool tip: a hit row's hint, or
+  /// a group row's status line when it has one, marked up so that no text of a site is ever read as
+  /// markup.
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
                                     int role = Qt::DisplayRole) const override;

@@ -21,8 +21,13 @@ using searchtest::TEngines;
 using searchtest::THeldPage;
 using searchtest::TSearchEnv;
 
-constexpr int kOstrel = 0;
-constexpr int kNimbrel = 1;
+// Items of the engine list: "全部引擎" first, then the engines in registry order.
+constexpr int kAllEngines = 0;
+constexpr int kOstrel = 1;
+constexpr int kNimbrel = 2;
+// The engines' registry indexes, which EngineIndex stores.
+constexpr int kOstrelEntry = 0;
+constexpr int kNimbrelEntry = 1;
 
 class SearchForm : public ::testing::Test {
 protected:
@@ -47,10 +52,12 @@ TEST_F(SearchForm, DialogControls) {
   EXPECT_FALSE(form.cb_MagnetEngine->isEditable());
   EXPECT_EQ(form.Lab_Page->text(), QString());
   EXPECT_EQ(form.cb_SearchNames->count(), 0);
-  ASSERT_EQ(form.cb_MagnetEngine->count(), 2);
+  ASSERT_EQ(form.cb_MagnetEngine->count(), 3);
+  EXPECT_EQ(form.cb_MagnetEngine->itemText(kAllEngines), QStringLiteral("全部引擎"));
   EXPECT_EQ(form.cb_MagnetEngine->itemText(kOstrel), QStringLiteral("Ostrel磁力引擎"));
   EXPECT_EQ(form.cb_MagnetEngine->itemText(kNimbrel), QStringLiteral("Nimbrel磁力引擎"));
-  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), 0);
+  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kOstrel) << "the first engine, without EngineIndex";
+  EXPECT_EQ(form.Lab_Status->text(), QString()) << "no run yet";
   EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kOstrel).isNull()) << "the engine's icon";
   EXPECT_TRUE(form.focusWidget() == form.cb_SearchNames ||
               form.focusWidget() == form.cb_SearchNames->lineEdit())
@@ -85,7 +92,7 @@ TEST_F(SearchForm, FindsPagesFromBothEngines) {
   EXPECT_EQ(Env.Model().Record(hit)->Engine, std::string_view("Nimbrel"));
   EXPECT_EQ(Env.Model().Record(hit)->Home.Str(),
             lu::Utf8Cut(Env.Site.BaseUrl() + std::string(kNimbrelFixturePath), 32));
-  EXPECT_EQ(Env.Model().Record(Env.Model().GroupAt(2))->ImageIndex, Env.Items[kNimbrel].IconIndex());
+  EXPECT_EQ(Env.Model().Record(Env.Model().GroupAt(2))->ImageIndex, Env.Items[kNimbrelEntry].IconIndex());
   EXPECT_EQ(Env.List->ParentNodes().Length(), 3);
   EXPECT_EQ(std::count(Env.Sounds.begin(), Env.Sounds.end(), 1), 3) << "sound 1 per completed page";
   EXPECT_EQ(Env.Requested(), (std::vector<std::string>{OstrelPath("ubuntu", 1), OstrelPath("ubuntu", 2),
@@ -239,7 +246,7 @@ TEST(SearchFormEdges, FirstShowRestoresTheSelections) {
   QTest::keyClick(form.cb_SearchNames->lineEdit(), Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(env.Config->ReadInteger(u"Options", u"SearchIndex", -9), 2);
-  EXPECT_EQ(env.Config->ReadInteger(u"Options", u"EngineIndex", -9), kOstrel);
+  EXPECT_EQ(env.Config->ReadInteger(u"Options", u"EngineIndex", -9), kOstrelEntry);
 
   env.OpenDialog();
   EXPECT_EQ(form.cb_SearchNames->currentText(), QString()) << "later openings start empty";
@@ -295,10 +302,10 @@ TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
 TEST(SearchFormEdges, OnlySearchEntriesAreOffered) {
   TSearchEnv env({.Engines = TEngines::TestModule});
   env.OpenDialog();
-  ASSERT_EQ(env.Form->cb_MagnetEngine->count(), 2);
-  EXPECT_EQ(env.Form->cb_MagnetEngine->itemText(1), QStringLiteral("Beta磁力"));
+  ASSERT_EQ(env.Form->cb_MagnetEngine->count(), 3);
+  EXPECT_EQ(env.Form->cb_MagnetEngine->itemText(2), QStringLiteral("Beta磁力"));
   env.TypePhrase(QStringLiteral("x"));
-  env.ChooseEngine(1);
+  env.ChooseEngine(2);
   env.ClickSearch();
   ASSERT_TRUE(env.WaitIdle());
   EXPECT_EQ(env.GroupCaptions(), QStringList{QStringLiteral("Beta磁力 - x 1 页")});
@@ -350,15 +357,15 @@ TEST_F(SearchFormReadOnlyConfig, AFailedHistoryWriteStillSearches) {
 
 // An error raised on the worker ends that run with a message and leaves the program searching.
 TEST_F(SearchForm, AnErrorOnTheWorkerIsReported) {
-  TPluginItem& broken = Env.Items.Add(Env.Items[kOstrel].PluginSystem());
+  TPluginItem& broken = Env.Items.Add(Env.Items[kOstrelEntry].PluginSystem());
   broken.SetEffect(TPluginEffect::peSearch);
   broken.SetFunctionName(u"NoSuchFunction");
   // The combo was filled at the first show: a fresh dialog offers the new entry.
   TSearchForm form(*Env.Context, *Env.List);
   form.ShowSearchDialog();
-  ASSERT_EQ(form.cb_MagnetEngine->count(), 3);
+  ASSERT_EQ(form.cb_MagnetEngine->count(), 4);
   form.cb_SearchNames->setEditText(QStringLiteral("ubuntu"));
-  form.cb_MagnetEngine->setCurrentIndex(2);
+  form.cb_MagnetEngine->setCurrentIndex(3);
   QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
   // The message comes through a queued call once the run has ended.
   QStringList boxes;

@@ -1,0 +1,121 @@
+#include "SearchCall.h"
+
+#include "LuPluginSystem.h"
+#include "LuUtf8.h"
+#include "MethodPointer.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One lock per module, made on first use. The table is never freed: a search that was let go may still
+// hold its module's lock while the process ends.
+std::mutex& ModuleLock(const TluPluginSystem* module) {
+  static std::mutex tableLock;
+  static auto* const table = new std::map<const TluPluginSystem*, std::unique_ptr<std::mutex>>;
+  std::lock_guard guard(tableLock);
+  std::unique_ptr<std::mutex>& lock = (*table)[module];
+  if (lock == nullptr)
+    lock = std::make_unique<std::mutex>();
+  return *lock;
+}
+
+// Stands between the engine and the caller's callbacks for one call.
+class TCallCounter {
+public:
+  explicit TCallCounter(const TPluginParameter& parameter)
+      : FOnResult(parameter.OnSearchResult), FOnComplete(parameter.OnSearchComplete) {}
+
+  void OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const char* engine, const char* home) {
+    ++Hits;
+    FOnResult(node, value, engine, home);
+  }
+  void OnSearchComplete(TNodeHandle node, bool success) {
+    Completion = success;
+    FOnComplete(node, success);
+  }
+
+  int Hits = 0;
+  std::optional<bool> Completion;
+
+private:
+  TOnSearchResult FOnResult;
+  TOnSearchComplete FOnComplete;
+};
+
+// Tenths of a second, rounded, written with a point whatever the locale says.
+std::string SecondsText(std::chrono::milliseconds time) {
+  const long long tenths = (time.count() + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+} // namespace
+
+TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& parameter) {
+  TSearchOutcome outcome;
+  TCallCounter counter(parameter);
+  TPluginParameter counted = parameter;
+  // An unset callback stays unset: the engine acts on whether it has one.
+  if (parameter.OnSearchResult.IsSet())
+    counted.OnSearchResult = MethodOf<&TCallCounter::OnSearchResult>(&counter);
+  if (parameter.OnSearchComplete.IsSet())
+    counted.OnSearchComplete = MethodOf<&TCallCounter::OnSearchComplete>(&counter);
+
+  TluPluginSystem* module = entry.PluginSystem();
+  std::unique_lock<std::mutex> moduleLock;
+  if (module != nullptr)
+    moduleLock = std::unique_lock(ModuleLock(module));
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    outcome.Status = entry.Execute(counted);
+    // Read at once, on this thread and before the module is free for another call.
+    if (module != nullptr)
+      outcome.Reason = module->LastFetchError();
+  } catch (const std::exception& error) {
+    outcome.End = TSearchEnd::Failed;
+    outcome.Reason = error.what();
+  } catch (...) {
+    outcome.End = TSearchEnd::Failed;
+  }
+  outcome.Time =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  outcome.Hits = counter.Hits;
+  outcome.Completion = counter.Completion;
+  if (outcome.End == TSearchEnd::Failed)
+    return outcome;
+  if (counter.Completion)
+    outcome.End = *counter.Completion ? TSearchEnd::Hits : TSearchEnd::Incomplete;
+  else
+    outcome.End = outcome.Reason.empty() ? TSearchEnd::NoHits : TSearchEnd::NoPage;
+  // A reason is kept only for the end it explains.
+  if (outcome.End != TSearchEnd::NoPage)
+    outcome.Reason.clear();
+  return outcome;
+}
+
+std::string SearchOutcomeText(const TSearchOutcome& outcome) {
+  switch (outcome.End) {
+  case TSearchEnd::Hits:
+    return std::to_string(outcome.Hits) + " 条, " + SecondsText(outcome.Time) + " 秒";
+  case TSearchEnd::Incomplete:
+    return "页面不完整";
+  case TSearchEnd::NoPage:
+    return "站点无法访问";
+  case TSearchEnd::NoHits:
+    return "页面无结果";
+  case TSearchEnd::Failed:
+    break;
+  }
+  return "搜索出错";
+}
+
+std::string SearchStatusLine(std::u16string_view engine, const TSearchOutcome& outcome) {
+  return lu::ToUtf8(engine) + ": " + SearchOutcomeText(outcome);
+}
+
+std::string SearchRunningLine(std::u16string_view engine) {
+  return lu::ToUtf8(engine) + ": 搜索中...";
+}
