@@ -85,6 +85,9 @@ struct TSetup {
   std::string Config;          ///< Config.ini's content; empty: no file
   bool ConfigIsFolder = false; ///< Config.ini is a folder, so every write fails
   std::string SiteRoot;        ///< where the engines search ("http://127.0.0.1:port"); empty: Site
+  /// With Fixture: the TwoFunctions module as well, whose "Beta磁力" (entry 2) and "Alpha" (entry 3)
+  /// answer at once without a site.
+  bool WithTestModule = false;
 };
 
 /// One program folder with the search windows. Boxes are answered through the seam (default buttons
@@ -102,6 +105,9 @@ public:
       const std::string root = setup.SiteRoot.empty() ? Site.BaseUrl() : setup.SiteRoot;
       enginetest::InstallModule(Folder.Path(), "OstrelEngine", root + std::string(kOstrelFixturePath));
       enginetest::InstallModule(Folder.Path(), "NimbrelEngine", root + std::string(kNimbrelFixturePath));
+      if (setup.WithTestModule)
+        std::filesystem::copy_file(std::filesystem::path(QUILLON_TEST_MODULES_DIR) / "TwoFunctions.so",
+                                   Folder / "Engines" / "TwoFunctions.so");
     } else if (setup.Engines == TEngines::TestModule || setup.Engines == TEngines::Effects) {
       const std::string module = setup.Engines == TEngines::TestModule ? "TwoFunctions.so" : "Effects.so";
       std::filesystem::copy_file(std::filesystem::path(QUILLON_TEST_MODULES_DIR) / module,
@@ -121,7 +127,8 @@ public:
       return static_cast<int>(Icons.size()) - 1;
     });
     scanner.LoadEngines((Folder / "Engines").u16string());
-    // Module order follows the file system; the tests name the two engines by entry: Ostrel first.
+    // Module order follows the file system; the tests name the engines by entry: Ostrel first, then
+    // Nimbrel (then Beta磁力 and Alpha).
     if (setup.Engines == TEngines::Fixture)
       SortEntries();
 
