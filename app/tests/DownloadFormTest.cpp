@@ -179,6 +179,9 @@ public:
   void ClickCancel() const { QTest::mouseClick(Form->Btn_Cancel, Qt::LeftButton); }
   /// Types `folder` into the emptied folder field and leaves it.
   void TypeFolder(const QString& folder) const {
+    // Leaving a field is a focus change, which only an active window sees.
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
     Form->Edit_Path->setFocus();
     Form->Edit_Path->selectAll();
     QTest::keyClick(Form->Edit_Path, Qt::Key_Backspace);
@@ -286,13 +289,19 @@ TEST(Download, DialogShowsItsControlsAndResetsThemEachTime) {
     EXPECT_EQ(form.ProgressBar->value(), 0);
     EXPECT_TRUE(form.Btn_Download->isEnabled());
 
-    env.ChooseService(3);
+    // Leaving the folder field marks a folder that does not exist.
+    env.TypeFolder(torrentFolder + QStringLiteral("/missing"));
+    EXPECT_EQ(form.Edit_Path->toolTip(), QStringLiteral("保持路径不正确."));
     env.TypeFolder(QStringLiteral("/"));
+    EXPECT_TRUE(form.Edit_Path->toolTip().isEmpty());
+    env.TypeFolder(QStringLiteral("/no-such-folder"));
+    env.ChooseService(3);
   });
 
-  // The next showing starts afresh: folder and service reset.
+  // The next showing starts afresh: folder, its mark and the service reset.
   env.Show(hit, [&] {
     EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
+    EXPECT_TRUE(form.Edit_Path->toolTip().isEmpty());
     EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
   });
   EXPECT_TRUE(env.Requested().empty());
