@@ -2,6 +2,7 @@
 
 #include "LuDialogs.h"
 #include "LuPath.h"
+#include "torrent/DownloadForm.h"
 #include "torrent/TorrentViewForm.h"
 
 #include <QApplication>
@@ -12,9 +13,6 @@
 #include <ostream>
 
 namespace {
-
-// The texts a user sees that only the launcher has.
-const QString kTextNoDownloadDialog = QStringLiteral("无法打开磁力链接: 下载窗口不可用.");
 
 // How often a waiting request looks again whether the window is free for it.
 constexpr int kRetryMs = 250;
@@ -63,6 +61,13 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
   OnOpenTorrentFile = [this](const QString& fileName) {
     FForm->TorrentViewForm()->ViewTorrentFile(fileName);
   };
+  OnOpenMagnet = [this](const QString& magnet) {
+    TDownloadForm* dialog = FForm->DownloadForm();
+    const int outcome = dialog->ShowMagnetDownload(magnet);
+    // As after a download from the result list: the option shows the torrent at once.
+    if (outcome == kDownloadOutcomeDone && FForm->Options().DownloadOpen && !dialog->SavedPath().isEmpty())
+      FForm->TorrentViewForm()->ViewTorrentFile(dialog->SavedPath());
+  };
   FServer = new TInstanceServer(this);
   FServer->OnReceived = [this](const QList<TLaunchRequest>& requests) {
     BringToFront();
@@ -102,8 +107,6 @@ void TProgramLauncher::OpenNext() {
     if (request.Kind == TLaunchRequest::TKind::Magnet) {
       if (OnOpenMagnet)
         OnOpenMagnet(request.Target);
-      else
-        FForm->luMessageBox().ErrorDlg(kTextNoDownloadDialog);
     } else if (OnOpenTorrentFile) {
       OnOpenTorrentFile(request.Target);
     }

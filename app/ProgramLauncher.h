@@ -48,10 +48,10 @@ public:
   /// Queues `requests` to be opened in the main window (see the top of this file).
   void Open(const QList<TLaunchRequest>& requests);
 
-  /// Opens a magnet link's download; set by whoever provides the download dialog. Unset, the link is
-  /// refused with an error box.
+  /// Opens a magnet link: the main window's download dialog (and, after a download, the viewer when the
+  /// option says so). Set by Start(); a test may replace it afterwards.
   std::function<void(const QString& magnet)> OnOpenMagnet;
-  /// Opens a torrent file; the viewer of the main window unless a test replaces it.
+  /// Opens a torrent file: the main window's viewer. Set by Start(); a test may replace it afterwards.
   std::function<void(const QString& fileName)> OnOpenTorrentFile;
 
 private:

@@ -280,9 +280,10 @@ TEST(Download, DialogShowsItsControlsAndResetsThemEachTime) {
     EXPECT_EQ(form.Btn_Cancel->text(), QStringLiteral("取消"));
     // The folder beside the program without its final '/'; the five services by host, the first chosen.
     EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
-    ASSERT_EQ(form.cb_TorrentLib->count(), 5);
+    ASSERT_EQ(form.cb_TorrentLib->count(), 6);
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(form.cb_TorrentLib->itemText(i), Q(env.Host));
+    EXPECT_EQ(form.cb_TorrentLib->itemText(5), QStringLiteral("DHT 网络")) << "the swarm after the five";
     EXPECT_FALSE(form.cb_TorrentLib->isEditable());
     EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
     EXPECT_TRUE(form.Lab_DownloadInfo->text().isEmpty());
@@ -325,7 +326,7 @@ TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
                       .PlaySound = {},
                       .Icon16 = {}};
   TDownloadForm defaults(context, env.Window.get());
-  ASSERT_EQ(defaults.cb_TorrentLib->count(), 5);
+  ASSERT_EQ(defaults.cb_TorrentLib->count(), 6);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(defaults.cb_TorrentLib->itemText(i),
               QString::fromStdU16String(DefaultCacheHosts()[static_cast<std::size_t>(i)]));

@@ -7,10 +7,14 @@
 #include "LaunchRequest.h"
 #include "MessageBoxSeam.h"
 #include "ProgramLauncher.h"
+#include "ShowWatch.h"
+#include "torrent/DownloadForm.h"
 #include "torrent/TorrentViewForm.h"
 
+#include <QComboBox>
 #include <QDataStream>
 #include <QDialog>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -27,6 +31,7 @@
 #include <thread>
 
 using testkit::TPortableFolder;
+using testkit::TShowWatch;
 using testkit::WaitFor;
 
 namespace {
@@ -106,42 +111,6 @@ TEST(LaunchArguments, ReadsFilesLinksAndOptions) {
   }
 }
 
-// Records every showing of a modal dialog and, unless told otherwise, closes it. Its work runs inside the
-// dialog's own event loop (a test waiting outside would wait for ever), queued from the dialog's show event
-// so that no showing is missed, not even one that follows another at once.
-class TShowWatch : public QObject {
-public:
-  TShowWatch(QDialog* dialog, std::function<QString()> describe)
-      : FDialog(dialog), FDescribe(std::move(describe)) {
-    dialog->installEventFilter(this);
-  }
-  /// What to do with a showing, inside its loop; the dialog must be closed by the end of it. Unset: close.
-  std::function<void(QDialog* dialog)> OnShown;
-  QStringList Seen;
-
-  bool WaitForCount(int count) {
-    return WaitFor([this, count] { return Seen.size() >= count; }, 10000);
-  }
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == FDialog && event->type() == QEvent::Show) {
-      QTimer::singleShot(0, this, [this] {
-        Seen.append(FDescribe());
-        if (OnShown)
-          OnShown(FDialog);
-        else
-          FDialog->reject();
-      });
-    }
-    return false;
-  }
-
-private:
-  QDialog* FDialog;
-  std::function<QString()> FDescribe;
-};
-
 // Watches the viewer of `launcher`'s window; a showing is named by the info hash it shows.
 std::unique_ptr<TShowWatch> WatchViewer(const TProgramLauncher& launcher) {
   TTorrentViewForm* viewer = launcher.Form()->TorrentViewForm();
@@ -213,14 +182,16 @@ TEST_F(LaunchTest, FileThatCannotBeOpenedIsReportedInAnErrorBox) {
       << shown[0].Text.toStdString();
 }
 
-TEST_F(LaunchTest, MagnetLinkGoesToTheDownloadOpener) {
-  const QString magnet = QStringLiteral("magnet:?xt=urn:btih:") + kMultiHash;
+TEST_F(LaunchTest, MagnetLinkOpensTheDownloadDialog) {
+  const QString magnet = QStringLiteral("magnet:?xt=urn:btih:") + kMultiHash + QStringLiteral("&dn=x");
   TProgramLauncher launcher(Settings());
-  QStringList opened;
-  launcher.OnOpenMagnet = [&opened](const QString& link) { opened.append(link); };
   ASSERT_EQ(launcher.Start({magnet}, Err), std::nullopt);
-  EXPECT_TRUE(WaitFor([&opened] { return !opened.isEmpty(); }));
-  EXPECT_EQ(opened, QStringList{magnet});
+  TDownloadForm* dialog = launcher.Form()->DownloadForm();
+  TShowWatch watch(dialog, [dialog] { return dialog->Edit_ShowMagnet->text(); });
+  ASSERT_TRUE(watch.WaitForCount(1));
+  EXPECT_EQ(watch.Seen, QStringList{magnet});
+  EXPECT_EQ(dialog->Tag(), kDownloadOutcomeCancelled) << "closed without a download";
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 }
 
 TEST_F(LaunchTest, WrongArgumentsEndTheStartWithUsage) {

@@ -24,6 +24,8 @@
 namespace {
 
 const QString kCaption = QStringLiteral("种子下载");
+// How often the fetch from the swarm is looked at.
+constexpr int kSwarmStepMs = 100;
 const QString kFolderHint = QStringLiteral("保持路径不正确.");
 
 QString FromU16(const std::u16string& text) {
@@ -86,6 +88,8 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   cb_TorrentLib->setGeometry(45, 60, 176, 21);
   for (const std::u16string& host : FHosts)
     cb_TorrentLib->addItem(FromU16(host));
+  // After the five services, so that their positions stay as they are.
+  cb_TorrentLib->addItem(QString::fromStdU16String(std::u16string(kSwarmServiceName)));
 
   Btn_Download = new QPushButton(QStringLiteral("下载"), this);
   Btn_Download->setObjectName(QStringLiteral("Btn_Download"));
@@ -112,11 +116,23 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
 
   FDownloader.OnShowStats = [this] { DownloaderShowStats(); };
   FDownloader.OnDone = [this](const TTorrentDownloadResult& result) { DownloaderRequestDone(result); };
+
+  FSwarmRequest.TimeLimit = ReadSwarmTimeout(context.ConfigIni);
+  FSwarmRequest.Dht = ReadSwarmDht(context.ConfigIni);
+  FSwarmTimer.setInterval(kSwarmStepMs);
+  connect(&FSwarmTimer, &QTimer::timeout, this, [this] { FSwarm.Step(std::chrono::milliseconds(0)); });
+  FSwarm.OnShowStats = [this] { SwarmShowStats(); };
+  FSwarm.OnDone = [this](const TTorrentDownloadResult& result) {
+    FSwarmTimer.stop();
+    DownloaderRequestDone(result);
+  };
 }
 
 TDownloadForm::~TDownloadForm() {
   FDownloader.OnShowStats = nullptr;
   FDownloader.OnDone = nullptr;
+  FSwarm.OnShowStats = nullptr;
+  FSwarm.OnDone = nullptr;
 }
 
 int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
@@ -124,15 +140,27 @@ int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle nod
   if (record == nullptr)
     return kDownloadOutcomeNoRecord;
   const std::string_view magnet = record->ResultTag.Magnet.View();
-  Edit_ShowMagnet->setText(QString::fromUtf8(magnet.data(), static_cast<qsizetype>(magnet.size())));
+  FRows = &rows;
+  FNode = node;
+  ShowFor(QString::fromUtf8(magnet.data(), static_cast<qsizetype>(magnet.size())));
+  FRows = nullptr;
+  FNode = 0;
+  return FTag;
+}
+
+int TDownloadForm::ShowMagnetDownload(const QString& magnet) {
+  FRows = nullptr;
+  FNode = 0;
+  return ShowFor(magnet);
+}
+
+int TDownloadForm::ShowFor(const QString& magnet) {
+  Edit_ShowMagnet->setText(magnet);
   Edit_ShowMagnet->setCursorPosition(0);
   // Every showing starts as "cancelled": closing without a download must not read as one that finished.
   FTag = kDownloadOutcomeCancelled;
-  FRows = &rows;
-  FNode = node;
+  FSavedPath.clear();
   exec();
-  FRows = nullptr;
-  FNode = 0;
   return FTag;
 }
 
@@ -164,17 +192,29 @@ void TDownloadForm::PlaySound(int index) {
 }
 
 void TDownloadForm::Btn_DownloadClick() {
-  if (FDownloader.Running())
+  if (FDownloader.Running() || FSwarm.Running())
     return;
-  TTorrentDownloadRequest request;
-  request.Magnet = Edit_ShowMagnet->text().toStdU16String();
-  request.Folder = Edit_Path->text().toStdU16String();
-  request.Service = cb_TorrentLib->currentIndex();
-  request.Hosts = FHosts;
-
   // One transfer at a time: the button stays disabled until the transfer reports its end.
   Btn_Download->setEnabled(false);
-  const std::optional<TTorrentDownloadResult> refused = FDownloader.Start(request);
+  std::optional<TTorrentDownloadResult> refused;
+  if (cb_TorrentLib->currentIndex() == kSwarmService) {
+    TSwarmFetchRequest request = FSwarmRequest;
+    request.Magnet = Edit_ShowMagnet->text().toStdU16String();
+    request.Folder = Edit_Path->text().toStdU16String();
+    refused = FSwarm.Start(request);
+    if (!refused) {
+      // No size to measure against: the bar runs as a busy indicator until the fetch ends.
+      ProgressBar->setRange(0, 0);
+      FSwarmTimer.start();
+    }
+  } else {
+    TTorrentDownloadRequest request;
+    request.Magnet = Edit_ShowMagnet->text().toStdU16String();
+    request.Folder = Edit_Path->text().toStdU16String();
+    request.Service = cb_TorrentLib->currentIndex();
+    request.Hosts = FHosts;
+    refused = FDownloader.Start(request);
+  }
   if (!refused) {
     FTag = kDownloadOutcomeDone;
     return;
@@ -193,12 +233,13 @@ void TDownloadForm::Btn_DownloadClick() {
 void TDownloadForm::Btn_CancelClick() {
   FTag = kDownloadOutcomeCancelled;
   FDownloader.Abort();
+  FSwarm.Abort();
 }
 
 void TDownloadForm::done(int result) {
   // Closing while a transfer runs cancels it; Abort() has ended it (and removed its temporary file) by
   // the time it returns.
-  if (FDownloader.Running())
+  if (FDownloader.Running() || FSwarm.Running())
     Btn_CancelClick();
   QDialog::done(result);
 }
@@ -227,6 +268,7 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
     // row may be gone (a failed search removes its rows), in which case nothing is written.
     if (FRows != nullptr && FNode != 0)
       (void)FRows->SetTorrentFile(FNode, FromU16(result.Path));
+    FSavedPath = FromU16(result.Path);
     FTag = kDownloadOutcomeDone;
     accept();
     return;
@@ -245,6 +287,11 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
   // downloader is still inside the call that raised this event.
   QMetaObject::invokeMethod(
       this, [this, text] { FContext.MessageBox.WarningDlg(text); }, Qt::QueuedConnection);
+}
+
+void TDownloadForm::SwarmShowStats() {
+  Lab_DownloadInfo->setText(
+      FromU16(SwarmStatsText(FSwarm.PeersFound(), FSwarm.PeersConnected(), FSwarm.ElapsedTime())));
 }
 
 void TDownloadForm::Edit_PathExit() {

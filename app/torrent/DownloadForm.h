@@ -1,5 +1,6 @@
 #pragma once
-// The download dialog: fetches a result row's torrent from one of the five cache services into a folder,
+// The download dialog: fetches a result row's torrent from one of the five cache services (or from the
+// swarm's peers, the list's sixth entry) into a folder,
 // shows the transfer's statistics, and records the saved file's path in the row it was opened for.
 //
 // The dialog lives as long as the main window and is reused for every download. ShowTorrentDownload
@@ -12,12 +13,14 @@
 
 #include "AppContext.h"
 #include "DownloadDriver.h"
+#include "LuSwarmFetcher.h"
 #include "LuTorrentCache.h"
 #include "PublicConstTypeUnits.h"
 #include "TorrentDownload.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 class QAction;
 class QComboBox;
@@ -47,12 +50,22 @@ public:
   /// its handle when the transfer ends; nothing is written when the row is gone by then. `rows` must
   /// outlive the call.
   int ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node);
+  /// Shows the dialog modally for a magnet link that belongs to no row (one the desktop handed over) and
+  /// returns the outcome when it closes; SavedPath() then names the torrent saved in this showing.
+  int ShowMagnetDownload(const QString& magnet);
+  /// The torrent saved in the current or latest showing; empty when none was.
+  [[nodiscard]] const QString& SavedPath() const { return FSavedPath; }
 
   /// The outcome of the current or latest showing.
   [[nodiscard]] int Tag() const { return FTag; }
   /// The download job; its downloader's values feed the statistics line.
   [[nodiscard]] TTorrentDownload& Downloader() { return FDownloader; }
   [[nodiscard]] const TCacheHosts& CacheHosts() const { return FHosts; }
+  /// The fetch from the swarm (the list's last entry, "DHT 网络"), and what each fetch starts from: the
+  /// time limit and DHT switch of Config.ini (read when the dialog is made); tests may narrow where it
+  /// listens.
+  [[nodiscard]] TSwarmFetcher& SwarmFetcher() { return FSwarm; }
+  [[nodiscard]] TSwarmFetchRequest& SwarmRequest() { return FSwarmRequest; }
 
   /// "下载": starts a download of the magnet link into the folder from the selected service.
   void Btn_DownloadClick();
@@ -82,6 +95,8 @@ private:
   void FormShow();
   void DownloaderShowStats();
   void DownloaderRequestDone(const TTorrentDownloadResult& result);
+  void SwarmShowStats();
+  int ShowFor(const QString& magnet);
   void Edit_PathExit();
   void Btn_BrowseClick();
   void ResetProgress();
@@ -92,6 +107,12 @@ private:
   TTorrentDownload FDownloader;
   // After the job: it hooks into the job's downloader, which must outlive it.
   TDownloadDriver FDriver;
+  TSwarmFetcher FSwarm;
+  TSwarmFetchRequest FSwarmRequest;
+  // Drives the fetch from the swarm: libtorrent reports on its own threads; the dialog looks a few times a
+  // second, on the GUI thread.
+  QTimer FSwarmTimer;
+  QString FSavedPath;
   int FTag = kDownloadOutcomeDone;
   QPointer<TSearchResultModel> FRows;
   TNodeHandle FNode = 0;
