@@ -1,5 +1,8 @@
 #include "SearchSiteCatalogue.h"
 
+#include "CacheSiteCatalogue.h"
+
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -97,6 +100,20 @@ std::vector<TFixtureSearch> MakeCatalogue() {
   longHit.MagnetTail = "&dn=A+very+long+title+of+a+collection&tr=udp%3A%2F%2Ftracker.invalid%3A80";
   all.push_back({"long", 1, {longHit}, false});
   all.push_back({"empty", 1, {}, false});
+  // Hits whose torrents the cache services hold, so that the demo can download and view them.
+  std::vector<TFixtureHit> cached;
+  const char* const titles[][2] = {
+      {"hello.txt", "1 KB"}, {"multi", "3 KB"}, {"中文资料", "2 KB"}, {"deep", "1 KB"}};
+  for (std::size_t i = 0; i < std::size(kCacheTorrents); ++i) {
+    TFixtureHit hit =
+        Hit("c" + std::to_string(i), std::string("<em>demo</em> ") + titles[i][0],
+            std::string("demo ") + titles[i][0], "2026-12-13", titles[i][1], std::to_string(100 - i));
+    hit.Hash = kCacheTorrents[i].InfoHash;
+    for (char& c : hit.Hash)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    cached.push_back(std::move(hit));
+  }
+  all.push_back({"demo", 1, std::move(cached), false});
   return all;
 }
 

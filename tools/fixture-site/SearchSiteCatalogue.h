@@ -17,6 +17,8 @@
 //   nodate       2 hits, the first without a creation time
 //   long         1 hit with a long title and (Ostrel) a magnet link with a display name
 //   empty        a result page that found nothing (the result region without hits)
+//   demo         4 hits whose torrents the cache services hold (tests/data tr-single, tr-multi, tr-utf8,
+//                tr-deep), so that the demo downloads and views them
 //   noregion     a page without the result region
 // Any other phrase or page answers 404 with an HTML body. Navigation links (home, tags, pages) stand
 // around the result region on every page.
