@@ -1,17 +1,25 @@
 #include "SearchResultModel.h"
 
+#include "ResultFields.h"
+
 #include <QStringList>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace {
 
+/// THit::Flags: a later row of an info hash seen before; hidden while duplicates are merged.
+constexpr std::uint8_t kFlagDuplicate = 1;
+
 struct THit {
   TSearchResultNode Record;
+  std::uint8_t Flags; // in what would be padding before Handle
   TNodeHandle Handle;
 };
 static_assert(std::is_trivially_copyable_v<THit> && sizeof(THit) == 448);
@@ -72,6 +80,60 @@ QString FieldText(std::string_view field) {
   return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }
 
+/// What a hit sorts by in one column: a number (size, date, popularity) or a text lowered in ASCII.
+struct TSortKey {
+  bool Read = true; // false: the text did not read as the column's kind, and sorts last
+  double Number = 0;
+  std::string Text;
+};
+
+TSortKey SortKeyOf(const TSearchResultTag& tag, int column) {
+  TSortKey key;
+  const auto number = [&key](auto value) {
+    key.Read = value.has_value();
+    key.Number = value ? static_cast<double>(*value) : 0;
+  };
+  switch (column) {
+  case TSearchResultModel::kColumnDate:
+    number(ParseDateKey(tag.Date.View()));
+    break;
+  case TSearchResultModel::kColumnSize:
+    number(ParseSizeBytes(tag.Size.View()));
+    break;
+  case TSearchResultModel::kColumnNumber:
+    number(ParseNumberKey(tag.Number.View()));
+    break;
+  default:
+    key.Text = column == TSearchResultModel::kColumnMagnet ? tag.Magnet.Str() : tag.Video.Str();
+    for (char& c : key.Text) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c + ('a' - 'A'));
+    }
+    break;
+  }
+  return key;
+}
+
+/// True when `a` goes before `b`; what did not read goes last whichever the order.
+bool SortsBefore(const TSortKey& a, const TSortKey& b, Qt::SortOrder order) {
+  if (a.Read != b.Read)
+    return a.Read;
+  if (order == Qt::AscendingOrder)
+    return a.Text != b.Text ? a.Text < b.Text : a.Number < b.Number;
+  return a.Text != b.Text ? a.Text > b.Text : a.Number > b.Number;
+}
+
+using TInfoHash = std::array<std::uint8_t, 20>;
+
+struct TInfoHashHasher {
+  std::size_t operator()(const TInfoHash& hash) const noexcept {
+    // SHA-1 bytes are spread evenly already.
+    std::size_t value;
+    std::memcpy(&value, hash.data(), sizeof value);
+    return value;
+  }
+};
+
 const QString kHeaders[TSearchResultModel::kColumnCount] = {
     QStringLiteral("名称"), QStringLiteral("磁力链接"), QStringLiteral("日期"),
     QStringLiteral("大小"), QStringLiteral("热度"),
@@ -84,12 +146,23 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
-  QString Status; // how its search went; empty until it finished
+  std::vector<int> Shown; // positions in Hits of the hits shown, in view order; only while rules are in use
+  QString Status;         // how its search went; empty until it finished
   THitRows Hits;
 };
 
+/// The rows of each info hash while duplicates are merged: the first row added, and the later ones in
+/// the order they were added. Hits without a readable hash are in no entry.
+struct TSearchResultModel::TSameHashes {
+  struct TRows {
+    TNodeHandle First = 0;
+    std::unique_ptr<std::vector<TNodeHandle>> Later; // most hashes have none, and pay no vector
+  };
+  std::unordered_map<TInfoHash, TRows, TInfoHashHasher> Rows;
+};
+
 TSearchResultModel::TSearchResultModel(std::function<QIcon(int)> icon16, QObject* parent)
-    : QAbstractItemModel(parent), FIcon16(std::move(icon16)) {}
+    : QAbstractItemModel(parent), FIcon16(std::move(icon16)), FSameHashes(std::make_unique<TSameHashes>()) {}
 
 TSearchResultModel::~TSearchResultModel() = default;
 
@@ -130,11 +203,28 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
   hit.Record.Home.Assign(home);
   hit.Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   hit.Record.NodeGroup = TNodeGroup::ngMember;
-  const int row = group.Hits.Size();
-  beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
+  ++FHitCount;
+  if (!FRulesActive) {
+    const int row = group.Hits.Size();
+    beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
+    hit.Handle = NewHandle(&group);
+    group.Hits.Append(hit);
+    endInsertRows();
+    return hit.Handle;
+  }
+  // Held first, shown (where the rules put it) only when it passes them.
   hit.Handle = NewHandle(&group);
+  if (FMergeDuplicates)
+    NoteHash(hit.Handle, hit.Record, hit.Flags);
   group.Hits.Append(hit);
-  endInsertRows();
+  const int stored = group.Hits.Size() - 1;
+  if (RowShown(group, stored)) {
+    const int position = ShownPosition(group, stored);
+    beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
+    group.Shown.insert(group.Shown.begin() + position, stored);
+    endInsertRows();
+  }
+  GroupCountChanged(group);
   return hit.Handle;
 }
 
@@ -143,24 +233,55 @@ bool TSearchResultModel::DeleteRow(TNodeHandle node) {
   if (location.Group == nullptr)
     return false;
   TGroup* group = location.Group;
+  std::vector<TNodeHandle> promoted; // rows that come first of their info hash once this one is gone
   if (location.Hit >= 0) {
-    beginRemoveRows(createIndex(group->Row, 0, nullptr), location.Hit, location.Hit);
-    FTorrentFiles.erase(group->Hits[location.Hit].Handle);
-    group->Hits.Erase(location.Hit);
-    endRemoveRows();
+    const int stored = location.Hit;
+    const THit& hit = group->Hits[stored];
+    if (FMergeDuplicates) {
+      if (const TNodeHandle next = ForgetHash(hit.Handle, hit.Record))
+        promoted.push_back(next);
+    }
+    // A hidden hit leaves the view as it is.
+    const int shownRow = ShownRow(*group, stored);
+    if (shownRow >= 0)
+      beginRemoveRows(createIndex(group->Row, 0, nullptr), shownRow, shownRow);
+    FTorrentFiles.erase(hit.Handle);
+    group->Hits.Erase(stored);
+    --FHitCount;
+    if (FRulesActive) {
+      if (shownRow >= 0)
+        group->Shown.erase(group->Shown.begin() + shownRow);
+      for (int& position : group->Shown) {
+        if (position > stored)
+          --position;
+      }
+    }
+    if (shownRow >= 0)
+      endRemoveRows();
+    GroupCountChanged(*group);
+    ShowPromoted(promoted);
     return true;
   }
   const int row = group->Row;
+  if (FMergeDuplicates) {
+    for (int i = 0; i < group->Hits.Size(); ++i) {
+      if (const TNodeHandle next = ForgetHash(group->Hits[i].Handle, group->Hits[i].Record))
+        promoted.push_back(next);
+    }
+  }
   beginRemoveRows(QModelIndex(), row, row);
   if (!FTorrentFiles.empty()) {
     for (int i = 0; i < group->Hits.Size(); ++i)
       FTorrentFiles.erase(group->Hits[i].Handle);
   }
+  FHitCount -= group->Hits.Size();
   std::erase_if(FSegments, [group](const TSegment& segment) { return segment.Group == group; });
   FGroups.erase(FGroups.begin() + row);
   for (auto i = static_cast<std::size_t>(row); i < FGroups.size(); ++i)
     FGroups[i]->Row = static_cast<int>(i);
   endRemoveRows();
+  // A row promoted within the deleted group went with it; ShowPromoted passes over it.
+  ShowPromoted(promoted);
   return true;
 }
 
@@ -169,6 +290,8 @@ void TSearchResultModel::Clear() {
   FGroups.clear();
   FSegments.clear();
   FTorrentFiles.clear();
+  FSameHashes->Rows.clear();
+  FHitCount = 0;
   endResetModel();
 }
 
@@ -223,8 +346,9 @@ bool TSearchResultModel::SetImageIndex(TNodeHandle node, int imageIndex) {
   if (record == nullptr)
     return false;
   record->ImageIndex = static_cast<std::int8_t>(imageIndex);
-  const QModelIndex cell = IndexOf(node);
-  emit dataChanged(cell, cell, {Qt::DecorationRole});
+  // A hidden row has nothing on screen to repaint.
+  if (const QModelIndex cell = IndexOf(node); cell.isValid())
+    emit dataChanged(cell, cell, {Qt::DecorationRole});
   return true;
 }
 
@@ -265,7 +389,8 @@ QModelIndex TSearchResultModel::IndexOf(TNodeHandle node, int column) const {
     return {};
   if (location.Hit < 0)
     return createIndex(location.Group->Row, column, nullptr);
-  return createIndex(location.Hit, column, location.Group);
+  const int row = ShownRow(*location.Group, location.Hit);
+  return row < 0 ? QModelIndex() : createIndex(row, column, location.Group);
 }
 
 TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
@@ -274,7 +399,7 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
   const auto* group = static_cast<const TGroup*>(index.internalPointer());
   if (group == nullptr)
     return GroupAt(index.row());
-  return index.row() < group->Hits.Size() ? group->Hits[index.row()].Handle : 0;
+  return index.row() < ShownRows(*group) ? group->Hits[StoredRow(*group, index.row())].Handle : 0;
 }
 
 QString TSearchResultModel::OneLine(std::string_view field) {
@@ -304,7 +429,7 @@ QModelIndex TSearchResultModel::index(int row, int column, const QModelIndex& pa
   if (parent.internalPointer() != nullptr || parent.column() != 0 || parent.row() >= GroupCount())
     return {};
   TGroup* group = FGroups[static_cast<std::size_t>(parent.row())].get();
-  return row < group->Hits.Size() ? createIndex(row, column, group) : QModelIndex();
+  return row < ShownRows(*group) ? createIndex(row, column, group) : QModelIndex();
 }
 
 QModelIndex TSearchResultModel::parent(const QModelIndex& child) const {
@@ -318,7 +443,7 @@ int TSearchResultModel::rowCount(const QModelIndex& parent) const {
     return GroupCount();
   if (parent.internalPointer() != nullptr || parent.column() != 0 || parent.row() >= GroupCount())
     return 0;
-  return FGroups[static_cast<std::size_t>(parent.row())]->Hits.Size();
+  return ShownRows(*FGroups[static_cast<std::size_t>(parent.row())]);
 }
 
 int TSearchResultModel::columnCount(const QModelIndex&) const {
@@ -342,15 +467,22 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       return Qt::convertFromPlainText(row.Status, Qt::WhiteSpacePre);
     if (index.column() != kColumnName)
       return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+      // While a rule hides hits, the caption tells how many of the group's hits are shown.
+      const int shown = ShownRows(row);
+      if (FRulesActive && (!FFilter.IsEmpty() || shown < row.Hits.Size()))
+        return row.Caption + QStringLiteral(" (") + QString::number(shown) + QStringLiteral(" / ") +
+               QString::number(row.Hits.Size()) + u')';
       return row.Caption;
+    }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
     return {};
   }
-  if (index.row() >= group->Hits.Size())
+  if (index.row() >= ShownRows(*group))
     return {};
-  const TSearchResultNode& record = group->Hits[index.row()].Record;
+  const THit& hit = group->Hits[StoredRow(*group, index.row())];
+  const TSearchResultNode& record = hit.Record;
   switch (role) {
   case Qt::DisplayRole: {
     const TSearchResultTag& tag = record.ResultTag;
@@ -371,11 +503,17 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   }
   case Qt::DecorationRole:
     return index.column() == kColumnName ? QVariant(FIcon16(record.ImageIndex)) : QVariant();
-  case Qt::ToolTipRole:
+  case Qt::ToolTipRole: {
     // A tool tip that looks like markup is read as markup; converting it ourselves makes every site
     // text plain, whatever it holds.
-    return Qt::convertFromPlainText(HintText(record).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+    QString hint = HintText(record);
+    if (FMergeDuplicates) {
+      if (const QString elsewhere = ElsewhereLine(hit.Handle, record); !elsewhere.isEmpty())
+        hint += QStringLiteral("\r\n") + elsewhere;
+    }
+    return Qt::convertFromPlainText(hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                                     Qt::WhiteSpacePre);
+  }
   default:
     return {};
   }
@@ -394,4 +532,260 @@ Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const {
   if (index.internalPointer() != nullptr)
     flags |= Qt::ItemNeverHasChildren;
   return flags;
+}
+
+// ---- What the view shows: filter, sort and merged duplicates ----
+
+int TSearchResultModel::ShownRows(const TGroup& group) const {
+  return FRulesActive ? static_cast<int>(group.Shown.size()) : group.Hits.Size();
+}
+
+int TSearchResultModel::StoredRow(const TGroup& group, int shownRow) const {
+  return FRulesActive ? group.Shown[static_cast<std::size_t>(shownRow)] : shownRow;
+}
+
+int TSearchResultModel::ShownRow(const TGroup& group, int stored) const {
+  if (!FRulesActive)
+    return stored;
+  const auto found = std::find(group.Shown.begin(), group.Shown.end(), stored);
+  return found == group.Shown.end() ? -1 : static_cast<int>(found - group.Shown.begin());
+}
+
+bool TSearchResultModel::RowShown(const TGroup& group, int stored) const {
+  const THit& hit = group.Hits[stored];
+  if (FMergeDuplicates && (hit.Flags & kFlagDuplicate) != 0)
+    return false;
+  return FFilter.Matches(hit.Record.ResultTag);
+}
+
+void TSearchResultModel::RebuildShown(TGroup& group) const {
+  group.Shown.clear();
+  for (int i = 0; i < group.Hits.Size(); ++i) {
+    if (RowShown(group, i))
+      group.Shown.push_back(i);
+  }
+  group.Shown.shrink_to_fit();
+  SortShown(group);
+}
+
+void TSearchResultModel::SortShown(TGroup& group) const {
+  // From page order, so that equal keys keep it.
+  std::sort(group.Shown.begin(), group.Shown.end());
+  if (FSortColumn < 0)
+    return;
+  std::vector<std::pair<TSortKey, int>> keyed;
+  keyed.reserve(group.Shown.size());
+  for (const int stored : group.Shown)
+    keyed.emplace_back(SortKeyOf(group.Hits[stored].Record.ResultTag, FSortColumn), stored);
+  std::stable_sort(keyed.begin(), keyed.end(), [order = FSortOrder](const auto& a, const auto& b) {
+    return SortsBefore(a.first, b.first, order);
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    group.Shown[i] = keyed[i].second;
+}
+
+int TSearchResultModel::ShownPosition(const TGroup& group, int stored) const {
+  if (FSortColumn < 0) {
+    // Page order: the shown positions are ascending.
+    return static_cast<int>(std::lower_bound(group.Shown.begin(), group.Shown.end(), stored) -
+                            group.Shown.begin());
+  }
+  const TSortKey key = SortKeyOf(group.Hits[stored].Record.ResultTag, FSortColumn);
+  const auto after =
+      std::upper_bound(group.Shown.begin(), group.Shown.end(), key, [&](const TSortKey& k, int other) {
+        return SortsBefore(k, SortKeyOf(group.Hits[other].Record.ResultTag, FSortColumn), FSortOrder);
+      });
+  return static_cast<int>(after - group.Shown.begin());
+}
+
+void TSearchResultModel::ApplyRules(TRefresh refresh) {
+  emit layoutAboutToBeChanged();
+  // Rows the views hold on to (current row, selection, expanded groups) follow their hits by handle; a
+  // hit that is hidden now lets go of them.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<TNodeHandle> handles;
+  handles.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& index : before)
+    handles.push_back(HandleOf(index));
+
+  const bool wasActive = FRulesActive;
+  FRulesActive = !FFilter.IsEmpty() || FSortColumn >= 0 || FMergeDuplicates;
+  if (!wasActive)
+    refresh = TRefresh::Rebuild;
+  for (const std::unique_ptr<TGroup>& group : FGroups) {
+    if (!FRulesActive) {
+      group->Shown = {};
+    } else if (refresh == TRefresh::Narrow) {
+      std::erase_if(group->Shown,
+                    [&](int stored) { return !FFilter.Matches(group->Hits[stored].Record.ResultTag); });
+    } else if (refresh == TRefresh::Resort) {
+      SortShown(*group);
+    } else {
+      RebuildShown(*group);
+    }
+  }
+
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i)
+    after.append(IndexOf(handles[static_cast<std::size_t>(i)], before[i].column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+}
+
+void TSearchResultModel::SetFilter(const TResultFilter& filter) {
+  if (filter == FFilter)
+    return;
+  const bool narrowing = filter.Within(FFilter);
+  FFilter = filter;
+  ApplyRules(narrowing ? TRefresh::Narrow : TRefresh::Rebuild);
+}
+
+void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= kColumnCount)
+    column = -1;
+  if (column == FSortColumn && (column < 0 || order == FSortOrder))
+    return;
+  FSortColumn = column;
+  FSortOrder = order;
+  ApplyRules(TRefresh::Resort);
+}
+
+void TSearchResultModel::SetMergeDuplicates(bool on) {
+  if (on == FMergeDuplicates)
+    return;
+  FMergeDuplicates = on;
+  if (on)
+    RebuildHashes();
+  else
+    FSameHashes->Rows.clear();
+  ApplyRules(TRefresh::Rebuild);
+}
+
+int TSearchResultModel::ShownCount(TNodeHandle node) const {
+  const TLocation location = Find(node);
+  return location.Group != nullptr && location.Hit < 0 ? ShownRows(*location.Group) : 0;
+}
+
+int TSearchResultModel::ShownHitCount() const {
+  if (!FRulesActive)
+    return FHitCount;
+  std::size_t shown = 0;
+  for (const std::unique_ptr<TGroup>& group : FGroups)
+    shown += group->Shown.size();
+  return static_cast<int>(shown);
+}
+
+void TSearchResultModel::GroupCountChanged(const TGroup& group) {
+  if (!FRulesActive)
+    return;
+  const QModelIndex row = createIndex(group.Row, 0, nullptr);
+  emit dataChanged(row, row, {Qt::DisplayRole});
+}
+
+void TSearchResultModel::NoteHash(TNodeHandle handle, const TSearchResultNode& record, std::uint8_t& flags) {
+  flags = static_cast<std::uint8_t>(flags & ~kFlagDuplicate);
+  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
+  if (!hash)
+    return;
+  auto [entry, added] = FSameHashes->Rows.try_emplace(*hash);
+  TSameHashes::TRows& rows = entry->second;
+  if (added) {
+    rows.First = handle;
+    return;
+  }
+  if (!rows.Later)
+    rows.Later = std::make_unique<std::vector<TNodeHandle>>();
+  // Handles grow as rows are added, so a new row goes last; a rebuild may enter them in any order.
+  const bool first = handle < rows.First;
+  if (first)
+    std::swap(handle, rows.First);
+  rows.Later->insert(std::upper_bound(rows.Later->begin(), rows.Later->end(), handle), handle);
+  if (!first)
+    flags = static_cast<std::uint8_t>(flags | kFlagDuplicate);
+}
+
+TNodeHandle TSearchResultModel::ForgetHash(TNodeHandle handle, const TSearchResultNode& record) {
+  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
+  if (!hash)
+    return 0;
+  const auto entry = FSameHashes->Rows.find(*hash);
+  if (entry == FSameHashes->Rows.end())
+    return 0;
+  TSameHashes::TRows& rows = entry->second;
+  if (rows.First != handle) {
+    if (rows.Later)
+      std::erase(*rows.Later, handle);
+    return 0;
+  }
+  if (!rows.Later || rows.Later->empty()) {
+    FSameHashes->Rows.erase(entry);
+    return 0;
+  }
+  rows.First = rows.Later->front();
+  rows.Later->erase(rows.Later->begin());
+  return rows.First;
+}
+
+void TSearchResultModel::ShowPromoted(const std::vector<TNodeHandle>& handles) {
+  for (const TNodeHandle handle : handles) {
+    const TLocation location = Find(handle);
+    if (location.Group == nullptr || location.Hit < 0)
+      continue; // went with its group
+    TGroup& group = *location.Group;
+    THit& hit = group.Hits[location.Hit];
+    hit.Flags = static_cast<std::uint8_t>(hit.Flags & ~kFlagDuplicate);
+    if (!FRulesActive || ShownRow(group, location.Hit) >= 0 || !RowShown(group, location.Hit))
+      continue;
+    const int position = ShownPosition(group, location.Hit);
+    beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
+    group.Shown.insert(group.Shown.begin() + position, location.Hit);
+    endInsertRows();
+    GroupCountChanged(group);
+  }
+}
+
+void TSearchResultModel::RebuildHashes() {
+  FSameHashes->Rows.clear();
+  for (const std::unique_ptr<TGroup>& group : FGroups) {
+    for (int i = 0; i < group->Hits.Size(); ++i) {
+      THit& hit = group->Hits[i];
+      hit.Flags = static_cast<std::uint8_t>(hit.Flags & ~kFlagDuplicate);
+      NoteHash(hit.Handle, hit.Record, hit.Flags);
+    }
+  }
+  // Entered in list order, not in the order the rows came: mark again from the entries.
+  for (const std::unique_ptr<TGroup>& group : FGroups) {
+    for (int i = 0; i < group->Hits.Size(); ++i) {
+      THit& hit = group->Hits[i];
+      const std::optional<TInfoHash> hash = MagnetInfoHash(hit.Record.ResultTag.Magnet.View());
+      const bool later = hash && FSameHashes->Rows.at(*hash).First != hit.Handle;
+      hit.Flags = static_cast<std::uint8_t>(later ? hit.Flags | kFlagDuplicate : hit.Flags & ~kFlagDuplicate);
+    }
+  }
+}
+
+QString TSearchResultModel::ElsewhereLine(TNodeHandle handle, const TSearchResultNode& record) const {
+  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
+  if (!hash)
+    return {};
+  const auto entry = FSameHashes->Rows.find(*hash);
+  if (entry == FSameHashes->Rows.end() || entry->second.First != handle || !entry->second.Later ||
+      entry->second.Later->empty())
+    return {};
+  // Each other row's group caption names its engine and page; a group is named once.
+  constexpr qsizetype kNamed = 5;
+  QStringList places;
+  for (const TNodeHandle other : *entry->second.Later) {
+    const TLocation location = Find(other);
+    if (location.Group == nullptr)
+      continue;
+    const QString caption = OneLine(location.Group->Caption.toStdString());
+    if (!places.contains(caption))
+      places << caption;
+  }
+  QString line = QStringLiteral("也见于 - ") + places.mid(0, kNamed).join(QStringLiteral("; "));
+  if (places.size() > kNamed)
+    line += QStringLiteral(" 等 ") + QString::number(places.size()) + QStringLiteral(" 处");
+  return line;
 }

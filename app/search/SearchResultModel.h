@@ -16,8 +16,15 @@
 //
 //   FSegments: (first handle, group) in handle order. Handles are handed out in increasing order, so a
 //   group's hits are sorted by handle and a lookup is two binary searches, with no per-row index.
+//
+// What the view sees of a group's hits can differ from what the group holds: a filter hides hits, a
+// sort orders them by a column, merging hides later hits of an info hash seen before. While any of these
+// is in use each group keeps Shown, the positions of the hits shown, in view order (4 bytes per shown
+// hit); otherwise rows are shown as held and Shown stays empty. Everything that works on the hits
+// themselves (HitRecords, ChildCount, save, delete) sees every hit, whatever is shown.
 
 #include "PublicConstTypeUnits.h"
+#include "ResultFilter.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -71,6 +78,25 @@ public:
   /// until the next change of the rows.
   [[nodiscard]] std::vector<const TSearchResultNode*> HitRecords(TNodeHandle group) const;
   [[nodiscard]] int GroupCount() const { return static_cast<int>(FGroups.size()); }
+
+  /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown.
+  void SetFilter(const TResultFilter& filter);
+  [[nodiscard]] const TResultFilter& Filter() const { return FFilter; }
+  /// Orders each group's shown hits by `column` (size by bytes, date by date, popularity by number, the
+  /// other columns by their text ignoring ASCII case); hits whose text does not read as such come last
+  /// in either order, and equal ones keep their page order. -1: page order.
+  void SetSort(int column, Qt::SortOrder order = Qt::AscendingOrder);
+  [[nodiscard]] int SortColumn() const { return FSortColumn; }
+  [[nodiscard]] Qt::SortOrder SortOrder() const { return FSortOrder; }
+  /// On: a hit whose magnet link names the info hash of an earlier row (earlier added) is hidden, and
+  /// the hint of the first such row names the group rows of the others.
+  void SetMergeDuplicates(bool on);
+  [[nodiscard]] bool MergeDuplicates() const { return FMergeDuplicates; }
+  /// Hit rows the view shows under a group row; 0 for anything else.
+  [[nodiscard]] int ShownCount(TNodeHandle group) const;
+  /// Hit rows held, and shown, over all groups.
+  [[nodiscard]] int HitCount() const { return FHitCount; }
+  [[nodiscard]] int ShownHitCount() const;
   /// Handle of group row `row` (0 ... GroupCount() - 1).
   [[nodiscard]] TNodeHandle GroupAt(int row) const;
 
@@ -80,6 +106,8 @@ public:
 
   /// The hint of a hit row, five lines joined by CR LF: name, magnet link, date, size, popularity, each
   /// after its label. A line break or tab inside a field becomes one blank, so a field is one line.
+  /// While duplicates are merged, the first row of an info hash found more than once gains a sixth line
+  /// naming the group rows of the others (see data()).
   [[nodiscard]] static QString HintText(const TSearchResultNode& record);
   /// `field` as a one-line text: every CR, LF and tab replaced by one blank.
   [[nodiscard]] static QString OneLine(std::string_view field);
@@ -99,6 +127,10 @@ public:
 
 private:
   struct TGroup;
+  struct TSameHashes;
+  /// How the shown hits follow a change of the rules: all tested again, only the shown ones tested
+  /// again (the filter narrowed), or only put in order again.
+  enum class TRefresh { Rebuild, Narrow, Resort };
   struct TLocation {
     TGroup* Group = nullptr; // null: the handle resolves to nothing
     int Hit = -1;            // -1: the group row itself
@@ -112,9 +144,37 @@ private:
   [[nodiscard]] TSearchResultNode* MutableRecord(TLocation location) const;
   TNodeHandle NewHandle(TGroup* group);
 
+  // Rows as the view sees them: view row <-> position in the group's hits.
+  [[nodiscard]] int ShownRows(const TGroup& group) const;
+  [[nodiscard]] int StoredRow(const TGroup& group, int shownRow) const;
+  /// -1 when the hit at `stored` is hidden.
+  [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
+  [[nodiscard]] bool RowShown(const TGroup& group, int stored) const;
+  void RebuildShown(TGroup& group) const;
+  void SortShown(TGroup& group) const;
+  /// Where the hit at `stored` goes among the shown hits (after equal ones).
+  [[nodiscard]] int ShownPosition(const TGroup& group, int stored) const;
+  void ApplyRules(TRefresh refresh);
+  void GroupCountChanged(const TGroup& group);
+  /// Merging: enters a new hit under its info hash (marking it a duplicate when one came before), takes
+  /// a removed one out (returning the row that now comes first, if any), and shows such a row.
+  void NoteHash(TNodeHandle handle, const TSearchResultNode& record, std::uint8_t& flags);
+  TNodeHandle ForgetHash(TNodeHandle handle, const TSearchResultNode& record);
+  void ShowPromoted(const std::vector<TNodeHandle>& handles);
+  void RebuildHashes();
+  [[nodiscard]] QString ElsewhereLine(TNodeHandle handle, const TSearchResultNode& record) const;
+
   std::function<QIcon(int)> FIcon16;
   std::vector<std::unique_ptr<TGroup>> FGroups;
   std::vector<TSegment> FSegments;
   std::unordered_map<TNodeHandle, QString> FTorrentFiles;
   TNodeHandle FNextHandle = 1;
+  int FHitCount = 0;
+
+  TResultFilter FFilter;
+  int FSortColumn = -1;
+  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+  bool FMergeDuplicates = false;
+  bool FRulesActive = false; // some rule is in use: groups keep Shown
+  std::unique_ptr<TSameHashes> FSameHashes;
 };
