@@ -9,9 +9,14 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("Quillon %s\n", TQuillonForm::ProgramVersion().toUtf8().constData());
+      return 0;
+    }
+    // Before the application object, which needs a display.
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("%s\n", kLaunchUsage);
       return 0;
     }
   }
