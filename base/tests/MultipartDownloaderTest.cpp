@@ -2,6 +2,7 @@
 
 #include "CacheSiteCatalogue.h"
 #include "FixtureSite.h"
+#include "NoProxyEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Tests talk to the loopback fixture site only; a proxy set in the environment would reroute them.
-class TNoProxyEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
-  }
-};
-const auto* const kNoProxy = ::testing::AddGlobalTestEnvironment(new TNoProxyEnvironment);
 
 // Everything the downloader hands out, in the order it does.
 struct TRecord {

@@ -3,6 +3,7 @@
 #include "LuWebPage.h"
 
 #include "FixtureSite.h"
+#include "NoProxyEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Tests talk to the loopback fixture site only; a proxy set in the environment would reroute them.
-class TNoProxyEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
-  }
-};
-const auto* const kNoProxy = ::testing::AddGlobalTestEnvironment(new TNoProxyEnvironment);
 
 std::u16string U16(const std::string& utf8) {
   return lu::FromUtf8(utf8);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -71,6 +72,12 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+void UnsetProxyVariables() {
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(name);
 }
 
 TFixtureResponse RangeAnswer(const TFixtureRequest& request, std::string_view body) {

@@ -85,6 +85,11 @@ struct TFixtureSiteOptions {
   std::filesystem::path Root; ///< folder served after the routes; empty: none
 };
 
+/// Removes the proxy variables (http_proxy, https_proxy, all_proxy, in either case) from this process's
+/// environment, so that libcurl here, or in a program started from here, never sends a request meant for
+/// the loopback site through a proxy set by the user.
+void UnsetProxyVariables();
+
 /// The site. Starts listening in the constructor (throws std::runtime_error when it cannot bind), stops and
 /// joins its threads in the destructor. Every method may be called from any thread, also while requests
 /// are being served; a route added while the site runs serves the next request.

@@ -3,6 +3,7 @@
 #include "CacheSiteCatalogue.h"
 #include "FixtureSite.h"
 #include "LuUtf8.h"
+#include "NoProxyEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using TEnd = TTorrentDownloadResult::TEnd;
-
-class TNoProxyEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
-  }
-};
-const auto* const kNoProxy = ::testing::AddGlobalTestEnvironment(new TNoProxyEnvironment);
 
 std::u16string U16(std::string_view text) {
   return lu::FromUtf8(text);
