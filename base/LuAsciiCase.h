@@ -1,7 +1,8 @@
 #pragma once
-// The one ASCII case-insensitive comparison. Only A-Z and a-z pair up; every other byte or UTF-16 unit is
-// compared exactly, with no locale, so results never depend on the user's settings. For the names of
-// protocols, headers, extensions, tags and resources, which are ASCII by definition.
+// The one ASCII case-insensitive comparison, and the one reading of a hexadecimal digit (either case).
+// Only A-Z and a-z pair up; every other byte or UTF-16 unit is compared exactly, with no locale, so results
+// never depend on the user's settings. For the names of protocols, headers, extensions, tags and resources,
+// and the digits of escapes and hashes, which are ASCII by definition.
 
 #include <algorithm>
 #include <string_view>
@@ -16,6 +17,16 @@ template <class TChar> [[nodiscard]] constexpr TChar AsciiLower(TChar c) {
 /// `c` with a-z turned to A-Z; any other character as it is.
 template <class TChar> [[nodiscard]] constexpr TChar AsciiUpper(TChar c) {
   return c >= TChar('a') && c <= TChar('z') ? static_cast<TChar>(c - TChar('a') + TChar('A')) : c;
+}
+
+/// The value of the hexadecimal digit `c` (0-9, a-f, A-F); -1 for any other character.
+template <class TChar> [[nodiscard]] constexpr int AsciiHexValue(TChar c) {
+  if (c >= TChar('0') && c <= TChar('9'))
+    return c - TChar('0');
+  c = AsciiLower(c);
+  if (c >= TChar('a') && c <= TChar('f'))
+    return c - TChar('a') + 10;
+  return -1;
 }
 
 /// True when `a` and `b` are equal ignoring the case of A-Z.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LuAsciiCase.h"
 #include "LuFileReader.h"
 #include "LuUtf8.h"
 
@@ -242,15 +243,8 @@ std::optional<long long> ParseInteger(std::u16string_view text) {
     return std::nullopt;
   long long value = 0;
   for (; i < end; ++i) {
-    const char16_t c = text[i];
-    int digit = -1;
-    if (c >= u'0' && c <= u'9')
-      digit = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f')
-      digit = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F')
-      digit = c - u'A' + 10;
-    if (digit < 0)
+    const int digit = lu::AsciiHexValue(text[i]);
+    if (digit < 0 || digit >= base)
       return std::nullopt;
     value = value * base + digit;
     if (value > static_cast<long long>(INT_MAX) + 1) // stops the growth long before it could overflow

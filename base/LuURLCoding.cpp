@@ -1,20 +1,11 @@
 #include "LuURLCoding.h"
 
+#include "LuAsciiCase.h"
 #include "LuUtf8.h"
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
-}
 
 } // namespace
 
@@ -42,7 +33,7 @@ std::u16string URLDecode(std::u16string_view text) {
     const std::size_t start = i;
     unsigned value = 0;
     for (; i < text.size() && text[i] != u'%' && text[i] != u'\r' && text[i] != u'\n'; ++i) {
-      const int digit = HexValue(text[i]);
+      const int digit = lu::AsciiHexValue(text[i]);
       if (digit < 0) {
         std::size_t end = text.find_first_of(u"%\r\n", start);
         std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? end : end - start);

@@ -13,15 +13,6 @@ namespace {
 constexpr std::u16string_view kMagnetScheme = u"magnet:?";
 constexpr std::u16string_view kBtihParameter = u"xt=urn:btih:";
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  c = lu::AsciiLower(c);
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  return -1;
-}
-
 int Base32Digit(char16_t c) {
   c = lu::AsciiLower(c);
   if (c >= u'a' && c <= u'z')
@@ -37,8 +28,8 @@ std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view te
   std::array<std::uint8_t, 20> bytes{};
   if (text.size() == 40) {
     for (std::size_t i = 0; i < 20; ++i) {
-      const int high = HexDigit(text[2 * i]);
-      const int low = HexDigit(text[2 * i + 1]);
+      const int high = lu::AsciiHexValue(text[2 * i]);
+      const int low = lu::AsciiHexValue(text[2 * i + 1]);
       if (high < 0 || low < 0)
         return std::nullopt;
       bytes[i] = static_cast<std::uint8_t>(high << 4 | low);

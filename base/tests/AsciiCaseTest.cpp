@@ -40,4 +40,29 @@ TEST(BaseAsciiCase, PrefixesAndSingleCharacters) {
   static_assert(lu::SameIgnoringAsciiCase(std::string_view("Ab"), std::string_view("aB")));
 }
 
+TEST(BaseAsciiCase, HexDigitsInEitherCase) {
+  const struct {
+    char16_t C;
+    int Value;
+  } cases[] = {
+      {.C = u'0', .Value = 0},
+      {.C = u'9', .Value = 9},
+      {.C = u'a', .Value = 10},
+      {.C = u'F', .Value = 15},
+      {.C = u'f', .Value = 15},
+      {.C = u'A', .Value = 10},
+      // Neighbours of the digit and letter ranges, and a full-width digit, are not digits.
+      {.C = u'/', .Value = -1},
+      {.C = u':', .Value = -1},
+      {.C = u'@', .Value = -1},
+      {.C = u'G', .Value = -1},
+      {.C = u'`', .Value = -1},
+      {.C = u'g', .Value = -1},
+      {.C = u'０', .Value = -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lu::AsciiHexValue(c.C), c.Value) << static_cast<int>(c.C);
+  static_assert(lu::AsciiHexValue('e') == 14);
+}
+
 } // namespace

@@ -109,16 +109,6 @@ constexpr std::array<TNamedReference, 24> kNamedReferences{{
     {u"bull", u'\u2022'},  {u"yen", u'\u00A5'},    {u"euro", u'\u20AC'},   {u"deg", u'\u00B0'},
 }};
 
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9')
-    return c - u'0';
-  if (c >= u'a' && c <= u'f')
-    return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F')
-    return c - u'A' + 10;
-  return -1;
-}
-
 // Decodes the reference starting at raw[i] == '&'. On success appends its character and returns the
 // position after it; otherwise returns i and appends nothing.
 std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16string& out) {
@@ -133,7 +123,7 @@ std::size_t DecodeReference(std::u16string_view raw, std::size_t i, std::u16stri
     const std::size_t digitsStart = p;
     char32_t value = 0;
     for (; p < n; ++p) {
-      const int d = HexValue(raw[p]);
+      const int d = lu::AsciiHexValue(raw[p]);
       if (d < 0 || d >= base)
         break;
       // Saturate instead of overflowing: any value past U+10FFFF is replaced alike.
