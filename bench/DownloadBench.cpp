@@ -156,35 +156,32 @@ private:
   CURLcode FCode = CURLE_OK;
 };
 
-void BM_CappedMultipart(benchmark::State& state) {
-  TMultipartRun run;
+// One capped transfer per iteration with `run`; the mean seconds go to the summary as `result`. False
+// when a transfer failed (the benchmark is then skipped with its reason).
+template <class TRun> bool TimeCappedFetches(benchmark::State& state, TRun& run, const std::string& result) {
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!run.Fetch(CappedPath())) {
       state.SkipWithError(run.Error().c_str());
-      return;
+      return false;
     }
     seconds += Seconds(start);
   }
-  state.counters["parts"] = run.Parts();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
-  Results()["capped multipart"] = seconds / static_cast<double>(state.iterations());
+  Results()[result] = seconds / static_cast<double>(state.iterations());
+  return true;
+}
+
+void BM_CappedMultipart(benchmark::State& state) {
+  TMultipartRun run;
+  if (TimeCappedFetches(state, run, "capped multipart"))
+    state.counters["parts"] = run.Parts();
 }
 
 void BM_CappedSingleStream(benchmark::State& state) {
   TSingleStreamRun run;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run.Fetch(CappedPath())) {
-      state.SkipWithError(run.Error().c_str());
-      return;
-    }
-    seconds += Seconds(start);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
-  Results()["capped single"] = seconds / static_cast<double>(state.iterations());
+  TimeCappedFetches(state, run, "capped single");
 }
 
 // Uncapped, each transfer takes a few hundred milliseconds on a busy machine, where the load drifts by more
@@ -247,9 +244,7 @@ BENCHMARK(BM_LoopbackAlternating)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv) {
   // Loopback only: a proxy of the environment would measure the proxy.
-  for (const char* name :
-       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-    unsetenv(name);
+  UnsetProxyVariables();
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();
