@@ -173,31 +173,25 @@ int TluMessageBox::Execute() {
   return result;
 }
 
-void TluMessageBox::InformationBox(const QString& text) {
-  FMessageBoxIcon = TMessageBoxIcon::mbiInformation;
+void TluMessageBox::OkBox(TMessageBoxIcon icon, const QString& caption, const QString& text) {
+  FMessageBoxIcon = icon;
   FMessageBoxType = TMessageBoxType::mbtOk;
   FMessageHandle = FHandle;
   FMessageText = text;
-  FMessageCaption = Say(FMessageLanguage, kInformationBoxCaption);
+  FMessageCaption = caption;
   Execute();
+}
+
+void TluMessageBox::InformationBox(const QString& text) {
+  OkBox(TMessageBoxIcon::mbiInformation, Say(FMessageLanguage, kInformationBoxCaption), text);
 }
 
 void TluMessageBox::ErrorBox(const QString& text) {
-  FMessageBoxIcon = TMessageBoxIcon::mbiError;
-  FMessageBoxType = TMessageBoxType::mbtOk;
-  FMessageHandle = FHandle;
-  FMessageText = text;
-  FMessageCaption = Say(FMessageLanguage, kErrorBoxCaption);
-  Execute();
+  OkBox(TMessageBoxIcon::mbiError, Say(FMessageLanguage, kErrorBoxCaption), text);
 }
 
 void TluMessageBox::WarningBox(const QString& text) {
-  FMessageBoxIcon = TMessageBoxIcon::mbiWarning;
-  FMessageBoxType = TMessageBoxType::mbtOk;
-  FMessageHandle = FHandle;
-  FMessageText = text;
-  FMessageCaption = Say(FMessageLanguage, kWarningBoxCaption);
-  Execute();
+  OkBox(TMessageBoxIcon::mbiWarning, Say(FMessageLanguage, kWarningBoxCaption), text);
 }
 
 bool TluMessageBox::QuestionBox(const QString& text) {
@@ -211,14 +205,18 @@ bool TluMessageBox::QuestionBox(const QString& text) {
   return LuBoxRunner::RunMessageBox(spec) == TluBoxResult::kYes;
 }
 
+bool TluMessageBox::RunInput(QString& text) {
+  return LuBoxRunner::RunInputBox({.Caption = FMessageCaption,
+                                   .Prompt = FMessageText,
+                                   .OkText = Say(FMessageLanguage, kOkText),
+                                   .CancelText = Say(FMessageLanguage, kCancelText),
+                                   .Owner = FHandle},
+                                  text);
+}
+
 bool TluMessageBox::InputBox(QString& s) {
   QString text = s;
-  const bool confirmed = LuBoxRunner::RunInputBox({.Caption = FMessageCaption,
-                                                   .Prompt = FMessageText,
-                                                   .OkText = Say(FMessageLanguage, kOkText),
-                                                   .CancelText = Say(FMessageLanguage, kCancelText),
-                                                   .Owner = FHandle},
-                                                  text);
+  const bool confirmed = RunInput(text);
   if (confirmed)
     s = text;
   const bool result = confirmed && !s.isEmpty();
@@ -229,12 +227,7 @@ bool TluMessageBox::InputBox(QString& s) {
 
 bool TluMessageBox::InputBox() {
   QString text;
-  const bool confirmed = LuBoxRunner::RunInputBox({.Caption = FMessageCaption,
-                                                   .Prompt = FMessageText,
-                                                   .OkText = Say(FMessageLanguage, kOkText),
-                                                   .CancelText = Say(FMessageLanguage, kCancelText),
-                                                   .Owner = FHandle},
-                                                  text);
+  const bool confirmed = RunInput(text);
   if (FOnInputdlg)
     FOnInputdlg(text, confirmed);
   return confirmed;

@@ -10,11 +10,11 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDialog>
 #include <QFont>
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
-#include <QDialog>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -144,7 +144,10 @@ public:
 
 private:
   [[nodiscard]] bool WaveHoldsSound() const { return FWave.FileSize() > 0; }
-  int RunInput(QString& text, bool& confirmed);
+  /// Sets BoxIcon to `icon`, BoxType to OK, Handle, BoxText and BoxCaption, then runs Execute.
+  void OkBox(TMessageBoxIcon icon, const QString& caption, const QString& text);
+  /// The input box with BoxCaption and the prompt BoxText, starting from `text`; true when confirmed.
+  bool RunInput(QString& text);
 
   TMessageBoxIcon FMessageBoxIcon = TMessageBoxIcon::mbiNone;
   QString FResIcon;
