@@ -3,15 +3,13 @@
 
 #include "CacheSiteCatalogue.h"
 #include "FixtureSite.h"
+#include "NoProxyEnvironment.h"
 #include "ProgramRunner.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,17 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::TRun;
 using namespace std::chrono_literals;
-
-// The program inherits the environment; a proxy set there would reroute it away from the loopback site.
-class TNoProxyEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    for (const char* name :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      unsetenv(name);
-  }
-};
-const auto* const kNoProxy = ::testing::AddGlobalTestEnvironment(new TNoProxyEnvironment);
 
 const std::string kSingle = kCacheTorrents[0].InfoHash;
 const std::string kMulti = kCacheTorrents[1].InfoHash;
@@ -190,16 +177,8 @@ TEST_F(DownloadCli, ServiceThatIsNotThereCarriesCurlsReason) {
 }
 
 TEST_F(DownloadCli, InterruptCancelsAndRemovesTheTemporaryFile) {
-  const std::string program = (FFolder / "quillon-cli").string();
-  const std::string magnet = Magnet(kCacheSlowHash);
-  const std::string err = (FScratch / "err.txt").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    execl(program.c_str(), program.c_str(), "download", magnet.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid =
+      e2e::StartProgram(FFolder / "quillon-cli", {"download", Magnet(kCacheSlowHash)}, "/", FScratch.Path());
   ASSERT_GT(pid, 0);
   // Wait until the transfer has begun: its temporary file is there.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -207,12 +186,9 @@ TEST_F(DownloadCli, InterruptCancelsAndRemovesTheTemporaryFile) {
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(Names().size(), 1u);
   kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(e2e::ReadAll(err).find("quillon-cli download: cancelled"), std::string::npos)
-      << e2e::ReadAll(err);
+  const TRun run = e2e::FinishProgram(pid, FScratch.Path());
+  EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
+  EXPECT_NE(run.Err.find("quillon-cli download: cancelled"), std::string::npos) << run.Err;
   EXPECT_TRUE(Names().empty());
 }
 

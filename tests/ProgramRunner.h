@@ -34,10 +34,11 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-/// Runs `program` with `args` in `workDir`; the output goes through files in `scratchDir`, so a large
-/// output can never block the child on a full pipe.
-inline TRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& workDir, const std::filesystem::path& scratchDir) {
+/// Starts `program` with `args` in `workDir` and returns its process id (-1 when it could not fork); the
+/// output goes to files in `scratchDir`, so a large output can never block the child on a full pipe.
+/// FinishProgram waits for it and collects the output.
+inline pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& workDir, const std::filesystem::path& scratchDir) {
   const std::filesystem::path out = scratchDir / "stdout.txt";
   const std::filesystem::path err = scratchDir / "stderr.txt";
   const std::string path = program.string();
@@ -54,14 +55,25 @@ inline TRun RunProgram(const std::filesystem::path& program, const std::vector<s
     execv(path.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+/// Waits for the program StartProgram started as `pid` with the same `scratchDir`, and collects it.
+inline TRun FinishProgram(pid_t pid, const std::filesystem::path& scratchDir) {
   TRun run;
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid)
     return run;
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadAll(out);
-  run.Err = ReadAll(err);
+  run.Out = ReadAll(scratchDir / "stdout.txt");
+  run.Err = ReadAll(scratchDir / "stderr.txt");
   return run;
+}
+
+/// Runs `program` with `args` in `workDir` to its end; the output goes through files in `scratchDir`.
+inline TRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& workDir, const std::filesystem::path& scratchDir) {
+  return FinishProgram(StartProgram(program, args, workDir, scratchDir), scratchDir);
 }
 
 } // namespace e2e

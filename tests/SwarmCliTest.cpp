@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -97,29 +94,19 @@ TEST_F(SwarmCli, RefusesABadLinkAndAMissingFolder) {
 
 TEST_F(SwarmCli, InterruptCancelsAndRemovesTheTemporaryFile) {
   FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=60\n");
-  const std::string program = (FFolder / "quillon-cli").string();
-  const std::string magnet = std::string("magnet:?xt=urn:btih:") + kUnknownHash;
-  const std::string err = (FScratch / "err.txt").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    execl(program.c_str(), program.c_str(), "download", "--service", "5", magnet.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid =
+      e2e::StartProgram(FFolder / "quillon-cli",
+                        {"download", "--service", "5", std::string("magnet:?xt=urn:btih:") + kUnknownHash},
+                        "/", FScratch.Path());
   ASSERT_GT(pid, 0);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (Names().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_EQ(Names().size(), 1u) << "the temporary file";
   kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(e2e::ReadAll(err).find("quillon-cli download: cancelled"), std::string::npos)
-      << e2e::ReadAll(err);
+  const TRun run = e2e::FinishProgram(pid, FScratch.Path());
+  EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
+  EXPECT_NE(run.Err.find("quillon-cli download: cancelled"), std::string::npos) << run.Err;
   EXPECT_TRUE(Names().empty());
 }
 
