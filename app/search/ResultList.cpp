@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "LuDialogs.h"
+#include "MagnetOpener.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
 #include "VirtualNodes.h"
@@ -91,6 +92,7 @@ void TResultList::BuildMenu() {
   // "下载种子" (kTagDownload) goes first once a download dialog is set (SetShowTorrentDownload);
   // "查看种子" is added before "打开种子" when a viewer is set (SetViewTorrentFile).
   Open1 = item(PM_SearchResultTree, QStringLiteral("打开种子"), kTagOpen);
+  M1 = item(PM_SearchResultTree, QStringLiteral("用下载工具打开磁力链接"), kTagOpenMagnet);
   D1 = new QMenu(QStringLiteral("复制"), PM_SearchResultTree);
   C2 = item(D1, QStringLiteral("复制名称"), kTagCopyName);
   C3 = item(D1, QStringLiteral("复制磁力链接"), kTagCopyMagnet);
@@ -102,6 +104,9 @@ void TResultList::BuildMenu() {
   PM_SearchResultTree->addMenu(D1);
   PM_SearchResultTree->addAction(X1);
   PM_SearchResultTree->addAction(C1);
+  // After the designed items, which keep their places.
+  PM_SearchResultTree->addSeparator();
+  PM_SearchResultTree->addAction(M1);
 
   // The list's own keys (eventFilter): the menu only shows them.
   X1->setShortcut(QKeySequence::Delete);
@@ -114,9 +119,17 @@ void TResultList::BuildMenu() {
 }
 
 bool TResultList::eventFilter(QObject* watched, QEvent* event) {
-  // Delete on a row is "删除", Ctrl+C "复制磁力链接" (instead of the view's own copy of a cell).
+  // Delete on a row is "删除", Ctrl+C "复制磁力链接" (instead of the view's own copy of a cell), Enter on
+  // a hit row "用下载工具打开磁力链接".
   if (watched == SearchResultTree && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      const TSearchResultNode* record = FModel->Record(FModel->HandleOf(SearchResultTree->currentIndex()));
+      if (record != nullptr && record->NodeGroup == TNodeGroup::ngMember) {
+        PMSearchResultTreeMenuEvent(kTagOpenMagnet);
+        return true;
+      }
+    }
     if (key->matches(QKeySequence::Delete)) {
       PMSearchResultTreeMenuEvent(kTagDelete);
       return true;
@@ -270,7 +283,26 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
       box.WarningDlg(QStringLiteral("未下载为种子的磁力链接."));
     break;
   }
+  case kTagOpenMagnet:
+    if (!group)
+      OpenMagnetLink(FieldText(record->ResultTag.Magnet.View()));
+    break;
   default:
+    break;
+  }
+}
+
+void TResultList::OpenMagnetLink(const QString& magnet) {
+  switch (TMagnetOpener::Open(magnet)) {
+  case TMagnetOpen::Opened:
+    break;
+  case TMagnetOpen::NoHandler:
+    // The user can still paste it into a torrent client.
+    QGuiApplication::clipboard()->setText(magnet);
+    FContext.MessageBox.InformationDlg(QStringLiteral("未找到下载工具, 磁力链接已复制到剪贴板."));
+    break;
+  case TMagnetOpen::NotMagnet:
+    FContext.MessageBox.WarningDlg(QStringLiteral("无效的磁力链接."));
     break;
   }
 }

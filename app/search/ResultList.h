@@ -39,6 +39,7 @@ public:
     kTagDownload = 5,
     kTagView = 10,
     kTagOpen = 11,
+    kTagOpenMagnet = 12,
   };
   static constexpr int kColumnWidths[5] = {268, 188, 100, 100, 80};
 
@@ -100,6 +101,7 @@ public:
   QAction* z1 = nullptr;    ///< "下载种子"; only while a download dialog is set
   QAction* V1 = nullptr;    ///< "查看种子"; only while a viewer is set
   QAction* Open1 = nullptr; ///< "打开种子"
+  QAction* M1 = nullptr;    ///< "用下载工具打开磁力链接" (also Enter on a hit row)
   QMenu* D1 = nullptr;      ///< "复制"
   QAction* C2 = nullptr;    ///< "复制名称"
   QAction* C3 = nullptr;    ///< "复制磁力链接" (also Ctrl+C on the list)
@@ -115,6 +117,7 @@ private:
   void ClearAll();
   void PlaySound(int index);
   void OpenTorrentFile(const QString& path);
+  void OpenMagnetLink(const QString& magnet);
   void DownloadTorrentFile(TNodeHandle node);
 
   TAppContext& FContext;

@@ -123,11 +123,13 @@ TEST_F(ResultList, PopUpMenuItemsInOrder) {
   };
   EXPECT_EQ(captions(),
             (QStringList{QStringLiteral("打开种子"), QStringLiteral("复制 > 复制名称|复制磁力链接"),
-                         QStringLiteral("删除"), QStringLiteral("清空")}));
+                         QStringLiteral("删除"), QStringLiteral("清空"), QString(),
+                         QStringLiteral("用下载工具打开磁力链接")}));
   Env.List->SetViewTorrentFile([](const QString&) {});
-  EXPECT_EQ(captions(), (QStringList{QStringLiteral("查看种子"), QStringLiteral("打开种子"),
-                                     QStringLiteral("复制 > 复制名称|复制磁力链接"), QStringLiteral("删除"),
-                                     QStringLiteral("清空")}));
+  EXPECT_EQ(captions(),
+            (QStringList{QStringLiteral("查看种子"), QStringLiteral("打开种子"),
+                         QStringLiteral("复制 > 复制名称|复制磁力链接"), QStringLiteral("删除"),
+                         QStringLiteral("清空"), QString(), QStringLiteral("用下载工具打开磁力链接")}));
   for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
     EXPECT_FALSE(action->text().contains(u'&')) << "no accelerator keys";
 }
