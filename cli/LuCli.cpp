@@ -19,8 +19,9 @@ const TCommand kCommands[] = {
     {"info", "info [--json] FILE",
      "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
     {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
-    {"search", "search [--engine NAME|INDEX] [--page N] [--json] PHRASE",
-     "      Searches one result page with an engine and prints its hits, one per line.", RunSearch},
+    {"search", "search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE",
+     "      Searches one result page with an engine (or every engine) and prints its hits, one per line.",
+     RunSearch},
     {"download", "download [--service N] [--dir DIR] MAGNET",
      "      Fetches the .torrent file of a magnet link from cache service N (0-4), or from the\n"
      "      swarm's peers with N = 5, into DIR (default: Torrent/ beside this program) and prints\n"

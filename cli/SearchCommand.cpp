@@ -6,18 +6,21 @@
 #include "IconDirectory.h"
 #include "LuUtf8.h"
 #include "MethodPointer.h"
+#include "SearchCall.h"
 
 #include <algorithm>
-#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <span>
+#include <thread>
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: search [--engine NAME|INDEX] [--page N] [--json] PHRASE";
+constexpr const char* kUsage = "usage: search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE";
 // The program writes at most 8 digits of the page number.
 constexpr std::size_t kMaxPageDigits = 8;
 // The registry's group row handle for this one search; any non-zero value serves.
@@ -28,13 +31,14 @@ bool AllDigits(std::string_view text) {
 }
 
 // Receives the engine's callbacks; the hit record and texts are valid only during the call, so each
-// hit is written out at once.
+// hit is written out at once, a whole line at a time however many engines write.
 class TSearchPrinter {
 public:
-  TSearchPrinter(std::ostream& out, bool json) : FOut(out), FJson(json) {}
+  TSearchPrinter(std::ostream& out, bool json, std::mutex& outLock)
+      : FOut(out), FJson(json), FOutLock(outLock) {}
 
   void OnSearchResult(TNodeHandle, const TSearchResultTag& hit, const char* engine, const char* home) {
-    ++FHits;
+    const std::lock_guard lock(FOutLock);
     if (FJson) {
       TJsonObject line;
       line.Add("name", hit.Video.View())
@@ -51,20 +55,17 @@ public:
            << TextField(hit.Number.View()) << "\n";
     }
   }
-  void OnSearchComplete(TNodeHandle, bool success) { FCompletion = success; }
-
-  [[nodiscard]] int Hits() const { return FHits; }
-  [[nodiscard]] std::optional<bool> Completion() const { return FCompletion; }
+  void OnSearchComplete(TNodeHandle, bool) {}
 
 private:
   std::ostream& FOut;
   bool FJson;
-  int FHits = 0;
-  std::optional<bool> FCompletion;
+  std::mutex& FOutLock;
 };
 
 struct TOptions {
   std::string Engine;
+  bool All = false;
   std::string Page = "1";
   bool Json = false;
   std::string Phrase;
@@ -82,6 +83,8 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
       (arg == "--engine" ? options.Engine : options.Page) = args[++i];
     } else if (!optionsEnded && arg == "--json") {
       options.Json = true;
+    } else if (!optionsEnded && arg == "--all") {
+      options.All = true;
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -97,9 +100,62 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
     return "no phrase";
   if (!AllDigits(options.Page))
     return "the page must be a number";
-  if (options.Engine.empty() && std::find(args.begin(), args.end(), "--engine") != args.end())
+  const bool engineGiven = std::find(args.begin(), args.end(), "--engine") != args.end();
+  if (options.Engine.empty() && engineGiven)
     return "--engine needs a name or an index";
+  if (options.All && engineGiven)
+    return "--all searches every engine: give no --engine";
   return {};
+}
+
+// One engine's line on Err: the dialog's status line, then why in the module's own words.
+void PrintStatusLine(std::ostream& err, const TPluginItem& entry, const TSearchOutcome& outcome) {
+  err << TextField(SearchStatusLine(entry.FunctionName(), outcome));
+  if (!outcome.Reason.empty())
+    err << " (" << TextField(outcome.Reason) << ")";
+  err << "\n";
+}
+
+// One engine's page: the filled search parameter (the phrase cut to 32 bytes, never inside a character;
+// the page text to 8 digits) with `printer`'s callbacks.
+TSearchOutcome SearchEntry(TPluginItem& entry, const TOptions& options, TSearchPrinter& printer) {
+  TPluginParameter parameter{};
+  parameter.Name.Assign(options.Phrase);
+  parameter.Index.Assign(std::string_view(options.Page).substr(0, kMaxPageDigits));
+  parameter.Node = kSearchNode;
+  parameter.OnSearchResult = MethodOf<&TSearchPrinter::OnSearchResult>(&printer);
+  parameter.OnSearchComplete = MethodOf<&TSearchPrinter::OnSearchComplete>(&printer);
+  return CallSearchEntry(entry, parameter);
+}
+
+// --all: every search entry side by side, one thread each (entries of one module take turns). Hits are
+// printed as they come; then one status line per engine, in registry order.
+int SearchAll(TPluginItems& items, const TOptions& options, TCliContext& context) {
+  std::vector<int> engines;
+  for (int i = 0; i < items.Count(); ++i)
+    if (items[i].Effect() == TPluginEffect::peSearch)
+      engines.push_back(i);
+  if (engines.empty()) {
+    context.Err << "quillon-cli search: no search engine in " << context.ProgramDir << "Engines/\n";
+    return 1;
+  }
+  std::mutex outLock;
+  TSearchPrinter printer(context.Out, options.Json, outLock);
+  std::vector<TSearchOutcome> outcomes(engines.size());
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(engines.size());
+    for (std::size_t i = 0; i < engines.size(); ++i)
+      workers.emplace_back([&, i] { outcomes[i] = SearchEntry(items[engines[i]], options, printer); });
+  }
+  context.Out.flush();
+  int hits = 0;
+  for (std::size_t i = 0; i < engines.size(); ++i) {
+    PrintStatusLine(context.Err, items[engines[i]], outcomes[i]);
+    hits += outcomes[i].Hits;
+  }
+  context.Err.flush();
+  return hits > 0 ? 0 : 1;
 }
 
 // Stands in for the program's image list: an icon that would not load there fails its module here too.
@@ -138,6 +194,9 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
     return 1;
   }
 
+  if (options.All)
+    return SearchAll(items, options, context);
+
   int index = -1;
   if (options.Engine.empty()) {
     index = 0;
@@ -155,38 +214,28 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
     return 2;
   }
 
-  TSearchPrinter printer(context.Out, options.Json);
-  TPluginParameter parameter{};
-  parameter.Name.Assign(options.Phrase); // cut to 32 bytes, never inside a character
-  parameter.Index.Assign(std::string_view(options.Page).substr(0, kMaxPageDigits));
-  parameter.Node = kSearchNode;
-  parameter.OnSearchResult = MethodOf<&TSearchPrinter::OnSearchResult>(&printer);
-  parameter.OnSearchComplete = MethodOf<&TSearchPrinter::OnSearchComplete>(&printer);
-
-  std::uint32_t status = 0;
-  try {
-    status = items[index].Execute(parameter);
-  } catch (const std::exception& error) {
-    context.Out.flush();
+  std::mutex outLock;
+  TSearchPrinter printer(context.Out, options.Json, outLock);
+  const TSearchOutcome outcome = SearchEntry(items[index], options, printer);
+  context.Out.flush();
+  if (outcome.End == TSearchEnd::Failed) {
     context.Err << "quillon-cli search: " << lu::ToUtf8(items[index].FunctionName())
-                << " failed: " << error.what() << "\n";
+                << " failed: " << outcome.Reason << "\n";
+    context.Err.flush();
     return 1;
   }
-  context.Out.flush();
-  const std::optional<bool> completion = printer.Completion();
-  context.Err << "status " << status << ", completion "
-              << (!completion ? "none" : (*completion ? "success" : "failure")) << ", " << printer.Hits()
-              << (printer.Hits() == 1 ? " hit" : " hits");
-  // Status 0 says only that no page was read; the module keeps why (read on this thread, at once).
-  if (status == 0) {
-    const std::string reason = items[index].PluginSystem()->LastFetchError();
-    if (!reason.empty())
-      context.Err << ": " << TextField(reason);
-  }
+  const std::optional<bool> completion = outcome.Completion;
+  context.Err << "status " << outcome.Status << ", completion "
+              << (!completion ? "none" : (*completion ? "success" : "failure")) << ", " << outcome.Hits
+              << (outcome.Hits == 1 ? " hit" : " hits");
+  // Status 0 says only that no page was read; the module keeps why (read on the calling thread, at once).
+  if (outcome.Status == 0 && !outcome.Reason.empty())
+    context.Err << ": " << TextField(outcome.Reason);
   context.Err << "\n";
+  PrintStatusLine(context.Err, items[index], outcome);
   // Everything is out before the plug-in systems go, whatever their modules do then.
   context.Err.flush();
-  return printer.Hits() > 0 ? 0 : 1;
+  return outcome.Hits > 0 ? 0 : 1;
 }
 
 } // namespace cli

@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +48,13 @@ protected:
   TFixtureSite FSite;
   enginetest::TTempFolder FFolder;
 };
+
+/// `line` is the engine's status line for `hits` delivered hits: "<engine>: <hits> 条, <seconds> 秒".
+::testing::AssertionResult IsHitsLine(const std::string& line, const std::string& engine, std::size_t hits) {
+  if (std::regex_match(line, std::regex(engine + ": " + std::to_string(hits) + " 条, [0-9]+\\.[0-9] 秒")))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << line << "\"";
+}
 
 std::string HitLine(const std::string& magnet, const TFixtureHit& hit) {
   return std::string(lu::Utf8Cut(hit.Name, 72)) + "\t" + magnet + "\t" + hit.Date + "\t" + hit.Size + "\t" +
@@ -74,7 +85,10 @@ TEST_F(SearchCli, PrintsEachEnginesHitsInPageOrder) {
       expected.push_back(HitLine(magnet, hit));
     }
     EXPECT_EQ(Lines(run.Out), expected);
-    EXPECT_EQ(run.Err, "status 1, completion success, " + std::to_string(search.Hits.size()) + " hits\n");
+    const std::vector<std::string> err = Lines(run.Err);
+    ASSERT_EQ(err.size(), 2u) << run.Err;
+    EXPECT_EQ(err[0], "status 1, completion success, " + std::to_string(search.Hits.size()) + " hits");
+    EXPECT_TRUE(IsHitsLine(err[1], c.Engine, search.Hits.size()));
   }
 }
 
@@ -109,7 +123,7 @@ TEST_F(SearchCli, IncompleteAndEmptyPages) {
   TRun run = Run({"search", "--engine", "Ostrel磁力引擎", "incomplete"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Lines(run.Out).size(), 1u);
-  EXPECT_EQ(run.Err, "status 1, completion failure, 1 hit\n");
+  EXPECT_EQ(run.Err, "status 1, completion failure, 1 hit\nOstrel磁力引擎: 页面不完整\n");
 
   for (const char* phrase : {"empty", "noregion", "nothing-here"}) {
     for (const char* engine : {"Ostrel磁力引擎", "Nimbrel磁力引擎"}) {
@@ -117,8 +131,9 @@ TEST_F(SearchCli, IncompleteAndEmptyPages) {
       EXPECT_EQ(run.ExitCode, 1) << engine << " " << phrase;
       EXPECT_EQ(run.Out, "");
       // A page that came but held no hit has no reason to give; an error answer is no page.
-      EXPECT_EQ(run.Err, std::string("status 0, completion none, 0 hits") +
-                             (std::string(phrase) == "nothing-here" ? ": HTTP 404" : "") + "\n")
+      const bool noPage = std::string(phrase) == "nothing-here";
+      EXPECT_EQ(run.Err, std::string("status 0, completion none, 0 hits") + (noPage ? ": HTTP 404" : "") +
+                             "\n" + engine + (noPage ? ": 站点无法访问 (HTTP 404)" : ": 页面无结果") + "\n")
           << engine << " " << phrase;
     }
   }
@@ -153,8 +168,66 @@ TEST_F(SearchCli, EmptySearchSaysWhyNoPageCame) {
     const TRun run = Run({"search", "--engine", "Ostrel磁力引擎", c.Phrase});
     EXPECT_EQ(run.ExitCode, 1) << c.Name;
     EXPECT_EQ(run.Out, "") << c.Name;
-    EXPECT_EQ(run.Err, "status 0, completion none, 0 hits: " + c.Reason + "\n") << c.Name;
+    EXPECT_EQ(run.Err, "status 0, completion none, 0 hits: " + c.Reason + "\nOstrel磁力引擎: 站点无法访问 (" +
+                           c.Reason + ")\n")
+        << c.Name;
   }
+}
+
+// --all: both engines side by side. Each site answers only once the other engine has asked too (a run
+// that asked one after the other would see the first site give up), and Ostrel's answers a second later:
+// Nimbrel's hits come out first, then one status line per engine.
+TEST_F(SearchCli, AllEnginesSideBySide) {
+  const std::string ostrelPath = std::string(kOstrelFixturePath) + "/search/ubuntu/1-1.html";
+  const std::string nimbrelPath = std::string(kNimbrelFixturePath) + "/search/ubuntu_ctime_1.html";
+  const auto waitFor = [this](const std::string& other, std::string body, std::chrono::milliseconds delay) {
+    return [this, other, body = std::move(body), delay](const TFixtureRequest&) {
+      TFixtureResponse response;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (FSite.RequestCount(other) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (FSite.RequestCount(other) == 0) {
+        response.Status = 503;
+        return response;
+      }
+      std::this_thread::sleep_for(delay);
+      response.Body = body;
+      return response;
+    };
+  };
+  const TFixtureSearch& ubuntu = *FindFixtureSearch("ubuntu", 1);
+  FSite.AddRoute(ostrelPath, waitFor(nimbrelPath, OstrelFixturePage(ubuntu), std::chrono::seconds(1)));
+  FSite.AddRoute(nimbrelPath, waitFor(ostrelPath, NimbrelFixturePage(ubuntu), std::chrono::milliseconds(0)));
+
+  const TRun run = Run({"search", "--all", "--json", "ubuntu"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  std::vector<std::string> engines;
+  for (const std::string& line : Lines(run.Out))
+    engines.push_back(line.find("\"engine\":\"Nimbrel\"") != std::string::npos ? "Nimbrel" : "Ostrel");
+  EXPECT_EQ(engines,
+            (std::vector<std::string>{"Nimbrel", "Nimbrel", "Nimbrel", "Ostrel", "Ostrel", "Ostrel"}))
+      << run.Out;
+  const std::vector<std::string> err = Lines(run.Err);
+  ASSERT_EQ(err.size(), 2u) << run.Err;
+  const bool ostrelFirst = err[0].starts_with("Ostrel");
+  EXPECT_TRUE(IsHitsLine(err[ostrelFirst ? 0 : 1], "Ostrel磁力引擎", 3));
+  EXPECT_TRUE(IsHitsLine(err[ostrelFirst ? 1 : 0], "Nimbrel磁力引擎", 3));
+}
+
+// --all with one site refused and one page without hits: every engine still has its line.
+TEST_F(SearchCli, AllEnginesSayWhyEachGaveNothing) {
+  FSite.AddPage(std::string(kNimbrelFixturePath) + "/search/empty_ctime_1.html", "busy", 503);
+  TRun run = Run({"search", "--all", "empty"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, "");
+  std::vector<std::string> err = Lines(run.Err);
+  std::sort(err.begin(), err.end());
+  EXPECT_EQ(err, (std::vector<std::string>{"Nimbrel磁力引擎: 站点无法访问 (HTTP 503)",
+                                           "Ostrel磁力引擎: 页面无结果"}));
+
+  run = Run({"search", "--all", "--page", "2", "ubuntu"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Lines(run.Out).size(), 4u) << "two hits from each engine";
 }
 
 TEST_F(SearchCli, PhraseAndPageAreCutAsTheProgramCutsThem) {
@@ -182,6 +255,7 @@ TEST_F(SearchCli, UsageErrors) {
       {"search", "--engine", "7", "ubuntu"},
       {"search", "--colour", "ubuntu"},
       {"search", "ubuntu", "desktop"},
+      {"search", "--all", "--engine", "0", "ubuntu"},
   };
   for (const auto& args : cases) {
     const TRun run = Run(args);
