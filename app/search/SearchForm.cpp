@@ -302,7 +302,16 @@ void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
       std::vector<std::jthread> workers;
       workers.reserve(request.Jobs.size());
       for (std::size_t job = 0; job < request.Jobs.size(); ++job)
-        workers.emplace_back([&request, &failed, job] { failed[job] = RunSearchPage(request, job) ? 0 : 1; });
+        workers.emplace_back([&request, &failed, job] {
+          // Nothing may leave a thread: it would end the program.
+          try {
+            failed[job] = RunSearchPage(request, job) ? 0 : 1;
+          } catch (...) {
+            failed[job] = 1;
+            TSearchForm* form = request.Form;
+            request.Gate->Post([form] { form->ReportError(QStringLiteral("搜索出错.")); });
+          }
+        });
     }
     // A run whose every call raised an error ends there, as a run that raised one always has.
     if (std::find(failed.begin(), failed.end(), 0) != failed.end())
