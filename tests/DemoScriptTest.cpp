@@ -123,8 +123,12 @@ TEST(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
   setenv("DISPLAY", (":" + display).c_str(), 1);
 
   const fs::path out = scratch / "demo.txt";
+  // In a sanitizer build the program's leak check would report what the system's D-Bus library, reached
+  // through Qt's X11 platform, keeps until the end; the program's own leaks are still reported.
+  const fs::path suppressions = scratch.Write("lsan.supp", "leak:libdbus-1.so\n");
   TChild demo;
   demo.Start([&] {
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
