@@ -15,11 +15,12 @@ class TluIniFile;
 class TluMessageBox;
 
 /// The option values of the running program: read from Config.ini at start, changed by the options
-/// dialog, never written back.
+/// dialog, never written back; MergeDuplicates alone is written when the dialog changes it.
 struct TRunningOptions {
   bool DownloadOpen = false;      ///< "种子下载完成查看种子信息"
   QString TorrentDownloadTool;    ///< the program that opens downloaded torrents; empty: the desktop's own
   bool DeleteTorrentFile = false; ///< "退出程序删除所有种子文件"
+  bool MergeDuplicates = false;   ///< "合并重复结果": `[Options]` `MergeDuplicates`
 };
 
 struct TAppContext {

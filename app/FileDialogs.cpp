@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -11,7 +12,7 @@ namespace {
 // GUI thread only, like the dialogs themselves.
 struct TSeamState {
   bool Enabled = false;
-  std::deque<QString> Answers;
+  std::deque<std::pair<QString, int>> Answers; // file name, filter picked
   std::vector<TFileDialogRequest> Shown;
 };
 
@@ -30,8 +31,8 @@ bool TFileDialogSeam::Enabled() {
   return Seam().Enabled;
 }
 
-void TFileDialogSeam::QueueFileName(const QString& fileName) {
-  Seam().Answers.push_back(fileName);
+void TFileDialogSeam::QueueFileName(const QString& fileName, int filter) {
+  Seam().Answers.emplace_back(fileName, filter);
 }
 
 std::vector<TFileDialogRequest> TFileDialogSeam::TakeShown() {
@@ -44,9 +45,10 @@ void TFileDialogSeam::Reset() {
 
 namespace {
 
-// The seam's answer when it is on; nullopt when the real dialog is to be shown.
+// The seam's answer when it is on; nullopt when the real dialog is to be shown. `filterPicked` receives
+// the answer's filter position.
 std::optional<QString> SeamAnswer(QWidget* parent, const QString& caption, const QString& filter,
-                                  const QString& defaultSuffix) {
+                                  const QString& defaultSuffix, int* filterPicked = nullptr) {
   TSeamState& seam = Seam();
   if (!seam.Enabled)
     return std::nullopt;
@@ -54,8 +56,10 @@ std::optional<QString> SeamAnswer(QWidget* parent, const QString& caption, const
       .Caption = caption, .Filter = filter, .DefaultSuffix = defaultSuffix, .Parent = parent});
   if (seam.Answers.empty())
     return QString();
-  QString answer = std::move(seam.Answers.front());
+  auto [answer, picked] = std::move(seam.Answers.front());
   seam.Answers.pop_front();
+  if (filterPicked != nullptr)
+    *filterPicked = picked;
   return answer;
 }
 
@@ -87,6 +91,34 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
   dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted)
     return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QStringList& filters,
+                        const QStringList& suffixes, int& chosen) {
+  chosen = 0;
+  const QString firstSuffix = suffixes.isEmpty() ? QString() : suffixes.front();
+  if (std::optional<QString> answer =
+          SeamAnswer(parent, caption, filters.join(QStringLiteral(";;")), firstSuffix, &chosen)) {
+    chosen = std::clamp(chosen, 0, static_cast<int>(std::max<qsizetype>(filters.size() - 1, 0)));
+    return *answer;
+  }
+  QFileDialog dialog(parent, caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(firstSuffix);
+  // The suffix a bare name gets follows the filter on show.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &filters, &suffixes](const QString& filter) {
+                     const qsizetype position = filters.indexOf(filter);
+                     if (position >= 0 && position < suffixes.size())
+                       dialog.setDefaultSuffix(suffixes[position]);
+                   });
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  chosen = static_cast<int>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0));
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
 }

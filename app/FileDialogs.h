@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -16,7 +17,7 @@
 /// One dialog the program asked for.
 struct TFileDialogRequest {
   QString Caption;
-  QString Filter; ///< Qt name filter: "description (*.a *.b)"
+  QString Filter; ///< Qt name filter: "description (*.a *.b)"; several are joined by ";;"
   QString DefaultSuffix;
   QPointer<QWidget> Parent;
 };
@@ -26,8 +27,9 @@ public:
   /// On: no dialog is shown; each takes the next queued name, or cancels when none is queued.
   static void Enable(bool on);
   [[nodiscard]] static bool Enabled();
-  /// The answer of the next dialog: a file name, or an empty text for Cancel.
-  static void QueueFileName(const QString& fileName);
+  /// The answer of the next dialog: a file name, or an empty text for Cancel; `filter` is the position
+  /// of the name filter the user picked, for a dialog that offers several.
+  static void QueueFileName(const QString& fileName, int filter = 0);
   /// The dialogs asked for while the seam was on, since the last call, oldest first.
   [[nodiscard]] static std::vector<TFileDialogRequest> TakeShown();
   /// Off, nothing queued or recorded.
@@ -43,6 +45,13 @@ public:
 /// text when the user cancels. A name typed without an extension gets `defaultSuffix` from the dialog.
 [[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                                       const QString& defaultSuffix);
+
+/// GetSaveFileName with a choice of name filters (`filters`, each "description (*.a *.b)"), starting on
+/// the first. A name typed without an extension gets the suffix of the filter picked (`suffixes`, one
+/// per filter). Returns the name, or an empty text when the user cancels; `chosen` receives the position
+/// of the filter picked.
+[[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QStringList& filters,
+                                      const QStringList& suffixes, int& chosen);
 
 /// Asks for an existing folder, modal to `parent`, starting in `startFolder`. Returns it, or an empty text
 /// when the user cancels.

@@ -160,9 +160,18 @@ void TQuillonForm::FormCreate() {
   // The result list fills the client area; the search dialog adds its rows.
   FResultList = new TResultList(*FContext, StatusBar, this);
   SearchResultTree = FResultList->View();
-  setCentralWidget(SearchResultTree);
+  setCentralWidget(FResultList->Panel());
 
   FOptionsForm = new TOptionsForm(FOptions, this);
+  FOptionsForm->OnMergeDuplicatesChanged = [this](bool on) {
+    FResultList->SetMergeDuplicates(on);
+    try {
+      FConfigIni->WriteBool(u"Options", u"MergeDuplicates", on);
+    } catch (const std::exception& error) {
+      // The list merges as asked for now; only the next start will not know.
+      FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
+    }
+  };
   FTorrentViewForm = new TTorrentViewForm(*FMessageBox, this);
   FResultList->SetViewTorrentFile(
       [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
@@ -214,6 +223,9 @@ void TQuillonForm::BuildToolBar() {
   ToolBar->addSeparator();
   Btn_SaveResult = addButton("Btn_SaveResult", TToolPicture::Save, QStringLiteral("保存所有搜索的结果."),
                              QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Btn_SaveResultClick(); });
+  Btn_OpenResult =
+      addButton("Btn_OpenResult", TToolPicture::OpenResults, QStringLiteral("打开搜索结果"),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { Btn_OpenResultClick(); });
   ToolBar->addSeparator();
   Btn_Clear = addButton("Btn_Clear", TToolPicture::Clear, QStringLiteral("清空所有的搜索结果."),
                         QKeySequence(), [this] { Btn_ClearClick(); });
@@ -353,6 +365,8 @@ void TQuillonForm::FormShow() {
   FOptions.TorrentDownloadTool =
       QString::fromStdU16String(FConfigIni->ReadString(u"Options", u"TorrentDownloadTool", u""));
   FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
+  FOptions.MergeDuplicates = FConfigIni->ReadBool(u"Options", u"MergeDuplicates", false);
+  FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
   // The rest waits for the first paint (paintEvent): starting the audio device is the slowest step of a
@@ -445,6 +459,10 @@ void TQuillonForm::Btn_SaveResultClick() {
     OnSaveResultCommand();
   else
     PlaySound(2);
+}
+
+void TQuillonForm::Btn_OpenResultClick() {
+  FResultList->Btn_OpenResultClick();
 }
 
 void TQuillonForm::Btn_ClearClick() {

@@ -91,6 +91,8 @@ public:
   // Tool bar commands (also reachable by their shortcuts).
   void Btn_SearchClick();
   void Btn_SaveResultClick();
+  /// "打开搜索结果": a saved result file back into the list.
+  void Btn_OpenResultClick();
   void Btn_ClearClick();
   /// Deletes every .torrent file directly in the Torrent folder; returns how many were deleted.
   int Btn_DeleteTorrentFileClick();
@@ -113,6 +115,7 @@ public:
   QToolBar* ToolBar = nullptr;
   QAction* Btn_Search = nullptr;
   QAction* Btn_SaveResult = nullptr;
+  QAction* Btn_OpenResult = nullptr;
   QAction* Btn_Clear = nullptr;
   QAction* Btn_DeleteTorrentFile = nullptr;
   QAction* Btn_Torrent2Magnet = nullptr;

@@ -27,6 +27,8 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   cb_DownOvOpen->setObjectName(QStringLiteral("cb_DownOvOpen"));
   cb_DeleteTorrentFile = new QCheckBox(QStringLiteral("退出程序删除所有种子文件"), this);
   cb_DeleteTorrentFile->setObjectName(QStringLiteral("cb_DeleteTorrentFile"));
+  cb_MergeDuplicates = new QCheckBox(QStringLiteral("合并重复结果"), this);
+  cb_MergeDuplicates->setObjectName(QStringLiteral("cb_MergeDuplicates"));
 
   auto* field = new QHBoxLayout;
   field->addWidget(Edit_OpenTorrent, 1);
@@ -37,6 +39,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addSpacing(6);
   layout->addWidget(cb_DownOvOpen);
   layout->addWidget(cb_DeleteTorrentFile);
+  layout->addWidget(cb_MergeDuplicates);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   ChooseProgram = [](QWidget* owner, const QString& current) {
@@ -48,6 +51,12 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   connect(cb_DownOvOpen, &QCheckBox::toggled, this, [this](bool on) { FOptions.DownloadOpen = on; });
   connect(cb_DeleteTorrentFile, &QCheckBox::toggled, this,
           [this](bool on) { FOptions.DeleteTorrentFile = on; });
+  // Clicked, not toggled: LoadOptions showing the running value is no change to write.
+  connect(cb_MergeDuplicates, &QCheckBox::clicked, this, [this](bool on) {
+    FOptions.MergeDuplicates = on;
+    if (OnMergeDuplicatesChanged)
+      OnMergeDuplicatesChanged(on);
+  });
   connect(Btn_Browse, &QToolButton::clicked, this, [this] {
     const QString chosen = ChooseProgram(this, Edit_OpenTorrent->text());
     if (!chosen.isEmpty())
@@ -60,4 +69,5 @@ void TOptionsForm::LoadOptions() {
   Edit_OpenTorrent->setText(FOptions.TorrentDownloadTool);
   cb_DownOvOpen->setChecked(FOptions.DownloadOpen);
   cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
+  cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The options dialog. It has no settings of its own: every change goes straight into the running
-// program's option values and is never written to Config.ini.
+// program's option values and is never written to Config.ini, with one exception: "合并重复结果" is a
+// choice about how results look that a user expects to find again at the next start, so a click on it
+// is handed to OnMergeDuplicatesChanged, which the main window uses to apply it and to write
+// `[Options]` `MergeDuplicates`.
 
 #include "AppContext.h"
 
@@ -22,12 +25,15 @@ public:
   void LoadOptions();
   /// Chooses the program for the browse button; the default asks with a file dialog. Tests replace it.
   std::function<QString(QWidget* parent, const QString& current)> ChooseProgram;
+  /// The user checked or cleared "合并重复结果" (after the running value changed).
+  std::function<void(bool on)> OnMergeDuplicatesChanged;
 
   QLabel* sLabel1 = nullptr;
   QLineEdit* Edit_OpenTorrent = nullptr;
   QToolButton* Btn_Browse = nullptr;
   QCheckBox* cb_DownOvOpen = nullptr;
   QCheckBox* cb_DeleteTorrentFile = nullptr;
+  QCheckBox* cb_MergeDuplicates = nullptr;
 
 private:
   TRunningOptions& FOptions;

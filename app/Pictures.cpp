@@ -115,6 +115,34 @@ void DrawSave(QPainter& p) {
   p.drawLine(QPointF(11, 24.5), QPointF(21, 24.5));
 }
 
+void DrawOpenResults(QPainter& p) {
+  // An open folder with a list sheet rising out of it.
+  p.setPen(Stroke(kInk, 1.6));
+  p.setBrush(QColor(0xf4, 0xf6, 0xf8));
+  p.drawRect(QRectF(9, 3, 16, 17));
+  p.setPen(Stroke(kBlue, 1.6));
+  for (const qreal y : {8.0, 12.0, 16.0})
+    p.drawLine(QPointF(12, y), QPointF(22, y));
+  p.setPen(Stroke(kInk, 2));
+  p.setBrush(kAmber);
+  QPainterPath back;
+  back.moveTo(3, 28);
+  back.lineTo(3, 9);
+  back.lineTo(9, 9);
+  back.lineTo(11, 12);
+  back.lineTo(7, 12);
+  back.lineTo(7, 28);
+  back.closeSubpath();
+  p.drawPath(back);
+  QPainterPath front;
+  front.moveTo(3, 28);
+  front.lineTo(8, 16);
+  front.lineTo(30, 16);
+  front.lineTo(25, 28);
+  front.closeSubpath();
+  p.drawPath(front);
+}
+
 void DrawClear(QPainter& p) {
   // A list sheet with a red cross over it.
   p.setPen(Stroke(kInk, 2));
@@ -268,6 +296,8 @@ QIcon ToolBarPicture(TToolPicture picture) {
     return Painted(DrawAbout);
   case TToolPicture::TorrentToMagnet:
     return Painted(DrawTorrentToMagnet);
+  case TToolPicture::OpenResults:
+    return Painted(DrawOpenResults);
   case TToolPicture::Count:
     break;
   }

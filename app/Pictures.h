@@ -4,11 +4,21 @@
 
 #include <QIcon>
 
-enum class TToolPicture { Search, Save, Clear, Options, DeleteTorrents, About, TorrentToMagnet, Count };
+enum class TToolPicture {
+  Search,
+  Save,
+  Clear,
+  Options,
+  DeleteTorrents,
+  About,
+  TorrentToMagnet,
+  OpenResults,
+  Count
+};
 enum class TSmallPicture { NotDownloaded, Downloaded, DownloadFailed, Home, Web, Count };
 
 /// Picture `index` of the tool bar's 32-pixel list (Icon_32), in the designed order: 0 search, 1 save,
-/// 2 clear, 3 options, 4 delete torrents, 5 about, 6 torrent to magnet.
+/// 2 clear, 3 options, 4 delete torrents, 5 about, 6 torrent to magnet; then 7 open saved results.
 [[nodiscard]] QIcon ToolBarPicture(TToolPicture picture);
 /// One of the five built-in pictures of Icon_16: row states 0-2, title-bar pictures 3 and 4.
 [[nodiscard]] QIcon SmallPicture(TSmallPicture picture);

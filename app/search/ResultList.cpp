@@ -2,7 +2,10 @@
 
 #include "FileDialogs.h"
 #include "LuDialogs.h"
+#include "LuFileReader.h"
 #include "MagnetOpener.h"
+#include "PluginItems.h"
+#include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
 #include "VirtualNodes.h"
@@ -11,16 +14,19 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -29,6 +35,12 @@ namespace {
 QString FieldText(std::string_view field) {
   return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }
+
+// A saved result file is read whole; a million hits in CSV take about 150 MiB.
+constexpr std::uint64_t kMaxResultFileBytes = std::uint64_t{256} << 20;
+
+// The save dialog's formats, in the order of its filters.
+const TResultFormat kSaveFormats[] = {TResultFormat::Text, TResultFormat::Csv, TResultFormat::Json};
 
 } // namespace
 
@@ -40,7 +52,9 @@ TResultList::TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* p
                             const QString& home) { OnSearchResult(node, value, engine, home); },
                      [this](TNodeHandle node, bool success) { OnSearchComplete(node, success); });
 
-  SearchResultTree = new QTreeView(parentWindow);
+  ResultPanel = new QWidget(parentWindow);
+  ResultPanel->setObjectName(QStringLiteral("ResultPanel"));
+  SearchResultTree = new QTreeView(ResultPanel);
   SearchResultTree->setObjectName(QStringLiteral("SearchResultTree"));
   SearchResultTree->setModel(FModel);
   SearchResultTree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -53,8 +67,10 @@ TResultList::TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* p
   header->setSectionsMovable(true);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
+  // A click sorts the hits (HeaderClicked); the view's own sorting stays off, it would sort the groups.
   header->setSortIndicatorShown(false);
-  header->setSectionsClickable(false);
+  header->setSectionsClickable(true);
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
   for (int column = 0; column < 5; ++column)
     header->resizeSection(column, kColumnWidths[column]);
 
@@ -70,6 +86,7 @@ TResultList::TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* p
   });
 
   BuildMenu();
+  BuildFilter();
 }
 
 TResultList::~TResultList() {
@@ -119,6 +136,12 @@ void TResultList::BuildMenu() {
 }
 
 bool TResultList::eventFilter(QObject* watched, QEvent* event) {
+  // Esc in the filter field empties it.
+  if (watched == Edit_Filter && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !Edit_Filter->text().isEmpty()) {
+    Edit_Filter->clear();
+    return true;
+  }
   // Delete on a row is "删除", Ctrl+C "复制磁力链接" (instead of the view's own copy of a cell), Enter on
   // a hit row "用下载工具打开磁力链接".
   if (watched == SearchResultTree && event->type() == QEvent::KeyPress) {
@@ -357,29 +380,31 @@ void TResultList::Btn_ClearClick() {
     ClearAll();
 }
 
-QStringList TResultList::SaveLines() const {
-  QStringList lines;
-  const TPVirtualNodes groups = FParentNodes; // the list as it is now
+std::vector<TSavedGroup> TResultList::SavedGroups() const {
+  std::vector<TSavedGroup> groups;
+  const TPVirtualNodes parents = FParentNodes; // the list as it is now
   TPSearchResultNodes hits;
-  for (const TNodeHandle group : groups) {
+  for (const TNodeHandle group : parents) {
     if (FModel->Record(group) == nullptr)
       continue;
     CollectHitRows(group, hits);
-    if (hits.Empty())
-      continue;
-    // One hit is one line: a line break or tab inside a field becomes a blank.
-    lines.append(QStringLiteral("( ") + TSearchResultModel::OneLine(FModel->Caption(group).toStdString()) +
-                 QStringLiteral(" )"));
+    TSavedGroup saved{FModel->Caption(group), {}};
+    saved.Hits.reserve(static_cast<std::size_t>(hits.Length()));
     for (const PSearchResultNode hit : hits) {
       const TSearchResultTag& tag = hit->ResultTag;
-      lines.append(TSearchResultModel::OneLine(tag.Video.View()) + u' ' +
-                   TSearchResultModel::OneLine(tag.Magnet.View()) + u' ' +
-                   TSearchResultModel::OneLine(tag.Date.View()) + u' ' +
-                   TSearchResultModel::OneLine(tag.Size.View()) + u' ' +
-                   TSearchResultModel::OneLine(tag.Number.View()));
+      saved.Hits.push_back(TSavedHit{FieldText(tag.Video.View()), FieldText(tag.Magnet.View()),
+                                     FieldText(tag.Date.View()), FieldText(tag.Size.View()),
+                                     FieldText(tag.Number.View()), FieldText(hit->Engine.View()),
+                                     FieldText(hit->Home.View())});
     }
+    groups.push_back(std::move(saved));
   }
-  return lines;
+  return groups;
+}
+
+QStringList TResultList::SaveLines() const {
+  // One hit is one line: a line break or tab inside a field becomes a blank.
+  return ResultTextLines(SavedGroups());
 }
 
 void TResultList::Btn_SaveResultClick() {
@@ -389,18 +414,22 @@ void TResultList::Btn_SaveResultClick() {
     box.WarningDlg(QStringLiteral("未搜索过内容."));
     return;
   }
+  // The designed text first; CSV and JSON hold every field as it is.
+  int chosen = 0;
   QString fileName = GetSaveFileName(FParentWindow, QStringLiteral("保存所有搜索的结果"),
-                                     QStringLiteral("( TXT FILE ) (*.TXT *.txt)"), QStringLiteral("TXT"));
+                                     {QStringLiteral("( TXT FILE ) (*.TXT *.txt)"),
+                                      QStringLiteral("( CSV FILE ) (*.csv *.CSV)"),
+                                      QStringLiteral("( JSON FILE ) (*.json *.JSON)")},
+                                     {ResultSuffix(TResultFormat::Text), ResultSuffix(TResultFormat::Csv),
+                                      ResultSuffix(TResultFormat::Json)},
+                                     chosen);
   if (fileName.isEmpty())
     return;
+  const TResultFormat format = kSaveFormats[std::clamp(chosen, 0, 2)];
   if (!QFileInfo(fileName).fileName().contains(u'.'))
-    fileName += QStringLiteral(".TXT");
+    fileName += u'.' + ResultSuffix(format);
 
-  QByteArray bytes;
-  for (const QString& line : SaveLines()) {
-    bytes += line.toUtf8();
-    bytes += "\r\n";
-  }
+  const QByteArray bytes = WriteResults(SavedGroups(), format);
   // Written beside the old file and put in its place only when complete, so a failed save keeps it.
   // Unbuffered: a buffered flush takes a short write (disk full, size limit) for success and would
   // commit a cut file; written directly, the short count shows.
@@ -408,4 +437,131 @@ void TResultList::Btn_SaveResultClick() {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
       !file.commit())
     box.ErrorDlg(QStringLiteral("保存失败: ") + fileName + QStringLiteral("\r\n") + file.errorString());
+}
+
+void TResultList::BuildFilter() {
+  Edit_Filter = new QLineEdit(ResultPanel);
+  Edit_Filter->setObjectName(QStringLiteral("Edit_Filter"));
+  Edit_Filter->setPlaceholderText(QStringLiteral("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
+  Edit_Filter->setClearButtonEnabled(true);
+  Edit_Filter->installEventFilter(this);
+  connect(Edit_Filter, &QLineEdit::textChanged, this, [this](const QString& text) { FilterChanged(text); });
+
+  auto* layout = new QVBoxLayout(ResultPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(Edit_Filter);
+  layout->addWidget(SearchResultTree, 1);
+
+  Act_Filter = new QAction(ResultPanel);
+  Act_Filter->setObjectName(QStringLiteral("Act_Filter"));
+  Act_Filter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  Act_Filter->setShortcutContext(Qt::WindowShortcut);
+  connect(Act_Filter, &QAction::triggered, this, [this] {
+    Edit_Filter->setFocus(Qt::ShortcutFocusReason);
+    Edit_Filter->selectAll();
+  });
+  ResultPanel->addAction(Act_Filter);
+}
+
+void TResultList::FilterChanged(const QString& text) {
+  FModel->SetFilter(TResultFilter(text));
+  ShowTotals();
+}
+
+void TResultList::ShowTotals() {
+  if (FStatusBar != nullptr)
+    FStatusBar->showMessage(QStringLiteral("筛选结果- ") + QString::number(FModel->ShownHitCount()) +
+                            QStringLiteral(" / ") + QString::number(FModel->HitCount()));
+}
+
+void TResultList::HeaderClicked(int column) {
+  // Ascending, descending, then page order again.
+  int sortColumn = column;
+  Qt::SortOrder order = Qt::AscendingOrder;
+  if (column == FModel->SortColumn()) {
+    if (FModel->SortOrder() == Qt::AscendingOrder)
+      order = Qt::DescendingOrder;
+    else
+      sortColumn = -1;
+  }
+  FModel->SetSort(sortColumn, order);
+  QHeaderView* header = SearchResultTree->header();
+  header->setSortIndicatorShown(sortColumn >= 0);
+  header->setSortIndicator(sortColumn, order);
+}
+
+void TResultList::SetMergeDuplicates(bool on) {
+  FModel->SetMergeDuplicates(on);
+}
+
+int TResultList::EngineIcon(const QString& caption) const {
+  const qsizetype end = caption.indexOf(QStringLiteral(" - "));
+  if (end <= 0)
+    return -1;
+  const std::u16string name = caption.left(end).toStdU16String();
+  for (int i = 0; i < FContext.PluginItems.Count(); ++i) {
+    const TPluginItem& entry = FContext.PluginItems[i];
+    if (entry.FunctionName() == name)
+      return entry.IconIndex();
+  }
+  return -1;
+}
+
+void TResultList::Btn_OpenResultClick() {
+  PlaySound(2);
+  const QString fileName = GetOpenFileName(
+      FParentWindow, QStringLiteral("打开搜索结果"),
+      QStringLiteral("( 搜索结果 ) (*.TXT *.txt *.csv *.CSV *.json *.JSON);;( 所有文件 ) (*)"),
+      QStringLiteral("TXT"));
+  if (!fileName.isEmpty())
+    (void)OpenResultFile(fileName);
+}
+
+bool TResultList::OpenResultFile(const QString& fileName) {
+  TluMessageBox& box = FContext.MessageBox;
+  std::string bytes;
+  try {
+    bytes = ReadFileCapped(QFile::encodeName(fileName).toStdString(), kMaxResultFileBytes);
+  } catch (const EluFileRead& error) {
+    box.ErrorDlg(QStringLiteral("打开失败: ") + fileName + QStringLiteral("\r\n") +
+                 QString::fromStdString(error.Detail()));
+    return false;
+  }
+  const TResultReadout readout =
+      ReadResults(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                  ResultFormatOf(fileName), QFileInfo(fileName).completeBaseName());
+  bytes = {};
+  // Each group comes back as a finished search: a row at the end, its hits, an entry in ParentNodes.
+  TSearchResultTag tag{};
+  for (const TSavedGroup& group : readout.Groups) {
+    const TNodeHandle node = FModel->AddGroup(group.Caption, EngineIcon(group.Caption));
+    if (node == 0)
+      break;
+    for (const TSavedHit& hit : group.Hits) {
+      tag.Video.AssignUtf16(hit.Name.toStdU16String());
+      tag.Magnet.AssignUtf16(hit.Magnet.toStdU16String());
+      tag.Date.AssignUtf16(hit.Date.toStdU16String());
+      tag.Size.AssignUtf16(hit.Size.toStdU16String());
+      tag.Number.AssignUtf16(hit.Popularity.toStdU16String());
+      (void)FModel->AddHit(node, tag, hit.Engine.toStdString(), hit.Home.toStdString(), 0);
+    }
+    AddNode(FParentNodes, node);
+    ShowNodeStatus(node);
+  }
+  if (!readout.BadLines.empty()) {
+    // Named by number, the first few; the rest only counted.
+    constexpr std::size_t kNamed = 20;
+    QStringList numbers;
+    for (std::size_t i = 0; i < readout.BadLines.size() && i < kNamed; ++i)
+      numbers << QString::number(readout.BadLines[i]);
+    QString text = QStringLiteral("以下行无法读取, 已跳过: 第 ") + numbers.join(QStringLiteral(", ")) +
+                   QStringLiteral(" 行");
+    if (readout.BadLines.size() > kNamed)
+      text += QStringLiteral(" 等 ") + QString::number(readout.BadLines.size()) + QStringLiteral(" 行");
+    box.WarningDlg(fileName + QStringLiteral("\r\n") + text);
+  } else if (readout.Groups.empty()) {
+    box.WarningDlg(fileName + QStringLiteral("\r\n文件中没有搜索结果."));
+  }
+  return true;
 }

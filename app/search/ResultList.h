@@ -1,8 +1,13 @@
 #pragma once
 // The result list of the main window: the tree view over the result rows, its pop-up menu and the
 // commands that copy, delete, clear and save rows, and the operations through which a search run adds
-// its rows. The main window creates it, puts View() in its client area and forwards its tool bar's save
-// and clear buttons to Btn_SaveResultClick and Btn_ClearClick.
+// its rows. The main window creates it, puts Panel() (the filter field over the view) in its client area
+// and forwards its tool bar's save, open and clear buttons to Btn_SaveResultClick, Btn_OpenResultClick
+// and Btn_ClearClick.
+//
+// Above the view sits the filter field (Ctrl+K focuses it, Esc empties it); a click on a column header
+// sorts each group's hits by that column, the third click on it returns to page order. Both change only
+// what the view shows: the commands, and save above all, work on the rows as they are.
 //
 // A search worker reaches the list only through Gate(): the engine's callbacks are bound to the gate and
 // carried to OnSearchResult and OnSearchComplete on the GUI thread. Everything here runs on the GUI
@@ -10,6 +15,7 @@
 
 #include "AppContext.h"
 #include "PublicConstTypeUnits.h"
+#include "ResultFile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +25,7 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QStatusBar;
@@ -49,8 +56,11 @@ public:
   /// Closes the gate, so no search worker touches the list any more.
   ~TResultList() override;
 
-  /// The tree view, made as a child of the parent window; the main window makes it its central widget.
+  /// The tree view, inside Panel().
   [[nodiscard]] QTreeView* View() const { return SearchResultTree; }
+  /// The filter field above the view, made as a child of the parent window; the main window makes it
+  /// its central widget.
+  [[nodiscard]] QWidget* Panel() const { return ResultPanel; }
   [[nodiscard]] TSearchResultModel& Model() const { return *FModel; }
   /// What a search worker holds to reach the list; the engine's callbacks are bound to it.
   [[nodiscard]] const std::shared_ptr<TSearchGate>& Gate() const { return FGate; }
@@ -86,6 +96,16 @@ public:
   void PMSearchResultTreeMenuEvent(int tag);
   /// The lines that "save" writes for the finished searches, without line ends.
   [[nodiscard]] QStringList SaveLines() const;
+  /// The finished searches as save writes them: ParentNodes in order, each group's hits in list order,
+  /// every hit whatever the view shows.
+  [[nodiscard]] std::vector<TSavedGroup> SavedGroups() const;
+  /// Tool bar "打开搜索结果": asks for a saved text, CSV or JSON file and opens it (OpenResultFile).
+  void Btn_OpenResultClick();
+  /// Adds the groups of a saved file (format by its extension) as finished group rows; lines that do not
+  /// fit are named in one warning. False when the file cannot be read at all (an error box says why).
+  bool OpenResultFile(const QString& fileName);
+  /// "合并重复结果": hides later hits of an info hash seen before.
+  void SetMergeDuplicates(bool on);
 
   /// Opens the torrent viewer on a file. Setting it adds "查看种子" to the pop-up menu.
   void SetViewTorrentFile(std::function<void(const QString& fileName)> viewTorrentFile);
@@ -96,6 +116,9 @@ public:
   /// No search worker touches the list from now on (the main window calls it when it closes).
   void Shutdown();
 
+  QWidget* ResultPanel = nullptr;
+  QLineEdit* Edit_Filter = nullptr;
+  QAction* Act_Filter = nullptr; ///< Ctrl+K: to the filter field
   QTreeView* SearchResultTree = nullptr;
   QMenu* PM_SearchResultTree = nullptr;
   QAction* z1 = nullptr;    ///< "下载种子"; only while a download dialog is set
@@ -113,6 +136,13 @@ protected:
 
 private:
   void BuildMenu();
+  void BuildFilter();
+  void FilterChanged(const QString& text);
+  void HeaderClicked(int column);
+  /// The status bar's count of hits shown and held.
+  void ShowTotals();
+  /// The icon of the engine a caption names ("<engine> - ..."); -1 for none.
+  [[nodiscard]] int EngineIcon(const QString& caption) const;
   void SearchResultTreeChange(const QModelIndex& current);
   void ClearAll();
   void PlaySound(int index);

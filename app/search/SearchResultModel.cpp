@@ -1,6 +1,7 @@
 #include "SearchResultModel.h"
 
 #include "ResultFields.h"
+#include "ResultFile.h"
 
 #include <QStringList>
 #include <QTextDocument>
@@ -403,12 +404,7 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
 }
 
 QString TSearchResultModel::OneLine(std::string_view field) {
-  QString text = FieldText(field);
-  for (QChar& c : text) {
-    if (c == u'\r' || c == u'\n' || c == u'\t')
-      c = u' ';
-  }
-  return text;
+  return OneLineText(FieldText(field));
 }
 
 QString TSearchResultModel::HintText(const TSearchResultNode& record) {

@@ -13,6 +13,8 @@
 #include "QuillonApplication.h"
 #include "StateCatalogue.h"
 #include "StateThread.h"
+#include "search/ResultList.h"
+#include "search/SearchResultModel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,9 +89,9 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   EXPECT_EQ(form->size(), QSize(548, 615));
   EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the client area is fixed";
   EXPECT_EQ(ToolBarLayout(*form),
-            (std::vector<std::string>{"Btn_Search", "|", "Btn_SaveResult", "|", "Btn_Clear", "|",
-                                      "Btn_DeleteTorrentFile", "Btn_Torrent2Magnet", "|", "Btn_Options", "|",
-                                      "Btn_About"}));
+            (std::vector<std::string>{"Btn_Search", "|", "Btn_SaveResult", "Btn_OpenResult", "|", "Btn_Clear",
+                                      "|", "Btn_DeleteTorrentFile", "Btn_Torrent2Magnet", "|", "Btn_Options",
+                                      "|", "Btn_About"}));
 
   struct TButton {
     QAction* Action;
@@ -99,6 +101,7 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   const TButton buttons[] = {
       {form->Btn_Search, "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
       {form->Btn_SaveResult, "保存所有搜索的结果.", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {form->Btn_OpenResult, "打开搜索结果", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
       {form->Btn_Clear, "清空所有的搜索结果.", QKeySequence()},
       {form->Btn_DeleteTorrentFile, "删除全部下载的种子文件.", QKeySequence()},
       {form->Btn_Torrent2Magnet, "种子转磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -114,7 +117,7 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   }
   EXPECT_EQ(form->ToolBar->iconSize(), QSize(32, 32));
   EXPECT_EQ(form->Act_Quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-  EXPECT_EQ(form->Icon32().size(), 7);
+  EXPECT_EQ(form->Icon32().size(), 8);
   EXPECT_EQ(form->Icon16().size(), 5) << "no engine adds an icon";
   for (const QIcon& icon : form->Icon16() + form->Icon32()) {
     EXPECT_FALSE(icon.pixmap(QSize(16, 16), 1.0).isNull());
@@ -126,7 +129,8 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
             form->Lab_Link->mapTo(form.get(), QPoint()).x());
   EXPECT_GT(form->TitleBarItems1->mapTo(form.get(), QPoint()).x(),
             form->TitleBarItems0->mapTo(form.get(), QPoint()).x());
-  EXPECT_EQ(form->centralWidget(), form->SearchResultTree);
+  EXPECT_EQ(form->centralWidget(), form->ResultList()->Panel()) << "the filter field above the list";
+  EXPECT_TRUE(form->centralWidget()->isAncestorOf(form->SearchResultTree));
 
   EXPECT_EQ(form->PluginItems().Count(), 0);
   EXPECT_FALSE(form->Options().DownloadOpen);
@@ -460,4 +464,60 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   EXPECT_EQ(shown[0].Kind, QStringLiteral("information"));
   TFileDialogSeam::Reset();
   form->close();
+}
+
+// The window's ways into the result list's own commands: Ctrl+K to the filter field and Esc to empty it,
+// Ctrl+Shift+O to open a saved file, and "合并重复结果", which alone of the options is kept in Config.ini.
+TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
+  Folder.WriteConfig("[Options]\nDownloadOpen=1\n");
+  const std::string hash = "magnet:?xt=urn:btih:" + std::string(40, 'A');
+  const std::filesystem::path saved =
+      Folder.Folder().Write("saved.txt", "( Ostrel磁力引擎 - ubuntu 1 页 )\r\nUbuntu 22.04 " + hash +
+                                             " 2022-04-21 3.4 GB 1520\r\n"
+                                             "( Nimbrel磁力引擎 - ubuntu 1 页 )\r\nKubuntu " +
+                                             hash + " 2022-04-22 3.6 GB 7\r\n");
+  auto form = Start();
+  TResultList& list = *form->ResultList();
+  TFileDialogSeam::Enable(true);
+  TFileDialogSeam::QueueFileName(QString::fromStdString(saved.string()));
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(list.Model().GroupCount(), 2);
+  EXPECT_EQ(list.ParentNodes().Length(), 2) << "opened groups are finished searches";
+  EXPECT_EQ(TFileDialogSeam::TakeShown().at(0).Caption, QStringLiteral("打开搜索结果"));
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+
+  form->SearchResultTree->setFocus();
+  QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(list.Edit_Filter->hasFocus());
+  QTest::keyClicks(list.Edit_Filter, QStringLiteral("kubuntu"));
+  EXPECT_EQ(list.Model().ShownHitCount(), 1);
+  EXPECT_EQ(form->StatusBar->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
+  QTest::keyClick(list.Edit_Filter, Qt::Key_Escape);
+  EXPECT_TRUE(list.Edit_Filter->text().isEmpty());
+  EXPECT_EQ(list.Model().ShownHitCount(), 2);
+
+  EXPECT_FALSE(form->Options().MergeDuplicates) << "off by default";
+  QTimer::singleShot(50, form.get(), [&] {
+    TOptionsForm* dialog = form->OptionsForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->cb_MergeDuplicates->text(), QStringLiteral("合并重复结果"));
+    EXPECT_FALSE(dialog->cb_MergeDuplicates->isChecked());
+    QTest::mouseClick(dialog->cb_MergeDuplicates, Qt::LeftButton, {},
+                      QPoint(6, dialog->cb_MergeDuplicates->height() / 2));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  form->Btn_Options->trigger();
+  EXPECT_TRUE(form->Options().MergeDuplicates);
+  EXPECT_TRUE(list.Model().MergeDuplicates());
+  EXPECT_EQ(list.Model().ShownHitCount(), 1) << "the second row has the first one's hash";
+  EXPECT_EQ(Folder.ReadConfig(), "[Options]\nDownloadOpen=1\nMergeDuplicates=1\n");
+  form->close();
+  form.reset();
+
+  auto again = Start();
+  EXPECT_TRUE(again->Options().MergeDuplicates);
+  EXPECT_TRUE(again->ResultList()->Model().MergeDuplicates());
+  EXPECT_TRUE(again->OptionsForm()->cb_MergeDuplicates->isChecked());
+  TFileDialogSeam::Reset();
+  again->close();
 }

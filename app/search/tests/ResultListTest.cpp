@@ -293,7 +293,8 @@ TEST_F(ResultList, SavedFileBytes) {
   EXPECT_EQ(SavedFile("results.TXT"), expected);
   const std::vector<TFileDialogRequest> shown = TFileDialogSeam::TakeShown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Filter, QStringLiteral("( TXT FILE ) (*.TXT *.txt)"));
+  EXPECT_TRUE(shown[0].Filter.startsWith(QStringLiteral("( TXT FILE ) (*.TXT *.txt);;")))
+      << "the designed text comes first: " << shown[0].Filter.toStdString();
   EXPECT_EQ(shown[0].DefaultSuffix, QStringLiteral("TXT"));
 
   // A name typed without an extension gets ".TXT"; a cancelled dialog writes nothing.

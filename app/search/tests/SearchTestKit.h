@@ -150,7 +150,7 @@ public:
     Status = new QStatusBar(Window.get());
     Window->setStatusBar(Status);
     List = new TResultList(*Context, Status, Window.get());
-    Window->setCentralWidget(List->View());
+    Window->setCentralWidget(List->Panel());
     Form = new TSearchForm(*Context, *List, Window.get());
   }
 

@@ -1,0 +1,70 @@
+#pragma once
+// Saved result lists: writing the finished searches as text, CSV or JSON, and reading such a file back.
+// Qt Core only, so that the readers can be fuzzed without a window.
+//
+//   text  the designed file: "( caption )" per group, then one line per hit, five fields separated by one
+//         blank, no quoting; CR LF after every line; UTF-8 without a byte-order mark.
+//   CSV   RFC 4180: a header row "name,magnet,date,size,popularity,engine,home,group", one record per hit,
+//         fields holding a comma, quote or line break quoted; CR LF; UTF-8 without a byte-order mark.
+//   JSON  an array with one object per hit and line, keyed as `quillon-cli search --json` prints a hit
+//         (name, magnet, date, size, popularity, engine, home) plus "group", the group's caption.
+//
+// Reading the text file is a rule, since nothing in it is quoted: a line "( caption )" starts a group; in
+// a hit line the first blank-separated token that starts with "magnet:?" is the magnet link, the text
+// before it the name, the token after it the date, the last token the popularity and what lies between
+// them the size ("1.2 GB"). A name or date holding a blank reads differently from how it was written;
+// CSV and JSON give every field back as it was.
+//
+// A line (CSV: record; JSON: array element or line) that does not fit is reported by its line number,
+// counted from 1, and the rest still loads. CSV and JSON hits follow each other into one group as long as
+// their group caption stays the same.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+enum class TResultFormat { Text, Csv, Json };
+
+struct TSavedHit {
+  QString Name;
+  QString Magnet;
+  QString Date;
+  QString Size;
+  QString Popularity;
+  QString Engine;
+  QString Home;
+  friend bool operator==(const TSavedHit&, const TSavedHit&) = default;
+};
+
+struct TSavedGroup {
+  QString Caption;
+  std::vector<TSavedHit> Hits;
+  friend bool operator==(const TSavedGroup&, const TSavedGroup&) = default;
+};
+
+/// What a file gave: its groups in file order, and the numbers of the lines that did not fit, ascending.
+struct TResultReadout {
+  std::vector<TSavedGroup> Groups;
+  std::vector<qsizetype> BadLines;
+};
+
+/// The format a file name names by its extension: ".csv" CSV, ".json" JSON (any letter case), any other
+/// text.
+[[nodiscard]] TResultFormat ResultFormatOf(const QString& fileName);
+/// The extension written for a format, without the full stop: "TXT", "csv", "json".
+[[nodiscard]] QString ResultSuffix(TResultFormat format);
+
+/// `text` with every CR, LF and tab replaced by one blank, so a field stays on one line of the text file.
+[[nodiscard]] QString OneLineText(QString text);
+/// The lines of the text file for `groups`, without line ends. A group without hits has no line.
+[[nodiscard]] QStringList ResultTextLines(const std::vector<TSavedGroup>& groups);
+/// The whole file for `groups` in `format`. Groups without hits are left out in every format.
+[[nodiscard]] QByteArray WriteResults(const std::vector<TSavedGroup>& groups, TResultFormat format);
+
+/// Reads a file's bytes in `format` (a UTF-8 byte-order mark is skipped). CSV and JSON hits without a
+/// group caption go under `defaultCaption`.
+[[nodiscard]] TResultReadout ReadResults(QByteArrayView bytes, TResultFormat format,
+                                         const QString& defaultCaption);
