@@ -13,15 +13,14 @@ constexpr std::size_t kNameBytes = decltype(TSearchResultTag::Video)::kCapacity;
 static_assert(kNameBytes % 8 == 0);
 
 /// `name` with A-Z lowered, eight bytes at a time (every other byte, UTF-8 sequences included, stays as it
-/// is). `out` holds kNameBytes bytes.
+/// is), into `out` (kNameBytes bytes). `name` is a record's name field, whose kNameBytes bytes may all be
+/// read, so the last word needs no care.
 void LowerAscii(std::string_view name, char* out) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  std::memset(out, 0, kNameBytes);
-  std::memcpy(out, name.data(), std::min(name.size(), kNameBytes));
-  for (std::size_t i = 0; i < kNameBytes; i += 8) {
+  for (std::size_t i = 0; i < name.size(); i += 8) {
     std::uint64_t word;
-    std::memcpy(&word, out + i, 8);
+    std::memcpy(&word, name.data() + i, 8);
     const std::uint64_t low7 = word & ~kHigh;
     const std::uint64_t aboveZ = low7 + (0x7f - 'Z') * kOnes; // high bit set where the byte is above 'Z'
     const std::uint64_t fromA = low7 + (0x80 - 'A') * kOnes;  // high bit set where it is 'A' or above
@@ -29,6 +28,26 @@ void LowerAscii(std::string_view name, char* out) {
     word |= upper >> 2; // 0x80 >> 2 is the 0x20 that lowers a letter
     std::memcpy(out + i, &word, 8);
   }
+}
+
+/// True when `needle` occurs in `text`: memchr for its first byte, then a compare, which for names of a few
+/// dozen bytes beats a general search.
+bool OccursIn(std::string_view text, std::string_view needle) {
+  if (needle.empty())
+    return true;
+  if (needle.size() > text.size())
+    return false;
+  const char* at = text.data();
+  const char* const last = text.data() + (text.size() - needle.size());
+  while (at <= last) {
+    at = static_cast<const char*>(std::memchr(at, needle.front(), static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr)
+      return false;
+    if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 1) == 0)
+      return true;
+    ++at;
+  }
+  return false;
 }
 
 bool NeedsFolding(QStringView text) {
@@ -116,7 +135,7 @@ TResultFilter::TResultFilter(QStringView query) {
 bool TResultFilter::Occurs(const TWord& word, std::string_view loweredName, const QString& foldedName) {
   if (word.NeedsFolding)
     return foldedName.contains(word.Folded);
-  return memmem(loweredName.data(), loweredName.size(), word.Bytes.data(), word.Bytes.size()) != nullptr;
+  return OccursIn(loweredName, word.Bytes);
 }
 
 bool TResultFilter::Matches(const TSearchResultTag& hit) const {

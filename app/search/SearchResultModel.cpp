@@ -554,14 +554,43 @@ bool TSearchResultModel::RowShown(const TGroup& group, int stored) const {
   return FFilter.Matches(hit.Record.ResultTag);
 }
 
+namespace {
+
+/// Asks for a hit's name a few rows before the filter reads it: rows are 448 bytes apart, and testing a
+/// name is quicker than waiting for it.
+constexpr int kPrefetchRows = 6;
+
+void PrefetchName(const THit& hit) {
+  const std::string_view name = hit.Record.ResultTag.Video.View();
+  __builtin_prefetch(name.data());
+  __builtin_prefetch(name.data() + decltype(TSearchResultTag::Video)::kCapacity - 1);
+}
+
+} // namespace
+
 void TSearchResultModel::RebuildShown(TGroup& group) const {
   group.Shown.clear();
   for (int i = 0; i < group.Hits.Size(); ++i) {
+    if (i + kPrefetchRows < group.Hits.Size())
+      PrefetchName(group.Hits[i + kPrefetchRows]);
     if (RowShown(group, i))
       group.Shown.push_back(i);
   }
   group.Shown.shrink_to_fit();
-  SortShown(group);
+  if (FSortColumn >= 0)
+    SortShown(group);
+}
+
+void TSearchResultModel::NarrowShown(TGroup& group) const {
+  std::vector<int>& shown = group.Shown;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i + kPrefetchRows < shown.size())
+      PrefetchName(group.Hits[shown[i + kPrefetchRows]]);
+    if (FFilter.Matches(group.Hits[shown[i]].Record.ResultTag))
+      shown[kept++] = shown[i];
+  }
+  shown.resize(kept);
 }
 
 void TSearchResultModel::SortShown(TGroup& group) const {
@@ -612,8 +641,7 @@ void TSearchResultModel::ApplyRules(TRefresh refresh) {
     if (!FRulesActive) {
       group->Shown = {};
     } else if (refresh == TRefresh::Narrow) {
-      std::erase_if(group->Shown,
-                    [&](int stored) { return !FFilter.Matches(group->Hits[stored].Record.ResultTag); });
+      NarrowShown(*group);
     } else if (refresh == TRefresh::Resort) {
       SortShown(*group);
     } else {

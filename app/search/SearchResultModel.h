@@ -151,6 +151,8 @@ private:
   [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
   [[nodiscard]] bool RowShown(const TGroup& group, int stored) const;
   void RebuildShown(TGroup& group) const;
+  /// Drops the shown hits the filter no longer lets through (the filter narrowed).
+  void NarrowShown(TGroup& group) const;
   void SortShown(TGroup& group) const;
   /// Where the hit at `stored` goes among the shown hits (after equal ones).
   [[nodiscard]] int ShownPosition(const TGroup& group, int stored) const;
