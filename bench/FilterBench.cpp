@@ -5,7 +5,8 @@
 // The field holds "ubuntu 2" (every hit's name matches) and the key is "2": "ubuntu 22" keeps a fifth
 // of the hits. The proxy filters case-insensitively and recursively, so that it too looks at every hit
 // and keeps a group row while any of its hits matches, as the list does. Argument 0: groups collapsed;
-// 1: every group expanded, so the view lays out every hit that stays.
+// 1: every group expanded, so the view lays out every hit that stays (the proxy only with
+// --proxy_expanded, see main).
 
 #include "ResultBenchKit.h"
 #include "search/ResultFilter.h"
@@ -22,9 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -42,20 +46,20 @@ double TypeAndPaint(QLineEdit& field, QTreeView& view, Qt::Key key) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// Measures "2" typed after kTyped; Backspace between the runs, untimed, brings the field back.
+/// Measures "2" typed after kTyped (set before the groups were expanded); Backspace between the runs,
+/// untimed, brings the field back. Both sides must be left with the same hits.
 void MeasureKeystrokes(benchmark::State& state, QLineEdit& field, QTreeView& view,
                        const std::function<int()>& shownHits) {
   field.setFocus();
-  QTest::keyClicks(&field, kTyped);
+  int shown = -1;
   for (auto _ : state) {
     state.SetIterationTime(TypeAndPaint(field, view, Qt::Key_2));
+    shown = shownHits();
+    if (field.text() != kTyped + u'2')
+      state.SkipWithError("the field did not take the key");
     (void)TypeAndPaint(field, view, Qt::Key_Backspace);
   }
-  // The same rows must be left on both sides.
-  QTest::keyClick(&field, Qt::Key_2);
-  state.counters["shown_hits"] = shownHits();
-  if (field.text() != kTyped + u'2')
-    state.SkipWithError("the field did not take the keys");
+  state.counters["shown_hits"] = shown;
 }
 
 void BM_ResultListFilter(benchmark::State& state) {
@@ -67,6 +71,7 @@ void BM_ResultListFilter(benchmark::State& state) {
   auto* list = new TResultList(*holder.Context, status, &window);
   window.setCentralWidget(list->Panel());
   FillResultList(*list);
+  list->Edit_Filter->setText(kTyped);
   if (state.range(0) != 0)
     list->View()->expandAll();
   window.show();
@@ -95,6 +100,7 @@ void BM_ProxyFilter(benchmark::State& state) {
   view->setUniformRowHeights(true);
   view->setModel(proxy);
   QObject::connect(field, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
+  field->setText(kTyped);
   if (state.range(0) != 0)
     view->expandAll();
   window.show();
@@ -131,15 +137,27 @@ BENCHMARK(BM_ResultListFilter)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-// An expanded proxy takes many seconds a key (it announces every range of hits that goes): few rounds.
 BENCHMARK(BM_ProxyFilter)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ProxyFilter)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  // The proxy over expanded groups announces each range of hits that goes to every view and persistent
+  // index, 800 000 ranges for this key: minutes a key on a small machine. It runs only when asked for.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--proxy_expanded") {
+      benchmark::RegisterBenchmark("BM_ProxyFilter", BM_ProxyFilter)
+          ->Arg(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+      std::copy(argv + i + 1, argv + argc + 1, argv + i);
+      --argc;
+      break;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

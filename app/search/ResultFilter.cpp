@@ -189,3 +189,29 @@ bool TResultFilter::Within(const TResultFilter& wider) const {
     return true;
   return FHasSize && FMinBytes >= wider.FMinBytes && FMaxBytes <= wider.FMaxBytes;
 }
+
+TResultFilter TResultFilter::Rest(const TResultFilter& wider) const {
+  TResultFilter rest;
+  // A word is settled when a word the wider filter asked for holds it; an excluded word when it holds
+  // a word the wider filter excluded; the size range when it holds the wider filter's range.
+  for (const TWord& word : FWords) {
+    if (std::none_of(wider.FWords.begin(), wider.FWords.end(),
+                     [&](const TWord& shown) { return Contains(shown, word); }))
+      rest.FWords.push_back(word);
+  }
+  for (const TWord& word : FExcluded) {
+    if (std::none_of(wider.FExcluded.begin(), wider.FExcluded.end(),
+                     [&](const TWord& shown) { return Contains(word, shown); }))
+      rest.FExcluded.push_back(word);
+  }
+  if (FHasSize && !(wider.FHasSize && wider.FMinBytes >= FMinBytes && wider.FMaxBytes <= FMaxBytes)) {
+    rest.FHasSize = true;
+    rest.FMinBytes = FMinBytes;
+    rest.FMaxBytes = FMaxBytes;
+  }
+  for (const std::vector<TWord>* words : {&rest.FWords, &rest.FExcluded}) {
+    for (const TWord& word : *words)
+      rest.FNeedsFolding = rest.FNeedsFolding || word.NeedsFolding;
+  }
+  return rest;
+}

@@ -34,6 +34,10 @@ public:
   /// True when every hit this filter lets through is let through by `wider` as well, so narrowing from
   /// `wider` to this filter only needs to test the hits `wider` showed.
   [[nodiscard]] bool Within(const TResultFilter& wider) const;
+  /// The conditions of this filter that a hit let through by `wider` may still fail: for a filter
+  /// Within `wider`, testing the hits `wider` showed against the rest decides as testing them against this
+  /// filter would. Typing one more letter usually leaves one word to test.
+  [[nodiscard]] TResultFilter Rest(const TResultFilter& wider) const;
 
   friend bool operator==(const TResultFilter& a, const TResultFilter& b) {
     return a.Within(b) && b.Within(a);

@@ -581,13 +581,13 @@ void TSearchResultModel::RebuildShown(TGroup& group) const {
     SortShown(group);
 }
 
-void TSearchResultModel::NarrowShown(TGroup& group) const {
+void TSearchResultModel::NarrowShown(TGroup& group, const TResultFilter& rest) const {
   std::vector<int>& shown = group.Shown;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (i + kPrefetchRows < shown.size())
       PrefetchName(group.Hits[shown[i + kPrefetchRows]]);
-    if (FFilter.Matches(group.Hits[shown[i]].Record.ResultTag))
+    if (rest.Matches(group.Hits[shown[i]].Record.ResultTag))
       shown[kept++] = shown[i];
   }
   shown.resize(kept);
@@ -623,7 +623,7 @@ int TSearchResultModel::ShownPosition(const TGroup& group, int stored) const {
   return static_cast<int>(after - group.Shown.begin());
 }
 
-void TSearchResultModel::ApplyRules(TRefresh refresh) {
+void TSearchResultModel::ApplyRules(TRefresh refresh, const TResultFilter& rest) {
   emit layoutAboutToBeChanged();
   // Rows the views hold on to (current row, selection, expanded groups) follow their hits by handle; a
   // hit that is hidden now lets go of them.
@@ -641,7 +641,7 @@ void TSearchResultModel::ApplyRules(TRefresh refresh) {
     if (!FRulesActive) {
       group->Shown = {};
     } else if (refresh == TRefresh::Narrow) {
-      NarrowShown(*group);
+      NarrowShown(*group, rest);
     } else if (refresh == TRefresh::Resort) {
       SortShown(*group);
     } else {
@@ -660,9 +660,11 @@ void TSearchResultModel::ApplyRules(TRefresh refresh) {
 void TSearchResultModel::SetFilter(const TResultFilter& filter) {
   if (filter == FFilter)
     return;
+  // Narrowed: the hits shown already meet the old filter, so only what it did not ask is tested.
   const bool narrowing = filter.Within(FFilter);
+  const TResultFilter rest = narrowing ? filter.Rest(FFilter) : TResultFilter();
   FFilter = filter;
-  ApplyRules(narrowing ? TRefresh::Narrow : TRefresh::Rebuild);
+  ApplyRules(narrowing ? TRefresh::Narrow : TRefresh::Rebuild, rest);
 }
 
 void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {

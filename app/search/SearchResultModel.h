@@ -151,12 +151,13 @@ private:
   [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
   [[nodiscard]] bool RowShown(const TGroup& group, int stored) const;
   void RebuildShown(TGroup& group) const;
-  /// Drops the shown hits the filter no longer lets through (the filter narrowed).
-  void NarrowShown(TGroup& group) const;
+  /// Drops the shown hits that fail `rest`, what a narrowed filter asks beyond the one they passed.
+  void NarrowShown(TGroup& group, const TResultFilter& rest) const;
   void SortShown(TGroup& group) const;
   /// Where the hit at `stored` goes among the shown hits (after equal ones).
   [[nodiscard]] int ShownPosition(const TGroup& group, int stored) const;
-  void ApplyRules(TRefresh refresh);
+  /// `rest`: for Narrow, the part of the filter the shown hits are tested against (TResultFilter::Rest).
+  void ApplyRules(TRefresh refresh, const TResultFilter& rest = {});
   void GroupCountChanged(const TGroup& group);
   /// Merging: enters a new hit under its info hash (marking it a duplicate when one came before), takes
   /// a removed one out (returning the row that now comes first, if any), and shows such a row.

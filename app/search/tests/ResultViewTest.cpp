@@ -162,6 +162,39 @@ TEST(ResultFilter, TypingRowsArrivingAndDeletesKeepTheViewRight) {
   EXPECT_EQ(fixture.Model.HitCount(), 0);
 }
 
+// Typing narrows step by step and tests only what a step adds; Backspace widens. Every step must show
+// what the filter shows when set at once.
+TEST(ResultFilter, EachKeyShowsWhatTheWholeQueryShows) {
+  const char* const queries[] = {"ubuntu 22 -kde", "-ubuntu >1GB <4gb", "电影 -原声 <=3GB", "école -films",
+                                 "> 1 GB ubuntu -server"};
+  for (const char* query : queries) {
+    TModelFixture typed;
+    typed.Group(QStringLiteral("G"), kFixedList);
+    const QString text = Q(query);
+    const auto step = [&](const QString& now) {
+      typed.Model.SetFilter(TResultFilter(now));
+      TModelFixture whole;
+      whole.Group(QStringLiteral("G"), kFixedList);
+      whole.Model.SetFilter(TResultFilter(now));
+      EXPECT_EQ(typed.Shown(0), whole.Shown(0)) << "\"" << now.toStdString() << "\"";
+    };
+    for (qsizetype length = 1; length <= text.size(); ++length)
+      step(text.left(length));
+    for (qsizetype length = text.size() - 1; length >= 0; --length)
+      step(text.left(length));
+  }
+  // What is left to test after a narrowing step.
+  EXPECT_EQ(TResultFilter(QStringLiteral("ubuntu 22")).Rest(TResultFilter(QStringLiteral("ubuntu 2"))),
+            TResultFilter(QStringLiteral("22")));
+  EXPECT_EQ(TResultFilter(QStringLiteral("a -b >1GB")).Rest(TResultFilter(QStringLiteral("a -bc >1GB"))),
+            TResultFilter(QStringLiteral("-b")))
+      << "hits without \"bc\" may still hold \"b\"";
+  EXPECT_EQ(TResultFilter(QStringLiteral("a >2GB")).Rest(TResultFilter(QStringLiteral("a >1GB"))),
+            TResultFilter(QStringLiteral(">2GB")));
+  EXPECT_TRUE(
+      TResultFilter(QStringLiteral("ubuntu")).Rest(TResultFilter(QStringLiteral("ubuntu"))).IsEmpty());
+}
+
 TEST(ResultFields, SizesDatesAndNumbers) {
   struct TSize {
     const char* Text;
