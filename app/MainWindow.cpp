@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "EngineScanner.h"
+#include "Language.h"
 #include "LuBasisUnits.h"
 #include "LuBass.h"
 #include "LuDialogs.h"
@@ -125,7 +126,8 @@ void TQuillonForm::FormCreate() {
 
   FMessageBox = new TluMessageBox(this, this);
   FMessageBox->setObjectName(QStringLiteral("luMessageBox"));
-  FMessageBox->SetMessageLanguage(TMessageLanguage::MlChinese);
+  FMessageBox->SetMessageLanguage(InstalledLanguage() == TLanguage::English ? TMessageLanguage::MlEnglish
+                                                                            : TMessageLanguage::MlChinese);
   TQuillonApplication::SetErrorDisplay([this](const QString& message) { FMessageBox->ErrorDlg(message); });
 
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -254,7 +256,7 @@ void TQuillonForm::BuildToolBar() {
   // Network text: never markup, never a link Qt would follow by itself.
   Lab_Link->setTextFormat(Qt::PlainText);
   Lab_Link->setCursor(Qt::PointingHandCursor);
-  Lab_Link->setText(QStringLiteral("访问软件主页"));
+  Lab_Link->setText(tr("访问软件主页"));
   FLinkAddress = FContext->Hosts.HomePage;
   Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
   Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 // Starts the program: the main window with the dialogs it owns (or, for a file or magnet link, hands it
 // to the window already running), then the event loop.
+#include "Language.h"
 #include "MainWindow.h"
 #include "ProgramLauncher.h"
 #include "QuillonApplication.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   }
   TQuillonApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
+  InstallLanguage(UserLanguage());
   TProgramLauncher launcher;
   if (const auto exitCode = launcher.Start(QCoreApplication::arguments().mid(1), std::cerr))
     return *exitCode;
