@@ -7,11 +7,15 @@
 
 #include <array>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <linux/fs.h>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -380,12 +384,50 @@ TEST(Torrent, EmptyAndMissingFilesRaise) {
   EXPECT_THROW((void)torrent.LoadFromFile(QUILLON_TEST_DATA_DIR), EFOpenError);
 }
 
+// Makes a file refuse writing even to the superuser (the immutable attribute), for as long as it lives.
+class TImmutableFile {
+public:
+  explicit TImmutableFile(const std::filesystem::path& path) : FPath(path) { FSet = SetFlag(true); }
+  ~TImmutableFile() {
+    if (FSet)
+      SetFlag(false);
+  }
+  TImmutableFile(const TImmutableFile&) = delete;
+  TImmutableFile& operator=(const TImmutableFile&) = delete;
+  [[nodiscard]] bool Set() const { return FSet; }
+
+private:
+  bool SetFlag(bool on) const {
+    const int fd = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+
+  std::filesystem::path FPath;
+  bool FSet = false;
+};
+
+// The reader opens for reading only: a file the user may not write still loads.
 TEST(Torrent, ReadOnlyFileLoads) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "permissions do not bind the superuser";
   const testkit::TTempFolder sandbox("quillon-torrent");
   const auto path = sandbox.Write("read-only.torrent", ReadData("tr-single.torrent"));
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  // Permissions do not bind the superuser (CI); the immutable attribute does.
+  std::optional<TImmutableFile> immutable;
+  if (geteuid() == 0) {
+    immutable.emplace(path);
+    if (!immutable->Set())
+      GTEST_SKIP() << "this file system keeps no immutable attribute, and permissions do not bind root";
+    ASSERT_FALSE(std::ofstream(path, std::ios::app).is_open());
+  }
   TluTorrentFile torrent;
   EXPECT_TRUE(torrent.LoadFromFile(path));
 }
