@@ -1,6 +1,7 @@
 #include "SearchCall.h"
 
 #include "LuPluginSystem.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 #include "MethodPointer.h"
 
@@ -99,17 +100,19 @@ TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& param
 std::string SearchOutcomeText(const TSearchOutcome& outcome) {
   switch (outcome.End) {
   case TSearchEnd::Hits:
-    return std::to_string(outcome.Hits) + " 条, " + SecondsText(outcome.Time) + " 秒";
+    return lu::ToUtf8(
+        lu::FormatText(LU_TR("SearchCall", "%1 条, %2 秒"), {lu::FromUtf8(std::to_string(outcome.Hits)),
+                                                             lu::FromUtf8(SecondsText(outcome.Time))}));
   case TSearchEnd::Incomplete:
-    return "页面不完整";
+    return lu::ToUtf8(LU_TR("SearchCall", "页面不完整"));
   case TSearchEnd::NoPage:
-    return "站点无法访问";
+    return lu::ToUtf8(LU_TR("SearchCall", "站点无法访问"));
   case TSearchEnd::NoHits:
-    return "页面无结果";
+    return lu::ToUtf8(LU_TR("SearchCall", "页面无结果"));
   case TSearchEnd::Failed:
     break;
   }
-  return "搜索出错";
+  return lu::ToUtf8(LU_TR("SearchCall", "搜索出错"));
 }
 
 std::string SearchStatusLine(std::u16string_view engine, const TSearchOutcome& outcome) {
@@ -117,5 +120,5 @@ std::string SearchStatusLine(std::u16string_view engine, const TSearchOutcome& o
 }
 
 std::string SearchRunningLine(std::u16string_view engine) {
-  return lu::ToUtf8(engine) + ": 搜索中...";
+  return lu::ToUtf8(lu::FormatText(LU_TR("SearchCall", "%1: 搜索中..."), {engine}));
 }

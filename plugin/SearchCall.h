@@ -41,8 +41,8 @@ struct TSearchOutcome {
 /// other (see above).
 [[nodiscard]] TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& parameter);
 
-/// What the outcome says to a user, in UTF-8: "23 条, 1.2 秒", "站点无法访问", "页面无结果", "页面不完整"
-/// or "搜索出错".
+/// What the outcome says to a user, in UTF-8 and in the user's language (the program's translator; as
+/// written without one): "23 条, 1.2 秒", "站点无法访问", "页面无结果", "页面不完整" or "搜索出错".
 [[nodiscard]] std::string SearchOutcomeText(const TSearchOutcome& outcome);
 
 /// One engine's status line: `engine` (the entry's function name), ": " and SearchOutcomeText.

@@ -108,13 +108,13 @@ void TResultList::BuildMenu() {
   };
   // "下载种子" (kTagDownload) goes first once a download dialog is set (SetShowTorrentDownload);
   // "查看种子" is added before "打开种子" when a viewer is set (SetViewTorrentFile).
-  Open1 = item(PM_SearchResultTree, QStringLiteral("打开种子"), kTagOpen);
-  M1 = item(PM_SearchResultTree, QStringLiteral("用下载工具打开磁力链接"), kTagOpenMagnet);
-  D1 = new QMenu(QStringLiteral("复制"), PM_SearchResultTree);
-  C2 = item(D1, QStringLiteral("复制名称"), kTagCopyName);
-  C3 = item(D1, QStringLiteral("复制磁力链接"), kTagCopyMagnet);
-  X1 = item(PM_SearchResultTree, QStringLiteral("删除"), kTagDelete);
-  C1 = item(PM_SearchResultTree, QStringLiteral("清空"), kTagClear);
+  Open1 = item(PM_SearchResultTree, tr("打开种子"), kTagOpen);
+  M1 = item(PM_SearchResultTree, tr("用下载工具打开磁力链接"), kTagOpenMagnet);
+  D1 = new QMenu(tr("复制"), PM_SearchResultTree);
+  C2 = item(D1, tr("复制名称"), kTagCopyName);
+  C3 = item(D1, tr("复制磁力链接"), kTagCopyMagnet);
+  X1 = item(PM_SearchResultTree, tr("删除"), kTagDelete);
+  C1 = item(PM_SearchResultTree, tr("清空"), kTagClear);
   D1->addAction(C2);
   D1->addAction(C3);
   PM_SearchResultTree->addAction(Open1);
@@ -168,7 +168,7 @@ bool TResultList::eventFilter(QObject* watched, QEvent* event) {
 void TResultList::SetViewTorrentFile(std::function<void(const QString&)> viewTorrentFile) {
   FViewTorrentFile = std::move(viewTorrentFile);
   if (FViewTorrentFile && V1 == nullptr) {
-    V1 = new QAction(QStringLiteral("查看种子"), PM_SearchResultTree);
+    V1 = new QAction(tr("查看种子"), PM_SearchResultTree);
     V1->setData(static_cast<int>(kTagView));
     connect(V1, &QAction::triggered, this, [this] { PMSearchResultTreeMenuEvent(kTagView); });
     PM_SearchResultTree->insertAction(Open1, V1);
@@ -181,7 +181,7 @@ void TResultList::SetViewTorrentFile(std::function<void(const QString&)> viewTor
 void TResultList::SetShowTorrentDownload(std::function<int(TNodeHandle)> showTorrentDownload) {
   FShowTorrentDownload = std::move(showTorrentDownload);
   if (FShowTorrentDownload && z1 == nullptr) {
-    z1 = new QAction(QStringLiteral("下载种子"), PM_SearchResultTree);
+    z1 = new QAction(tr("下载种子"), PM_SearchResultTree);
     z1->setData(static_cast<int>(kTagDownload));
     connect(z1, &QAction::triggered, this, [this] { PMSearchResultTreeMenuEvent(kTagDownload); });
     const QList<QAction*> actions = PM_SearchResultTree->actions();
@@ -233,8 +233,9 @@ void TResultList::ShowNodeStatus(TNodeHandle node) {
   if (record == nullptr || FStatusBar == nullptr)
     return;
   if (record->NodeGroup == TNodeGroup::ngGroup)
-    FStatusBar->showMessage(FModel->Caption(node) + QStringLiteral(" 搜索结果- ") +
-                            QString::number(FModel->ChildCount(node)));
+    FStatusBar->showMessage(tr("%1 搜索结果- %2")
+                                .arg(TSearchResultModel::ShownCaption(FModel->Caption(node)),
+                                     QString::number(FModel->ChildCount(node))));
   else
     FStatusBar->showMessage(FieldText(record->ResultTag.Video.View()));
 }
@@ -275,15 +276,15 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
     break;
   case kTagDelete:
     if (group) {
-      if (!box.QuestionDlg(QStringLiteral("是否删除?\r\n") + FModel->Caption(node) +
-                           QStringLiteral("\r\n这将删除该项所有的结果.")))
+      if (!box.QuestionDlg(tr("是否删除?\r\n%1\r\n这将删除该项所有的结果.")
+                               .arg(TSearchResultModel::ShownCaption(FModel->Caption(node)))))
         return;
       DeleteNodeAt(FParentNodes, IndexOfNode(FParentNodes, node));
     }
     FModel->DeleteRow(node);
     break;
   case kTagClear:
-    if (box.QuestionDlg(QStringLiteral("确认删除所有项的搜索结果?")))
+    if (box.QuestionDlg(tr("确认删除所有项的搜索结果?")))
       ClearAll();
     break;
   case kTagDownload:
@@ -295,7 +296,7 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
     if (FViewTorrentFile && !path.isEmpty() && QFileInfo(path).isFile())
       FViewTorrentFile(path);
     else
-      box.WarningDlg(QStringLiteral("未下载为种子的磁力链接."));
+      box.WarningDlg(tr("未下载为种子的磁力链接."));
     break;
   }
   case kTagOpen: {
@@ -303,7 +304,7 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
     if (!path.isEmpty() && QFileInfo(path).isFile())
       OpenTorrentFile(path);
     else
-      box.WarningDlg(QStringLiteral("未下载为种子的磁力链接."));
+      box.WarningDlg(tr("未下载为种子的磁力链接."));
     break;
   }
   case kTagOpenMagnet:
@@ -322,10 +323,10 @@ void TResultList::OpenMagnetLink(const QString& magnet) {
   case TMagnetOpen::NoHandler:
     // The user can still paste it into a torrent client.
     QGuiApplication::clipboard()->setText(magnet);
-    FContext.MessageBox.InformationDlg(QStringLiteral("未找到下载工具, 磁力链接已复制到剪贴板."));
+    FContext.MessageBox.InformationDlg(tr("未找到下载工具, 磁力链接已复制到剪贴板."));
     break;
   case TMagnetOpen::NotMagnet:
-    FContext.MessageBox.WarningDlg(QStringLiteral("无效的磁力链接."));
+    FContext.MessageBox.WarningDlg(tr("无效的磁力链接."));
     break;
   }
 }
@@ -334,7 +335,7 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
   TluMessageBox& box = FContext.MessageBox;
   const QString existing = FModel->TorrentFile(node);
   if (!existing.isEmpty() && QFileInfo(existing).isFile()) {
-    box.WarningDlg(QStringLiteral("该磁力已下载为种子可以点击查看种子."));
+    box.WarningDlg(tr("该磁力已下载为种子可以点击查看种子."));
     return;
   }
   // The row is known by its handle from here on: while the dialog is up it may be deleted (a failed
@@ -349,14 +350,14 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
   }
   case kDownloadOutcomeFailed:
     FModel->SetImageIndex(node, 2);
-    box.ErrorDlg(QStringLiteral("下载失败."));
+    box.ErrorDlg(tr("下载失败."));
     break;
   case kDownloadOutcomeCancelled:
-    box.WarningDlg(QStringLiteral("下载已取消."));
+    box.WarningDlg(tr("下载已取消."));
     break;
   case kDownloadOutcomeNoRecord:
     FModel->SetImageIndex(node, 2);
-    box.WarningDlg(QStringLiteral("下载错误未执行."));
+    box.WarningDlg(tr("下载错误未执行."));
     break;
   default:
     break;
@@ -376,7 +377,7 @@ void TResultList::Btn_ClearClick() {
   PlaySound(2);
   if (FModel->GroupCount() == 0)
     return;
-  if (FContext.MessageBox.QuestionDlg(QStringLiteral("是否清空所有搜索的结果?")))
+  if (FContext.MessageBox.QuestionDlg(tr("是否清空所有搜索的结果?")))
     ClearAll();
 }
 
@@ -411,12 +412,12 @@ void TResultList::Btn_SaveResultClick() {
   PlaySound(2);
   TluMessageBox& box = FContext.MessageBox;
   if (FParentNodes.Empty()) {
-    box.WarningDlg(QStringLiteral("未搜索过内容."));
+    box.WarningDlg(tr("未搜索过内容."));
     return;
   }
   // The designed text first; CSV and JSON hold every field as it is.
   int chosen = 0;
-  QString fileName = GetSaveFileName(FParentWindow, QStringLiteral("保存所有搜索的结果"),
+  QString fileName = GetSaveFileName(FParentWindow, tr("保存所有搜索的结果"),
                                      {QStringLiteral("( TXT FILE ) (*.TXT *.txt)"),
                                       QStringLiteral("( CSV FILE ) (*.csv *.CSV)"),
                                       QStringLiteral("( JSON FILE ) (*.json *.JSON)")},
@@ -436,13 +437,13 @@ void TResultList::Btn_SaveResultClick() {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
       !file.commit())
-    box.ErrorDlg(QStringLiteral("保存失败: ") + fileName + QStringLiteral("\r\n") + file.errorString());
+    box.ErrorDlg(tr("保存失败: %1\r\n%2").arg(fileName, file.errorString()));
 }
 
 void TResultList::BuildFilter() {
   Edit_Filter = new QLineEdit(ResultPanel);
   Edit_Filter->setObjectName(QStringLiteral("Edit_Filter"));
-  Edit_Filter->setPlaceholderText(QStringLiteral("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
+  Edit_Filter->setPlaceholderText(tr("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
   Edit_Filter->setClearButtonEnabled(true);
   Edit_Filter->installEventFilter(this);
   connect(Edit_Filter, &QLineEdit::textChanged, this, [this](const QString& text) { FilterChanged(text); });
@@ -471,8 +472,9 @@ void TResultList::FilterChanged(const QString& text) {
 
 void TResultList::ShowTotals() {
   if (FStatusBar != nullptr)
-    FStatusBar->showMessage(QStringLiteral("筛选结果- ") + QString::number(FModel->ShownHitCount()) +
-                            QStringLiteral(" / ") + QString::number(FModel->HitCount()));
+    FStatusBar->showMessage(
+        tr("筛选结果- %1 / %2")
+            .arg(QString::number(FModel->ShownHitCount()), QString::number(FModel->HitCount())));
 }
 
 void TResultList::HeaderClicked(int column) {
@@ -510,10 +512,11 @@ int TResultList::EngineIcon(const QString& caption) const {
 
 void TResultList::Btn_OpenResultClick() {
   PlaySound(2);
-  const QString fileName = GetOpenFileName(
-      FParentWindow, QStringLiteral("打开搜索结果"),
-      QStringLiteral("( 搜索结果 ) (*.TXT *.txt *.csv *.CSV *.json *.JSON);;( 所有文件 ) (*)"),
-      QStringLiteral("TXT"));
+  const QString fileName =
+      GetOpenFileName(FParentWindow, tr("打开搜索结果"),
+                      QStringLiteral("%1 (*.TXT *.txt *.csv *.CSV *.json *.JSON);;%2 (*)")
+                          .arg(tr("( 搜索结果 )"), tr("( 所有文件 )")),
+                      QStringLiteral("TXT"));
   if (!fileName.isEmpty())
     (void)OpenResultFile(fileName);
 }
@@ -524,8 +527,7 @@ bool TResultList::OpenResultFile(const QString& fileName) {
   try {
     bytes = ReadFileCapped(QFile::encodeName(fileName).toStdString(), kMaxResultFileBytes);
   } catch (const EluFileRead& error) {
-    box.ErrorDlg(QStringLiteral("打开失败: ") + fileName + QStringLiteral("\r\n") +
-                 QString::fromStdString(error.Detail()));
+    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, QString::fromStdString(error.Detail())));
     return false;
   }
   const TResultReadout readout =
@@ -555,13 +557,14 @@ bool TResultList::OpenResultFile(const QString& fileName) {
     QStringList numbers;
     for (std::size_t i = 0; i < readout.BadLines.size() && i < kNamed; ++i)
       numbers << QString::number(readout.BadLines[i]);
-    QString text = QStringLiteral("以下行无法读取, 已跳过: 第 ") + numbers.join(QStringLiteral(", ")) +
-                   QStringLiteral(" 行");
+    const QString named = numbers.join(QStringLiteral(", "));
     if (readout.BadLines.size() > kNamed)
-      text += QStringLiteral(" 等 ") + QString::number(readout.BadLines.size()) + QStringLiteral(" 行");
-    box.WarningDlg(fileName + QStringLiteral("\r\n") + text);
+      box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行 等 %3 行")
+                         .arg(fileName, named, QString::number(readout.BadLines.size())));
+    else
+      box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行").arg(fileName, named));
   } else if (readout.Groups.empty()) {
-    box.WarningDlg(fileName + QStringLiteral("\r\n文件中没有搜索结果."));
+    box.WarningDlg(tr("%1\r\n文件中没有搜索结果.").arg(fileName));
   }
   return true;
 }

@@ -55,19 +55,19 @@ struct TSearchForm::TRequest {
 TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent)
     : QDialog(parent), FContext(context), FResultList(resultList), FGate(resultList.Gate()) {
   setObjectName(QStringLiteral("SearchForm"));
-  setWindowTitle(QStringLiteral("磁力搜索库"));
+  setWindowTitle(tr("磁力搜索库"));
   // Single border, no title-bar buttons: "取消" closes it (Esc and a close by the desktop run it too).
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(false);
 
-  sLabel1 = new QLabel(QStringLiteral("搜索名称: "), this);
+  sLabel1 = new QLabel(tr("搜索名称: "), this);
   cb_SearchNames = new QComboBox(this);
   cb_SearchNames->setObjectName(QStringLiteral("cb_SearchNames"));
   cb_SearchNames->setEditable(true);
   // The history grows only by searching, never by Enter in the field.
   cb_SearchNames->setInsertPolicy(QComboBox::NoInsert);
   cb_SearchNames->setMinimumWidth(220);
-  sLabel2 = new QLabel(QStringLiteral("磁力引擎: "), this);
+  sLabel2 = new QLabel(tr("磁力引擎: "), this);
   cb_MagnetEngine = new QComboBox(this);
   cb_MagnetEngine->setObjectName(QStringLiteral("cb_MagnetEngine"));
   cb_MagnetEngine->setEditable(false);
@@ -75,15 +75,15 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   Lab_Page->setObjectName(QStringLiteral("Lab_Page"));
   sWebLabel1 = new TluLabelLink(this);
   sWebLabel1->setObjectName(QStringLiteral("sWebLabel1"));
-  sWebLabel1->setText(QStringLiteral("更多引擎库"));
+  sWebLabel1->setText(tr("更多引擎库"));
   // The only page it opens is the configured one, and only an http or https address.
   sWebLabel1->SetLinkType(TluLinkType::TyURL);
   sWebLabel1->ClearLink();
   if (IsWebAddress(context.Hosts.MoreEngines))
     sWebLabel1->SetLink(context.Hosts.MoreEngines);
-  Btn_Search = new QPushButton(QStringLiteral("搜索"), this);
-  Btn_Next = new QPushButton(QStringLiteral("下一页"), this);
-  Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
+  Btn_Search = new QPushButton(tr("搜索"), this);
+  Btn_Next = new QPushButton(tr("下一页"), this);
+  Btn_Cancel = new QPushButton(tr("取消"), this);
   Lab_Status = new QLabel(this);
   Lab_Status->setObjectName(QStringLiteral("Lab_Status"));
   // Engine names come from the modules: text, never markup.
@@ -166,7 +166,7 @@ void TSearchForm::FormShow() {
       continue;
     if (FEngineEntries.empty()) {
       FEngineEntries.push_back(kAllEngines);
-      cb_MagnetEngine->addItem(QStringLiteral("全部引擎"));
+      cb_MagnetEngine->addItem(tr("全部引擎"));
     }
     FEngineEntries.push_back(i);
     cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()), EngineName(entry));
@@ -219,7 +219,7 @@ bool TSearchForm::Btn_CancelClick() {
     FContext.MessageBox.ErrorDlg(QString::fromUtf8(error.what()));
   }
   if (BMDThread.Running()) {
-    if (!FContext.MessageBox.QuestionDlg(QStringLiteral("正在搜索中是否取消后退出?")))
+    if (!FContext.MessageBox.QuestionDlg(tr("正在搜索中是否取消后退出?")))
       return false;
     BMDThread.Stop();
   }
@@ -241,12 +241,12 @@ void TSearchForm::reject() {
 void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
   const QString phrase = cb_SearchNames->currentText();
   if (phrase.isEmpty()) {
-    FContext.MessageBox.ErrorDlg(QStringLiteral("未输入搜索名称."));
+    FContext.MessageBox.ErrorDlg(tr("未输入搜索名称."));
     return;
   }
   const int engine = cb_MagnetEngine->currentIndex();
   if (engine < 0 || engine >= static_cast<int>(FEngineEntries.size())) {
-    FContext.MessageBox.ErrorDlg(QStringLiteral("无磁力搜索引擎."));
+    FContext.MessageBox.ErrorDlg(tr("无磁力搜索引擎."));
     return;
   }
   std::vector<int> entries;
@@ -264,6 +264,8 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
   QStringList lines;
   for (const int index : entries) {
     const TPluginItem& entry = FContext.PluginItems[index];
+    // Saved with the results as it is, so it stays the same in every language; the list shows its page
+    // part in the user's (TSearchResultModel::ShownCaption).
     const QString caption = EngineName(entry) + QStringLiteral(" - ") + phrase + u' ' +
                             QString::number(page) + QStringLiteral(" 页");
     const TNodeHandle group = FResultList.AddSearchResultNode(caption, entry.IconIndex());
@@ -309,7 +311,7 @@ void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
           } catch (...) {
             failed[job] = 1;
             TSearchForm* form = request.Form;
-            request.Gate->Post([form] { form->ReportError(QStringLiteral("搜索出错.")); });
+            request.Gate->Post([form] { form->ReportError(tr("搜索出错.")); });
           }
         });
     }
@@ -320,7 +322,7 @@ void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
     // What the registry or the gate raises ends this run, never the program, and the user hears of it.
     request.Gate->Post([form, message = QString::fromUtf8(error.what())] { form->ReportError(message); });
   } catch (...) {
-    request.Gate->Post([form] { form->ReportError(QStringLiteral("搜索出错.")); });
+    request.Gate->Post([form] { form->ReportError(tr("搜索出错.")); });
   }
 }
 
@@ -336,8 +338,7 @@ bool TSearchForm::RunSearchPage(TRequest& request, std::size_t job) {
   TSearchForm* form = request.Form;
   if (outcome.End == TSearchEnd::Failed) {
     // What the engine raises ends its page, never the program, and the user hears of it.
-    const QString message =
-        outcome.Reason.empty() ? QStringLiteral("搜索出错.") : QString::fromStdString(outcome.Reason);
+    const QString message = outcome.Reason.empty() ? tr("搜索出错.") : QString::fromStdString(outcome.Reason);
     request.Gate->Post([form, message] { form->ReportError(message); });
   }
   const QString line = QString::fromStdString(SearchStatusLine(engine.Engine->FunctionName(), outcome));
@@ -365,7 +366,7 @@ void TSearchForm::RememberPhrase(const QString& phrase) {
 }
 
 void TSearchForm::ShowPage(int page) {
-  Lab_Page->setText(QStringLiteral("当前第 ") + QString::number(page) + QStringLiteral(" 页"));
+  Lab_Page->setText(tr("当前第 %1 页").arg(page));
 }
 
 void TSearchForm::ShowOutcome(std::size_t job, TNodeHandle group, const QString& line, bool finished) {

@@ -3,6 +3,7 @@
 #include "ResultFields.h"
 #include "ResultFile.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -135,10 +136,18 @@ struct TInfoHashHasher {
   }
 };
 
-const QString kHeaders[TSearchResultModel::kColumnCount] = {
-    QStringLiteral("名称"), QStringLiteral("磁力链接"), QStringLiteral("日期"),
-    QStringLiteral("大小"), QStringLiteral("热度"),
+// Translated where they are shown: these are made before the user's language is installed.
+const char* const kHeaders[TSearchResultModel::kColumnCount] = {
+    QT_TRANSLATE_NOOP("TSearchResultModel", "名称"), QT_TRANSLATE_NOOP("TSearchResultModel", "磁力链接"),
+    QT_TRANSLATE_NOOP("TSearchResultModel", "日期"), QT_TRANSLATE_NOOP("TSearchResultModel", "大小"),
+    QT_TRANSLATE_NOOP("TSearchResultModel", "热度"),
 };
+
+// The end of a search page's caption, " <page> 页", which the saved file keeps as written.
+const QRegularExpression& PageEnd() {
+  static const QRegularExpression pageEnd(QStringLiteral(" ([0-9]+) 页$"));
+  return pageEnd;
+}
 
 } // namespace
 
@@ -403,17 +412,26 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
   return index.row() < ShownRows(*group) ? group->Hits[StoredRow(*group, index.row())].Handle : 0;
 }
 
+QString TSearchResultModel::ShownCaption(const QString& caption) {
+  // Asked at every paint of a group row: most captions are ruled out before the expression runs.
+  if (!caption.endsWith(u'页'))
+    return caption;
+  const QRegularExpressionMatch page = PageEnd().match(caption);
+  if (!page.hasMatch())
+    return caption;
+  return tr("%1 %2 页").arg(caption.first(page.capturedStart()), page.captured(1));
+}
+
 QString TSearchResultModel::OneLine(std::string_view field) {
   return OneLineText(FieldText(field));
 }
 
 QString TSearchResultModel::HintText(const TSearchResultNode& record) {
   const TSearchResultTag& tag = record.ResultTag;
-  return QStringList{QStringLiteral("种子名称 - ") + OneLine(tag.Video.View()),
-                     QStringLiteral("磁力链接 - ") + OneLine(tag.Magnet.View()),
-                     QStringLiteral("发布日期 - ") + OneLine(tag.Date.View()),
-                     QStringLiteral("种子大小 - ") + OneLine(tag.Size.View()),
-                     QStringLiteral("种子热度 - ") + OneLine(tag.Number.View())}
+  return QStringList{
+      tr("种子名称 - %1").arg(OneLine(tag.Video.View())), tr("磁力链接 - %1").arg(OneLine(tag.Magnet.View())),
+      tr("发布日期 - %1").arg(OneLine(tag.Date.View())), tr("种子大小 - %1").arg(OneLine(tag.Size.View())),
+      tr("种子热度 - %1").arg(OneLine(tag.Number.View()))}
       .join(QStringLiteral("\r\n"));
 }
 
@@ -467,9 +485,9 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRulesActive && (!FFilter.IsEmpty() || shown < row.Hits.Size()))
-        return row.Caption + QStringLiteral(" (") + QString::number(shown) + QStringLiteral(" / ") +
-               QString::number(row.Hits.Size()) + u')';
-      return row.Caption;
+        return ShownCaption(row.Caption) + QStringLiteral(" (") + QString::number(shown) +
+               QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
+      return ShownCaption(row.Caption);
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -518,7 +536,7 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
 QVariant TSearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
     return {};
-  return kHeaders[section];
+  return tr(kHeaders[section]);
 }
 
 Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const {
@@ -806,12 +824,12 @@ QString TSearchResultModel::ElsewhereLine(TNodeHandle handle, const TSearchResul
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = OneLine(location.Group->Caption.toStdString());
+    const QString caption = OneLine(ShownCaption(location.Group->Caption).toStdString());
     if (!places.contains(caption))
       places << caption;
   }
-  QString line = QStringLiteral("也见于 - ") + places.mid(0, kNamed).join(QStringLiteral("; "));
+  const QString named = places.mid(0, kNamed).join(QStringLiteral("; "));
   if (places.size() > kNamed)
-    line += QStringLiteral(" 等 ") + QString::number(places.size()) + QStringLiteral(" 处");
-  return line;
+    return tr("也见于 - %1 等 %2 处").arg(named, QString::number(places.size()));
+  return tr("也见于 - %1").arg(named);
 }

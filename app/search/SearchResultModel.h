@@ -61,8 +61,11 @@ public:
   [[nodiscard]] bool Contains(TNodeHandle node) const { return Find(node).Group != nullptr; }
   /// The row's record; null when `node` resolves to nothing. Valid until the next change of the rows.
   [[nodiscard]] const TSearchResultNode* Record(TNodeHandle node) const;
-  /// A group row's whole caption; empty for anything else.
+  /// A group row's whole caption, as it was made and as the results are saved; empty for anything else.
   [[nodiscard]] QString Caption(TNodeHandle node) const;
+  /// A group caption as the list shows it: the page part a search gave it (" <page> 页", also in a saved
+  /// file read back) in the user's language, the rest as it is.
+  [[nodiscard]] static QString ShownCaption(const QString& caption);
   /// The hit row's whole torrent path; empty when none was stored.
   [[nodiscard]] QString TorrentFile(TNodeHandle node) const;
   /// Stores `path` for a live hit row (the record's TorrentFile takes it cut to 128 bytes). False when

@@ -2,10 +2,832 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>LuBass</name>
+    <message>
+        <source>未知的错误!</source>
+        <translation>Unknown error!</translation>
+    </message>
+    <message>
+        <source>内存错误!</source>
+        <translation>Memory error!</translation>
+    </message>
+    <message>
+        <source>无法打开文件!</source>
+        <translation>Cannot open the file!</translation>
+    </message>
+    <message>
+        <source>无法找到一个免费的声音驱动程序!</source>
+        <translation>Cannot find a free sound driver!</translation>
+    </message>
+    <message>
+        <source>样品缓冲丢失!</source>
+        <translation>The sample buffer was lost!</translation>
+    </message>
+    <message>
+        <source>句柄无效!</source>
+        <translation>Invalid handle!</translation>
+    </message>
+    <message>
+        <source>不支持的样本格式!</source>
+        <translation>Unsupported sample format!</translation>
+    </message>
+    <message>
+        <source>无效的位置!</source>
+        <translation>Invalid position!</translation>
+    </message>
+    <message>
+        <source>BASS初始化错误.</source>
+        <translation>BASS could not be initialised.</translation>
+    </message>
+    <message>
+        <source>未被成功调用!</source>
+        <translation>Not successfully called!</translation>
+    </message>
+    <message>
+        <source>暂停任何已初始化!</source>
+        <translation>Already paused or initialised!</translation>
+    </message>
+    <message>
+        <source>这不是一个文件流</source>
+        <translation>This is not a file stream</translation>
+    </message>
+    <message>
+        <source>没有可用硬件的声音</source>
+        <translation>No hardware voices available</translation>
+    </message>
+    <message>
+        <source>该MOD音乐没有序列数据</source>
+        <translation>The MOD music has no sequence data</translation>
+    </message>
+    <message>
+        <source>无法创建文件!</source>
+        <translation>Cannot create the file!</translation>
+    </message>
+    <message>
+        <source>该频道是一个解码.</source>
+        <translation>The channel is a decoding channel.</translation>
+    </message>
+    <message>
+        <source>连接超时!</source>
+        <translation>Connection timed out!</translation>
+    </message>
+    <message>
+        <source>不支持的文件格式!</source>
+        <translation>Unsupported file format!</translation>
+    </message>
+    <message>
+        <source>不可用扬声器!</source>
+        <translation>Speaker not available!</translation>
+    </message>
+    <message>
+        <source>该设备正忙!</source>
+        <translation>The device is busy!</translation>
+    </message>
+    <message>
+        <source>BASS未被加载.</source>
+        <translation>BASS is not loaded.</translation>
+    </message>
+</context>
+<context>
+    <name>LuMemoryModule</name>
+    <message>
+        <source>DLL DOS头是无效的.</source>
+        <translation>The library header is invalid.</translation>
+    </message>
+    <message>
+        <source>虚拟保护失败.</source>
+        <translation>Setting the memory protection failed.</translation>
+    </message>
+    <message>
+        <source>获取DLL入口点失败.</source>
+        <translation>Getting the library&apos;s entry point failed.</translation>
+    </message>
+    <message>
+        <source>分配内存失败.</source>
+        <translation>Allocating memory failed.</translation>
+    </message>
+    <message>
+        <source>不支持使用线程局部存储 (PT_TLS) 的库.</source>
+        <translation>Libraries that use thread-local storage (PT_TLS) are not supported.</translation>
+    </message>
+    <message>
+        <source>映像结构无效: %1 (位置 %2)</source>
+        <translation>Invalid image structure: %1 (offset %2)</translation>
+    </message>
+    <message>
+        <source>IMAGE_NT_SIGNATURE 无效.</source>
+        <translation>Invalid IMAGE_NT_SIGNATURE.</translation>
+    </message>
+    <message>
+        <source>程序头表大小无效</source>
+        <translation>invalid program header table size</translation>
+    </message>
+    <message>
+        <source>程序头表越界</source>
+        <translation>program header table out of bounds</translation>
+    </message>
+    <message>
+        <source>可加载段大小无效</source>
+        <translation>invalid loadable segment size</translation>
+    </message>
+    <message>
+        <source>可加载段越界</source>
+        <translation>loadable segment out of bounds</translation>
+    </message>
+    <message>
+        <source>可加载段对齐无效</source>
+        <translation>invalid loadable segment alignment</translation>
+    </message>
+    <message>
+        <source>可加载段重叠或顺序错误</source>
+        <translation>loadable segments overlap or are out of order</translation>
+    </message>
+    <message>
+        <source>可加载段过多</source>
+        <translation>too many loadable segments</translation>
+    </message>
+    <message>
+        <source>没有可加载段</source>
+        <translation>no loadable segment</translation>
+    </message>
+    <message>
+        <source>RELRO 段越界</source>
+        <translation>RELRO segment out of bounds</translation>
+    </message>
+    <message>
+        <source>异常帧表头越界</source>
+        <translation>exception frame header out of bounds</translation>
+    </message>
+    <message>
+        <source>异常帧表越界</source>
+        <translation>exception frame table out of bounds</translation>
+    </message>
+    <message>
+        <source>异常帧表未结束</source>
+        <translation>exception frame table not terminated</translation>
+    </message>
+    <message>
+        <source>异常帧表记录越界</source>
+        <translation>exception frame record out of bounds</translation>
+    </message>
+    <message>
+        <source>异常帧表 CIE 无效</source>
+        <translation>invalid CIE in the exception frame table</translation>
+    </message>
+    <message>
+        <source>异常帧表 FDE 无效</source>
+        <translation>invalid FDE in the exception frame table</translation>
+    </message>
+    <message>
+        <source>动态段越界</source>
+        <translation>dynamic segment out of bounds</translation>
+    </message>
+    <message>
+        <source>x86-64 库不应有 REL 格式重定位</source>
+        <translation>an x86-64 library should have no REL relocations</translation>
+    </message>
+    <message>
+        <source>缺少字符串表</source>
+        <translation>missing string table</translation>
+    </message>
+    <message>
+        <source>字符串表越界</source>
+        <translation>string table out of bounds</translation>
+    </message>
+    <message>
+        <source>依赖库名为空</source>
+        <translation>empty name of a needed library</translation>
+    </message>
+    <message>
+        <source>字符串越界</source>
+        <translation>string out of bounds</translation>
+    </message>
+    <message>
+        <source>字符串未结束</source>
+        <translation>string not terminated</translation>
+    </message>
+    <message>
+        <source>散列表越界</source>
+        <translation>hash table out of bounds</translation>
+    </message>
+    <message>
+        <source>GNU 散列表越界</source>
+        <translation>GNU hash table out of bounds</translation>
+    </message>
+    <message>
+        <source>GNU 散列表无效</source>
+        <translation>invalid GNU hash table</translation>
+    </message>
+    <message>
+        <source>符号过多</source>
+        <translation>too many symbols</translation>
+    </message>
+    <message>
+        <source>GNU 散列链越界</source>
+        <translation>GNU hash chain out of bounds</translation>
+    </message>
+    <message>
+        <source>符号表项大小无效</source>
+        <translation>invalid symbol table entry size</translation>
+    </message>
+    <message>
+        <source>符号表越界</source>
+        <translation>symbol table out of bounds</translation>
+    </message>
+    <message>
+        <source>符号地址越界</source>
+        <translation>symbol address out of bounds</translation>
+    </message>
+    <message>
+        <source>重定位表项大小无效</source>
+        <translation>invalid relocation entry size</translation>
+    </message>
+    <message>
+        <source>重定位表越界</source>
+        <translation>relocation table out of bounds</translation>
+    </message>
+    <message>
+        <source>重定位符号索引越界</source>
+        <translation>relocation symbol index out of bounds</translation>
+    </message>
+    <message>
+        <source>不支持间接函数 (IFUNC) 符号: %1</source>
+        <translation>Indirect function (IFUNC) symbols are not supported: %1</translation>
+    </message>
+    <message>
+        <source>不支持的重定位类型: %1</source>
+        <translation>Unsupported relocation type: %1</translation>
+    </message>
+    <message>
+        <source>重定位目标越界</source>
+        <translation>relocation target out of bounds</translation>
+    </message>
+    <message>
+        <source>RELR 表项大小无效</source>
+        <translation>invalid RELR entry size</translation>
+    </message>
+    <message>
+        <source>RELR 表越界</source>
+        <translation>RELR table out of bounds</translation>
+    </message>
+    <message>
+        <source>初始化函数表越界</source>
+        <translation>init function table out of bounds</translation>
+    </message>
+    <message>
+        <source>无法加载库: %1建立导入表失败.</source>
+        <translation>Cannot load the library: %1. Building the import table failed.</translation>
+    </message>
+    <message>
+        <source>GetProcAddress 失败.建立导入表失败.</source>
+        <translation>A symbol could not be resolved. Building the import table failed.</translation>
+    </message>
+    <message>
+        <source>虚拟分配失败.</source>
+        <translation>Reserving memory failed.</translation>
+    </message>
+    <message>
+        <source>没有发现导出表.</source>
+        <translation>No export table found.</translation>
+    </message>
+    <message>
+        <source>DLL无该函数.</source>
+        <translation>The library exports no functions.</translation>
+    </message>
+    <message>
+        <source>导出的符号未找到.</source>
+        <translation>The exported symbol was not found.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchCall</name>
+    <message>
+        <source>%1 条, %2 秒</source>
+        <translation>%1 hits, %2 s</translation>
+    </message>
+    <message>
+        <source>页面不完整</source>
+        <translation>Incomplete page</translation>
+    </message>
+    <message>
+        <source>站点无法访问</source>
+        <translation>Site unreachable</translation>
+    </message>
+    <message>
+        <source>页面无结果</source>
+        <translation>No results on the page</translation>
+    </message>
+    <message>
+        <source>搜索出错</source>
+        <translation>Search failed</translation>
+    </message>
+    <message>
+        <source>%1: 搜索中...</source>
+        <translation>%1: searching...</translation>
+    </message>
+</context>
+<context>
+    <name>TDownloadForm</name>
+    <message>
+        <source>种子下载</source>
+        <translation>Download Torrent</translation>
+    </message>
+    <message>
+        <source>磁力: </source>
+        <translation>Link:</translation>
+    </message>
+    <message>
+        <source>路径: </source>
+        <translation>Path:</translation>
+    </message>
+    <message>
+        <source>库: </source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保持路径不正确.</source>
+        <translation>The folder is not valid.</translation>
+    </message>
+    <message>
+        <source>选择保存种子的文件夹</source>
+        <translation>Choose the folder to save torrents in</translation>
+    </message>
+</context>
+<context>
+    <name>TOptionsForm</name>
+    <message>
+        <source>选项</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>默认下载种子关联程序 ↓</source>
+        <translation>Program that opens downloaded torrents ↓</translation>
+    </message>
+    <message>
+        <source>种子下载完成查看种子信息</source>
+        <translation>Show the torrent&apos;s details after a download</translation>
+    </message>
+    <message>
+        <source>退出程序删除所有种子文件</source>
+        <translation>Delete all torrent files on exit</translation>
+    </message>
+    <message>
+        <source>合并重复结果</source>
+        <translation>Merge duplicate results</translation>
+    </message>
+</context>
+<context>
+    <name>TQuillonApplication</name>
+    <message>
+        <source>未知的错误!</source>
+        <translation>Unknown error!</translation>
+    </message>
+</context>
+<context>
     <name>TQuillonForm</name>
     <message>
         <source>访问软件主页</source>
         <translation>Visit the home page</translation>
+    </message>
+    <message>
+        <source>Tovik  磁力链接搜索工具</source>
+        <translation>Tovik  Magnet Link Search Tool</translation>
+    </message>
+    <message>
+        <source>磁力链接搜索</source>
+        <translation>Magnet search</translation>
+    </message>
+    <message>
+        <source>搜索磁力链接.</source>
+        <translation>Search for magnet links.</translation>
+    </message>
+    <message>
+        <source>保存所有搜索的结果.</source>
+        <translation>Save all search results.</translation>
+    </message>
+    <message>
+        <source>打开搜索结果</source>
+        <translation>Open search results</translation>
+    </message>
+    <message>
+        <source>清空所有的搜索结果.</source>
+        <translation>Clear all search results.</translation>
+    </message>
+    <message>
+        <source>删除全部下载的种子文件.</source>
+        <translation>Delete all downloaded torrent files.</translation>
+    </message>
+    <message>
+        <source>种子转磁力链接.</source>
+        <translation>Turn a torrent into a magnet link.</translation>
+    </message>
+    <message>
+        <source>软件设置选项.</source>
+        <translation>Program options.</translation>
+    </message>
+    <message>
+        <source>关于这软件.</source>
+        <translation>About this program.</translation>
+    </message>
+    <message>
+        <source>关于.</source>
+        <translation>About.</translation>
+    </message>
+    <message>
+        <source>软件: %1</source>
+        <translation>Program: %1</translation>
+    </message>
+    <message>
+        <source>版本: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>作者: Quillon 开发组</source>
+        <translation>Author: the Quillon team</translation>
+    </message>
+    <message>
+        <source>版权所有(C): 2026 Quillon 开发组</source>
+        <translation>Copyright (C): 2026 the Quillon team</translation>
+    </message>
+    <message>
+        <source>QQ: 无</source>
+        <translation>QQ: none</translation>
+    </message>
+    <message>
+        <source>网站: %1</source>
+        <translation>Website: %1</translation>
+    </message>
+    <message>
+        <source>EngineIcon 不是有效的图标.</source>
+        <translation>EngineIcon is not a valid icon.</translation>
+    </message>
+    <message>
+        <source>清理完毕,共删除 - %1 个种子文件.</source>
+        <translation>Clean-up done, %1 torrent file(s) deleted.</translation>
+    </message>
+    <message>
+        <source>有 %1 个种子文件无法删除.</source>
+        <translation>%1 torrent file(s) could not be deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>TResultList</name>
+    <message>
+        <source>打开种子</source>
+        <translation>Open torrent</translation>
+    </message>
+    <message>
+        <source>用下载工具打开磁力链接</source>
+        <translation>Open magnet link with download tool</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制名称</source>
+        <translation>Copy name</translation>
+    </message>
+    <message>
+        <source>复制磁力链接</source>
+        <translation>Copy magnet link</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>查看种子</source>
+        <translation>View torrent</translation>
+    </message>
+    <message>
+        <source>下载种子</source>
+        <translation>Download torrent</translation>
+    </message>
+    <message>
+        <source>%1 搜索结果- %2</source>
+        <translation>%1 search results- %2</translation>
+    </message>
+    <message>
+        <source>是否删除?<byte value="xd"/>
+%1<byte value="xd"/>
+这将删除该项所有的结果.</source>
+        <translation>Delete?<byte value="xd"/>
+%1<byte value="xd"/>
+This deletes all results of this item.</translation>
+    </message>
+    <message>
+        <source>确认删除所有项的搜索结果?</source>
+        <translation>Delete the search results of all items?</translation>
+    </message>
+    <message>
+        <source>未下载为种子的磁力链接.</source>
+        <translation>The magnet link has not been downloaded as a torrent.</translation>
+    </message>
+    <message>
+        <source>未找到下载工具, 磁力链接已复制到剪贴板.</source>
+        <translation>No download tool found, the magnet link was copied to the clipboard.</translation>
+    </message>
+    <message>
+        <source>无效的磁力链接.</source>
+        <translation>Invalid magnet link.</translation>
+    </message>
+    <message>
+        <source>该磁力已下载为种子可以点击查看种子.</source>
+        <translation>This magnet link is already downloaded as a torrent, click View torrent to see it.</translation>
+    </message>
+    <message>
+        <source>下载失败.</source>
+        <translation>Download failed.</translation>
+    </message>
+    <message>
+        <source>下载已取消.</source>
+        <translation>Download cancelled.</translation>
+    </message>
+    <message>
+        <source>下载错误未执行.</source>
+        <translation>Download error, nothing was done.</translation>
+    </message>
+    <message>
+        <source>是否清空所有搜索的结果?</source>
+        <translation>Clear all search results?</translation>
+    </message>
+    <message>
+        <source>未搜索过内容.</source>
+        <translation>Nothing has been searched yet.</translation>
+    </message>
+    <message>
+        <source>保存所有搜索的结果</source>
+        <translation>Save all search results</translation>
+    </message>
+    <message>
+        <source>保存失败: %1<byte value="xd"/>
+%2</source>
+        <translation>Save failed: %1<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>筛选: 关键词 -排除 &gt;1GB &lt;4GB (Ctrl+K)</source>
+        <translation>Filter: words -exclude &gt;1GB &lt;4GB (Ctrl+K)</translation>
+    </message>
+    <message>
+        <source>筛选结果- %1 / %2</source>
+        <translation>Filtered results- %1 / %2</translation>
+    </message>
+    <message>
+        <source>打开搜索结果</source>
+        <translation>Open search results</translation>
+    </message>
+    <message>
+        <source>( 搜索结果 )</source>
+        <translation>( Search results )</translation>
+    </message>
+    <message>
+        <source>( 所有文件 )</source>
+        <translation>( All files )</translation>
+    </message>
+    <message>
+        <source>打开失败: %1<byte value="xd"/>
+%2</source>
+        <translation>Open failed: %1<byte value="xd"/>
+%2</translation>
+    </message>
+    <message>
+        <source>%1<byte value="xd"/>
+以下行无法读取, 已跳过: 第 %2 行 等 %3 行</source>
+        <translation>%1<byte value="xd"/>
+These lines could not be read and were skipped: %2 and more, %3 lines in all</translation>
+    </message>
+    <message>
+        <source>%1<byte value="xd"/>
+以下行无法读取, 已跳过: 第 %2 行</source>
+        <translation>%1<byte value="xd"/>
+These lines could not be read and were skipped: %2</translation>
+    </message>
+    <message>
+        <source>%1<byte value="xd"/>
+文件中没有搜索结果.</source>
+        <translation>%1<byte value="xd"/>
+The file holds no search results.</translation>
+    </message>
+</context>
+<context>
+    <name>TSearchForm</name>
+    <message>
+        <source>磁力搜索库</source>
+        <translation>Magnet Search</translation>
+    </message>
+    <message>
+        <source>搜索名称: </source>
+        <translation>Search for: </translation>
+    </message>
+    <message>
+        <source>磁力引擎: </source>
+        <translation>Engine: </translation>
+    </message>
+    <message>
+        <source>更多引擎库</source>
+        <translation>More engines</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>全部引擎</source>
+        <translation>All engines</translation>
+    </message>
+    <message>
+        <source>正在搜索中是否取消后退出?</source>
+        <translation>A search is running. Cancel it and close?</translation>
+    </message>
+    <message>
+        <source>未输入搜索名称.</source>
+        <translation>No search name entered.</translation>
+    </message>
+    <message>
+        <source>无磁力搜索引擎.</source>
+        <translation>No magnet search engine.</translation>
+    </message>
+    <message>
+        <source>搜索出错.</source>
+        <translation>Search failed.</translation>
+    </message>
+    <message>
+        <source>当前第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>TSearchResultModel</name>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>磁力链接</source>
+        <translation>Magnet link</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>热度</source>
+        <translation>Popularity</translation>
+    </message>
+    <message>
+        <source>%1 %2 页</source>
+        <translation>%1 page %2</translation>
+    </message>
+    <message>
+        <source>种子名称 - %1</source>
+        <translation>Torrent name - %1</translation>
+    </message>
+    <message>
+        <source>磁力链接 - %1</source>
+        <translation>Magnet link - %1</translation>
+    </message>
+    <message>
+        <source>发布日期 - %1</source>
+        <translation>Published - %1</translation>
+    </message>
+    <message>
+        <source>种子大小 - %1</source>
+        <translation>Torrent size - %1</translation>
+    </message>
+    <message>
+        <source>种子热度 - %1</source>
+        <translation>Popularity - %1</translation>
+    </message>
+    <message>
+        <source>也见于 - %1 等 %2 处</source>
+        <translation>Also in - %1 and %2 places in all</translation>
+    </message>
+    <message>
+        <source>也见于 - %1</source>
+        <translation>Also in - %1</translation>
+    </message>
+</context>
+<context>
+    <name>TTorrentDownload</name>
+    <message>
+        <source>创建种子文件失败.</source>
+        <translation>Could not create the torrent file.</translation>
+    </message>
+    <message>
+        <source>保存种子文件失败.</source>
+        <translation>Could not save the torrent file.</translation>
+    </message>
+    <message>
+        <source>从种子库 - %1 下载种子失败 Error = %2</source>
+        <translation>Downloading the torrent from %1 failed, Error = %2</translation>
+    </message>
+    <message>
+        <source>连接地址不能为空.</source>
+        <translation>The magnet link must not be empty.</translation>
+    </message>
+    <message>
+        <source>保持路径不正确.</source>
+        <translation>The folder is not valid.</translation>
+    </message>
+    <message>
+        <source>磁力链接不正确.</source>
+        <translation>The magnet link is not valid.</translation>
+    </message>
+    <message>
+        <source>从种子库 - %1 下载种子失败, 种子库没有发送这个种子.</source>
+        <translation>Downloading the torrent from %1 failed, the service did not send this torrent.</translation>
+    </message>
+    <message>
+        <source>开始下载失败.</source>
+        <translation>Could not start the download.</translation>
+    </message>
+    <message>
+        <source>种子库不正确.</source>
+        <translation>The torrent service is not valid.</translation>
+    </message>
+    <message>
+        <source>大小: %1已完成: %2用时: %3</source>
+        <translation>Size: %1 Received: %2 Time: %3</translation>
+    </message>
+    <message>
+        <source>从种子库 - %1 下载种子失败, %2 秒内没有节点发送这个种子.</source>
+        <translation>Downloading the torrent from %1 failed, no peer sent this torrent within %2 seconds.</translation>
+    </message>
+    <message>
+        <source>找到节点: %1 已连接: %2 用时: %3</source>
+        <translation>Peers found: %1 Connected: %2 Time: %3</translation>
+    </message>
+    <message>
+        <source>DHT 网络</source>
+        <translation>DHT network</translation>
+    </message>
+</context>
+<context>
+    <name>TTorrentViewForm</name>
+    <message>
+        <source>Torrent文件查看</source>
+        <translation>Torrent File Viewer</translation>
+    </message>
+    <message>
+        <source>加载种子文件错误.</source>
+        <translation>Could not load the torrent file.</translation>
+    </message>
+    <message>
+        <source>名称 %1</source>
+        <translation>Name %1</translation>
+    </message>
+    <message>
+        <source>发布人 %1</source>
+        <translation>Created by %1</translation>
+    </message>
+    <message>
+        <source>创建日期 %1</source>
+        <translation>Creation date %1</translation>
+    </message>
+    <message>
+        <source>文件数 - %1 资源大小 - %2</source>
+        <translation>Files - %1 Total size - %2</translation>
+    </message>
+</context>
+<context>
+    <name>Torrent2Magnet</name>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>加载种子文件错误.</source>
+        <translation>Could not load the torrent file.</translation>
+    </message>
+    <message>
+        <source>磁力链接已复制到剪切板.</source>
+        <translation>Magnet link copied to the clipboard.</translation>
     </message>
 </context>
 </TS>
