@@ -52,6 +52,27 @@ struct TCatalogueMessage {
   bool Finished = false;
 };
 
+/// The text of the element `xml` stands at, with lupdate's <byte value="xd"/> for characters XML cannot
+/// hold as they are (the carriage return of a "\r\n" in a message).
+inline QString ReadCatalogueText(QXmlStreamReader& xml) {
+  QString text;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isCharacters()) {
+      text += xml.text();
+    } else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+      const QStringView value = xml.attributes().value(QLatin1String("value"));
+      bool ok = false;
+      const uint code = value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(&ok, 16) : value.toUInt(&ok);
+      if (ok)
+        text += QChar(static_cast<char16_t>(code));
+    } else if (xml.isEndElement() && xml.name() != QLatin1String("byte")) {
+      break;
+    }
+  }
+  return text;
+}
+
 /// The messages of a .ts file (the tree's catalogue unless told otherwise).
 inline std::vector<TCatalogueMessage>
 ReadCatalogue(const QString& fileName = QStringLiteral(QUILLON_TS_FILE)) {
@@ -74,10 +95,10 @@ ReadCatalogue(const QString& fileName = QStringLiteral(QUILLON_TS_FILE)) {
       message = TCatalogueMessage();
       message.Context = context;
     } else if (xml.name() == QLatin1String("source")) {
-      message.Source = xml.readElementText();
+      message.Source = ReadCatalogueText(xml);
     } else if (xml.name() == QLatin1String("translation")) {
       message.Finished = !xml.attributes().hasAttribute(QLatin1String("type"));
-      message.Translation = xml.readElementText();
+      message.Translation = ReadCatalogueText(xml);
       messages.push_back(message);
     }
   }
