@@ -2,6 +2,7 @@
 
 #include "LuIniFile.h"
 #include "LuMultipartHttpDownloader.h"
+#include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuUtf8.h"
 
@@ -22,10 +23,14 @@
 
 namespace {
 
-// The texts a user sees that only a fetch from the swarm has.
-constexpr std::u16string_view kTextBadMagnet = u"磁力链接不正确.";
-constexpr std::u16string_view kTextCannotStart = u"开始下载失败.";
-constexpr std::u16string_view kTextCannotSave = u"保存种子文件失败.";
+// The texts a user sees that only a fetch from the swarm has, asked for when shown so that they come in
+// the language installed by then. The same words as a cache service's download, in its context.
+std::u16string TextCannotStart() {
+  return LU_TR("TTorrentDownload", "开始下载失败.");
+}
+std::u16string TextCannotSave() {
+  return LU_TR("TTorrentDownload", "保存种子文件失败.");
+}
 
 // Well-known DHT routers to join the network through.
 constexpr const char* kDhtBootstrapNodes = "router.bittorrent.com:6881,router.utorrent.com:6881,dht."
@@ -90,7 +95,7 @@ TSwarmFetcher::~TSwarmFetcher() {
 
 std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequest& request) {
   if (FRunning)
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, "a download is running");
+    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), "a download is running");
   TCheckedRequest checked = CheckDownloadRequest(request.Magnet, request.Folder);
   if (checked.Refusal)
     return checked.Refusal;
@@ -98,7 +103,8 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
   lt::error_code ec;
   lt::add_torrent_params params = lt::parse_magnet_uri(lu::ToUtf8(request.Magnet), ec);
   if (ec)
-    return DownloadRefusal(TEnd::Refused, kTextBadMagnet, "libtorrent cannot read the link: " + ec.message());
+    return DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "磁力链接不正确."),
+                           "libtorrent cannot read the link: " + ec.message());
   // The hash the link names for us is the one the file is checked against; a second "xt" libtorrent
   // might prefer must not make it fetch another torrent.
   const auto hash = InfoHashBytes(checked.Hash);
@@ -132,12 +138,12 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
   } catch (const std::exception& error) {
     FImpl->Session.reset();
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, std::string("libtorrent: ") + error.what());
+    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), std::string("libtorrent: ") + error.what());
   }
   if (ec) {
     FImpl->Session.reset();
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart,
+    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(),
                            "libtorrent refused the link: " + ec.message());
   }
 
@@ -183,7 +189,7 @@ void TSwarmFetcher::Poll() {
       FLastTrouble = "a peer sent metadata that is not the link's: " + failed->error.message();
     } else if (const auto* error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
       TTorrentDownloadResult result = DownloadRefusal(
-          TEnd::Failed, DownloadFailureWarning(kSwarmServiceName, -1), "libtorrent: " + error->message());
+          TEnd::Failed, DownloadFailureWarning(SwarmServiceName(), -1), "libtorrent: " + error->message());
       result.Code = -1;
       Finish(std::move(result));
       return;
@@ -199,8 +205,8 @@ void TSwarmFetcher::Poll() {
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(FTimeLimit).count();
     TTorrentDownloadResult result = DownloadRefusal(
         TEnd::Failed,
-        u"从种子库 - " + std::u16string(kSwarmServiceName) + u" 下载种子失败, " +
-            lu::FromUtf8(std::to_string(seconds)) + u" 秒内没有节点发送这个种子.",
+        lu::FormatText(LU_TR("TTorrentDownload", "从种子库 - %1 下载种子失败, %2 秒内没有节点发送这个种子."),
+                       {SwarmServiceName(), lu::FromUtf8(std::to_string(seconds))}),
         "no peer sent the torrent within " + std::to_string(seconds) + " s (" + std::to_string(FPeersFound) +
             " peers found)" + (FLastTrouble.empty() ? std::string() : "; " + FLastTrouble));
     result.Code = kSwarmTimedOut;
@@ -231,8 +237,7 @@ void TSwarmFetcher::OnMetadata() {
   FEndTime = TClock::now();
   const std::shared_ptr<const lt::torrent_info> info = FImpl->Handle.torrent_file();
   if (!info || info->info_section().empty()) {
-    Finish(
-        DownloadRefusal(TEnd::Failed, std::u16string(kTextCannotSave), "libtorrent gave no info dictionary"));
+    Finish(DownloadRefusal(TEnd::Failed, TextCannotSave(), "libtorrent gave no info dictionary"));
     return;
   }
   const lt::span<const char> section = info->info_section();
@@ -241,11 +246,11 @@ void TSwarmFetcher::OnMetadata() {
   if (!FTarget.WriteAt(0, bytes)) {
     const int error = FTarget.WriteError();
     Finish(
-        DownloadRefusal(TEnd::Failed, std::u16string(kTextCannotSave),
+        DownloadRefusal(TEnd::Failed, TextCannotSave(),
                         "cannot write \"" + lu::ToUtf8(FTarget.FinalPath()) + "\": " + std::strerror(error)));
     return;
   }
-  TTorrentDownloadResult result = FTarget.Commit(kSwarmServiceName);
+  TTorrentDownloadResult result = FTarget.Commit(SwarmServiceName());
   if (result.End == TEnd::Saved)
     result.Code = kDownloadOk;
   Finish(std::move(result));
@@ -294,6 +299,11 @@ std::chrono::milliseconds TSwarmFetcher::ElapsedTime() const {
 }
 
 std::u16string SwarmStatsText(int peersFound, int peersConnected, std::chrono::milliseconds elapsed) {
-  return u"找到节点: " + lu::FromUtf8(std::to_string(peersFound)) + u" 已连接: " +
-         lu::FromUtf8(std::to_string(peersConnected)) + u" 用时: " + ElapsedClockText(elapsed);
+  return lu::FormatText(LU_TR("TTorrentDownload", "找到节点: %1 已连接: %2 用时: %3"),
+                        {lu::FromUtf8(std::to_string(peersFound)),
+                         lu::FromUtf8(std::to_string(peersConnected)), ElapsedClockText(elapsed)});
+}
+
+std::u16string SwarmServiceName() {
+  return LU_TR("TTorrentDownload", "DHT 网络");
 }

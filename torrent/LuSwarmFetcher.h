@@ -29,8 +29,9 @@ class TluIniFile;
 /// The swarm's place after the five cache services in the download dialog's list and in
 /// `quillon-cli download --service`.
 inline constexpr int kSwarmService = 5;
-/// The swarm's entry in the service list; failure messages name it as they name a cache service's host.
-inline constexpr std::u16string_view kSwarmServiceName = u"DHT 网络";
+/// The swarm's entry in the service list, "DHT 网络" in the user's language; failure messages name it as
+/// they name a cache service's host.
+[[nodiscard]] std::u16string SwarmServiceName();
 /// How long a fetch looks for the torrent unless Config.ini says otherwise.
 inline constexpr std::chrono::seconds kDefaultSwarmTimeout{120};
 /// The completion code of a fetch that reached its time limit (curl's code for a time-out, negated, as the
@@ -118,6 +119,7 @@ private:
   std::string FLastTrouble; // what went wrong on the way (a listen failure, bad metadata), for a time-out
 };
 
-/// The statistics line of a fetch from the swarm: "找到节点: " found " 已连接: " connected " 用时: " mm:ss.
+/// The statistics line of a fetch from the swarm, in the user's language: "找到节点: " found " 已连接: "
+/// connected " 用时: " mm:ss.
 [[nodiscard]] std::u16string SwarmStatsText(int peersFound, int peersConnected,
                                             std::chrono::milliseconds elapsed);

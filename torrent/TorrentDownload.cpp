@@ -1,6 +1,7 @@
 #include "TorrentDownload.h"
 
 #include "LuBasisUnits.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 
 #include <cstdio>
@@ -8,9 +9,10 @@
 
 namespace {
 
-// The texts a user sees that only a cache service's download has.
-constexpr std::u16string_view kTextBadService = u"种子库不正确.";
-constexpr std::u16string_view kTextCannotStart = u"开始下载失败.";
+// Asked for when shown, in the language installed by then.
+std::u16string TextCannotStart() {
+  return LU_TR("TTorrentDownload", "开始下载失败.");
+}
 
 using TEnd = TTorrentDownloadResult::TEnd;
 
@@ -26,12 +28,12 @@ TTorrentDownload::~TTorrentDownload() {
 
 std::optional<TTorrentDownloadResult> TTorrentDownload::Start(const TTorrentDownloadRequest& request) {
   if (FDownloader.Running())
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, "a download is running");
+    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), "a download is running");
   TCheckedRequest checked = CheckDownloadRequest(request.Magnet, request.Folder);
   if (checked.Refusal)
     return checked.Refusal;
   if (request.Service < 0 || request.Service >= kCacheServiceCount)
-    return DownloadRefusal(TEnd::Refused, kTextBadService,
+    return DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "种子库不正确."),
                            "there is no cache service " + std::to_string(request.Service));
 
   FHost = request.Hosts[static_cast<std::size_t>(request.Service)];
@@ -54,7 +56,7 @@ std::optional<TTorrentDownloadResult> TTorrentDownload::Start(const TTorrentDown
     FDownloader.Start();
   } catch (const EluDownloader& refused) {
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotStart, refused.what());
+    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), refused.what());
   }
   return std::nullopt;
 }
@@ -96,6 +98,7 @@ TTorrentDownloadResult TTorrentDownload::Finish(const TDownloadResult& result) {
 
 std::u16string DownloadStatsText(std::int64_t contentLength, std::int64_t totalCount,
                                  std::chrono::milliseconds elapsed) {
-  return u"大小: " + (contentLength < 0 ? std::u16string(u"?") : FormatFileSize(contentLength)) +
-         u"已完成: " + FormatFileSize(totalCount) + u"用时: " + ElapsedClockText(elapsed);
+  return lu::FormatText(LU_TR("TTorrentDownload", "大小: %1已完成: %2用时: %3"),
+                        {contentLength < 0 ? std::u16string(u"?") : FormatFileSize(contentLength),
+                         FormatFileSize(totalCount), ElapsedClockText(elapsed)});
 }

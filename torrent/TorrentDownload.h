@@ -71,7 +71,8 @@ private:
   std::u16string FHost;
 };
 
-/// The statistics line of the download dialog: "大小: " size "已完成: " received "用时: " mm:ss (minutes and
-/// seconds of `elapsed`, two digits each, hours not shown). A negative length (not known) shows as "?".
+/// The statistics line of the download dialog, in the user's language: "大小: " size "已完成: " received
+/// "用时: " mm:ss (minutes and seconds of `elapsed`, two digits each, hours not shown). A negative length
+/// (not known) shows as "?".
 [[nodiscard]] std::u16string DownloadStatsText(std::int64_t contentLength, std::int64_t totalCount,
                                                std::chrono::milliseconds elapsed);

@@ -1,5 +1,6 @@
 #include "TorrentTarget.h"
 
+#include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
@@ -16,12 +17,14 @@
 
 namespace {
 
-// The texts a user sees; the dialog's own where it has them.
-constexpr std::u16string_view kTextNoMagnet = u"连接地址不能为空.";
-constexpr std::u16string_view kTextBadFolder = u"保持路径不正确.";
-constexpr std::u16string_view kTextBadMagnet = u"磁力链接不正确.";
-constexpr std::u16string_view kTextCannotCreate = u"创建种子文件失败.";
-constexpr std::u16string_view kTextCannotSave = u"保存种子文件失败.";
+// The texts a user sees; the dialog's own where it has them. Asked for when shown, so that they come in
+// the language installed by then.
+std::u16string TextCannotCreate() {
+  return LU_TR("TTorrentDownload", "创建种子文件失败.");
+}
+std::u16string TextCannotSave() {
+  return LU_TR("TTorrentDownload", "保存种子文件失败.");
+}
 
 using TEnd = TTorrentDownloadResult::TEnd;
 
@@ -71,24 +74,27 @@ TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, st
 }
 
 std::u16string DownloadFailureWarning(std::u16string_view source, int code) {
-  return u"从种子库 - " + std::u16string(source) + u" 下载种子失败 Error = " +
-         lu::FromUtf8(std::to_string(code));
+  return lu::FormatText(LU_TR("TTorrentDownload", "从种子库 - %1 下载种子失败 Error = %2"),
+                        {source, lu::FromUtf8(std::to_string(code))});
 }
 
 TCheckedRequest CheckDownloadRequest(std::u16string_view magnet, std::u16string_view folder) {
   TCheckedRequest checked;
   if (magnet.empty()) {
-    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextNoMagnet, "the magnet link is empty");
+    checked.Refusal = DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "连接地址不能为空."),
+                                      "the magnet link is empty");
     return checked;
   }
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(std::filesystem::path(lu::ToUtf8(folder)), ec)) {
-    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextBadFolder, Quoted(folder) + " is not a folder");
+    checked.Refusal = DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "保持路径不正确."),
+                                      Quoted(folder) + " is not a folder");
     return checked;
   }
   TMagnetHash hash = MagnetHashText(magnet);
   if (hash.Problem != TMagnetHash::TProblem::None) {
-    checked.Refusal = DownloadRefusal(TEnd::Refused, kTextBadMagnet, hash.Detail);
+    checked.Refusal =
+        DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "磁力链接不正确."), hash.Detail);
     return checked;
   }
   checked.Hash = std::move(hash.Hash);
@@ -109,7 +115,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   // Renaming over a folder would fail only at the end, after the whole transfer.
   struct stat target {};
   if (lstat(lu::ToUtf8(FFinalPath).c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotCreate, Quoted(FFinalPath) + " is a folder");
+    return DownloadRefusal(TEnd::StartFailed, TextCannotCreate(), Quoted(FFinalPath) + " is a folder");
 
   std::random_device random;
   int error = 0;
@@ -126,7 +132,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   if (FFd < 0) {
     const std::string path = FTemporary;
     FTemporary.clear();
-    return DownloadRefusal(TEnd::StartFailed, kTextCannotCreate,
+    return DownloadRefusal(TEnd::StartFailed, TextCannotCreate(),
                            "cannot create \"" + path + "\": " + ErrorText(error));
   }
   return std::nullopt;
@@ -164,7 +170,7 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   std::string bytes;
   if (FFd < 0 || !ReadAll(FFd, bytes)) {
     const int error = FFd < 0 ? EBADF : errno;
-    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+    return fail(TEnd::Failed, TextCannotSave(),
                 "cannot read back \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   TluTorrentFile torrent;
@@ -185,22 +191,24 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
                                                 ", not the link's " + lu::ToUtf8(FHash);
   }
   if (!mismatch.empty()) {
-    return fail(TEnd::NotATorrent,
-                u"从种子库 - " + std::u16string(source) + u" 下载种子失败, 种子库没有发送这个种子.",
-                "the service did not send the torrent: " + mismatch);
+    return fail(
+        TEnd::NotATorrent,
+        lu::FormatText(LU_TR("TTorrentDownload", "从种子库 - %1 下载种子失败, 种子库没有发送这个种子."),
+                       {source}),
+        "the service did not send the torrent: " + mismatch);
   }
 
   // On disk before it replaces a good file of the same name.
   if (fsync(FFd) != 0 || close(FFd) != 0) {
     const int error = errno;
     FFd = -1;
-    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+    return fail(TEnd::Failed, TextCannotSave(),
                 "cannot write \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   FFd = -1;
   if (std::rename(FTemporary.c_str(), lu::ToUtf8(FFinalPath).c_str()) != 0) {
     const int error = errno;
-    return fail(TEnd::Failed, std::u16string(kTextCannotSave),
+    return fail(TEnd::Failed, TextCannotSave(),
                 "cannot save \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   FTemporary.clear();

@@ -47,7 +47,8 @@ struct TTorrentDownloadResult {
 [[nodiscard]] TTorrentDownloadResult DownloadRefusal(TTorrentDownloadResult::TEnd end,
                                                      std::u16string_view message, std::string reason);
 
-/// The warning of a transfer from `source` (a service's list text) that ended with `code`:
+/// The warning of a transfer from `source` (a service's list text) that ended with `code`, in the user's
+/// language:
 /// "从种子库 - " source " 下载种子失败 Error = " code.
 [[nodiscard]] std::u16string DownloadFailureWarning(std::u16string_view source, int code);
 

@@ -5,6 +5,7 @@
 #include "LuDialogs.h"
 #include "LuTorrentFile.h"
 #include "MessageBoxSeam.h"
+#include "TextAudit.h"
 #include "torrent/Torrent2Magnet.h"
 #include "torrent/TorrentFilesModel.h"
 #include "torrent/TorrentViewForm.h"
@@ -422,6 +423,113 @@ TEST_F(TorrentViewTest, ReadOnlyFileIsShown) {
   const TViewSnapshot shot = View(Form, [&] { Form.ViewTorrentFile(file); });
   EXPECT_TRUE(shot.Shown);
   EXPECT_EQ(shot.Tree, ViewCases()[0].Tree);
+}
+
+// --- both languages ------------------------------------------------------------------------------------
+
+struct TLanguageCase {
+  TLanguage Language;
+  TMessageLanguage BoxLanguage;
+  QString Title;
+  QString Video;
+  QString CreateBy;
+  QString CreateDate;
+  QString Status;
+  QString LoadError;
+  QString Copied;
+};
+
+const TLanguageCase kLanguageCases[] = {
+    {.Language = TLanguage::Chinese,
+     .BoxLanguage = TMessageLanguage::MlChinese,
+     .Title = QStringLiteral("Torrent文件查看"),
+     .Video = QStringLiteral("名称 abc"),
+     .CreateBy = QStringLiteral("发布人 maker"),
+     .CreateDate = QStringLiteral("创建日期 2023-11-14"),
+     .Status = QStringLiteral("文件数 - 3 资源大小 - 42.0KB"),
+     .LoadError = QStringLiteral("加载种子文件错误."),
+     .Copied = QStringLiteral("磁力链接已复制到剪切板.")},
+    {.Language = TLanguage::English,
+     .BoxLanguage = TMessageLanguage::MlEnglish,
+     .Title = QStringLiteral("Torrent File Viewer"),
+     .Video = QStringLiteral("Name abc"),
+     .CreateBy = QStringLiteral("Created by maker"),
+     .CreateDate = QStringLiteral("Creation date 2023-11-14"),
+     .Status = QStringLiteral("Files - 3 Total size - 42.0KB"),
+     .LoadError = QStringLiteral("Could not load the torrent file."),
+     .Copied = QStringLiteral("Magnet link copied to the clipboard.")},
+};
+
+TEST_F(TorrentViewTest, ViewerInBothLanguages) {
+  // Folder "a" with two files, and a file at the top level.
+  const QString file = Write(QStringLiteral("t.torrent"), ViewCases()[1].Torrent);
+  std::map<TLanguage, testkit::TShownTexts> shown;
+  for (const TLanguageCase& c : kLanguageCases) {
+    SCOPED_TRACE(static_cast<int>(c.Language));
+    testkit::TLanguageScope scope(c.Language);
+    // Built in the language, as the program builds its windows after installing it.
+    TTorrentViewForm form(Box, &Window);
+    TViewSnapshot shot;
+    QTimer::singleShot(0, &form, [&] {
+      shot = Read(form);
+      shown[c.Language] = testkit::WindowTexts(&form);
+      form.accept();
+    });
+    form.ViewTorrentFile(file);
+    EXPECT_TRUE(shot.Shown);
+    EXPECT_EQ(shot.Title, c.Title);
+    EXPECT_EQ(shot.Video, c.Video);
+    EXPECT_EQ(shot.CreateBy, c.CreateBy);
+    EXPECT_EQ(shot.CreateDate, c.CreateDate);
+    EXPECT_EQ(shot.Status, c.Status);
+    EXPECT_EQ(shot.Tree, ViewCases()[1].Tree);
+  }
+  testkit::ExpectTranslated(shown[TLanguage::Chinese], shown[TLanguage::English]);
+}
+
+TEST_F(TorrentViewTest, TorrentTextsStayAsTheyAreInEnglish) {
+  // A name with "%2" and Chinese in it: never read as a place holder, never translated.
+  const QString file = Write(
+      QStringLiteral("t.torrent"),
+      Bencode(
+          {.Name = "视频 %2 %1", .CreatedBy = "制作者", .CreationDate = {}, .Files = {}, .SingleLength = 1}));
+  testkit::TLanguageScope scope(TLanguage::English);
+  TTorrentViewForm form(Box, &Window);
+  const TViewSnapshot shot = View(form, [&] { form.ViewTorrentFile(file); });
+  EXPECT_EQ(shot.Video, QStringLiteral("Name 视频 %2 %1"));
+  EXPECT_EQ(shot.CreateBy, QStringLiteral("Created by 制作者"));
+  EXPECT_EQ(shot.CreateDate, QStringLiteral("Creation date "));
+  EXPECT_EQ(shot.Status, QStringLiteral("Files - 1 Total size - 1"));
+}
+
+TEST_F(TorrentViewTest, MessageBoxesInBothLanguages) {
+  for (const TLanguageCase& c : kLanguageCases) {
+    SCOPED_TRACE(static_cast<int>(c.Language));
+    testkit::TLanguageScope scope(c.Language);
+    Box.SetMessageLanguage(c.BoxLanguage);
+    TTorrentViewForm form(Box, &Window);
+    (void)View(form, [&] { form.ViewTorrentFile(DataFile("list-first.torrent")); });
+    TFileDialogSeam::QueueFileName(DataFile("list-first.torrent"));
+    EXPECT_FALSE(Torrent2Magnet(&Window, Box, {}));
+    TFileDialogSeam::QueueFileName(DataFile("tr-multi.torrent"));
+    EXPECT_TRUE(Torrent2Magnet(&Window, Box, {}));
+
+    const auto boxes = TluMessageBoxSeam::TakeShown();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].Text, c.LoadError) << "the viewer's";
+    EXPECT_EQ(boxes[1].Text, c.LoadError) << "the command's";
+    EXPECT_EQ(boxes[2].Text, c.Copied);
+    if (c.Language == TLanguage::English) {
+      for (const TluShownBox& box : boxes)
+        for (const auto& [where, text] : testkit::BoxTexts(box))
+          EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+    const auto dialogs = TFileDialogSeam::TakeShown();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].Caption,
+              c.Language == TLanguage::English ? QStringLiteral("Open") : QStringLiteral("打开"));
+  }
+  Box.SetMessageLanguage(TMessageLanguage::MlChinese);
 }
 
 TEST(TorrentFilesModel, PassesTheModelTesterAndRebuilds) {

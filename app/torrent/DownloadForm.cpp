@@ -23,10 +23,11 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("种子下载");
 // How often the fetch from the swarm is looked at.
 constexpr int kSwarmStepMs = 100;
-const QString kFolderHint = QStringLiteral("保持路径不正确.");
+// Where the fields start, right of their captions, and the dialog's margin.
+constexpr int kFieldLeft = 45;
+constexpr int kMargin = 8;
 
 QString FromU16(const std::u16string& text) {
   return QString::fromStdU16String(text);
@@ -50,7 +51,7 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       FContext(context), FHosts(ReadCacheHosts(context.ConfigIni)), FDriver(FDownloader.Downloader()) {
   setObjectName(QStringLiteral("DownloadForm"));
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("种子下载"));
   setFixedSize(kClientWidth, kClientHeight);
 
   const auto label = [this](const char* name, const QString& text, int x, int y) {
@@ -58,11 +59,15 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
     control->setObjectName(QString::fromLatin1(name));
     control->move(x, y);
     control->adjustSize();
+    // A caption longer than its place (another language's) would run under its field; it moves left
+    // towards the margin instead.
+    if (x + control->width() > kFieldLeft)
+      control->move(std::max(kMargin, kFieldLeft - control->width()), y);
     return control;
   };
-  sLabel1 = label("sLabel1", QStringLiteral("磁力: "), 8, 8);
-  sLabel3 = label("sLabel3", QStringLiteral("路径: "), 8, 33);
-  sLabel2 = label("sLabel2", QStringLiteral("库: "), 20, 63);
+  sLabel1 = label("sLabel1", tr("磁力: "), 8, 8);
+  sLabel3 = label("sLabel3", tr("路径: "), 8, 33);
+  sLabel2 = label("sLabel2", tr("库: "), 20, 63);
 
   Edit_ShowMagnet = new QLineEdit(this);
   Edit_ShowMagnet->setObjectName(QStringLiteral("Edit_ShowMagnet"));
@@ -89,14 +94,14 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   for (const std::u16string& host : FHosts)
     cb_TorrentLib->addItem(FromU16(host));
   // After the five services, so that their positions stay as they are.
-  cb_TorrentLib->addItem(QString::fromStdU16String(std::u16string(kSwarmServiceName)));
+  cb_TorrentLib->addItem(FromU16(SwarmServiceName()));
 
-  Btn_Download = new QPushButton(QStringLiteral("下载"), this);
+  Btn_Download = new QPushButton(tr("下载"), this);
   Btn_Download->setObjectName(QStringLiteral("Btn_Download"));
   Btn_Download->setGeometry(227, 60, 68, 21);
   connect(Btn_Download, &QPushButton::clicked, this, [this] { Btn_DownloadClick(); });
 
-  Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
+  Btn_Cancel = new QPushButton(tr("取消"), this);
   Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
   Btn_Cancel->setGeometry(301, 60, 68, 21);
   Btn_Cancel->setAutoDefault(false);
@@ -305,14 +310,14 @@ void TDownloadForm::Edit_PathExit() {
   QPalette palette = Edit_Path->palette();
   palette.setColor(QPalette::Text, Qt::red);
   Edit_Path->setPalette(palette);
-  Edit_Path->setToolTip(kFolderHint);
+  Edit_Path->setToolTip(tr("保持路径不正确."));
 }
 
 void TDownloadForm::Btn_BrowseClick() {
   const QString start = QFileInfo(Edit_Path->text()).isDir()
                             ? Edit_Path->text()
                             : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  const QString folder = GetExistingFolder(this, QStringLiteral("选择保存种子的文件夹"), start);
+  const QString folder = GetExistingFolder(this, tr("选择保存种子的文件夹"), start);
   if (folder.isEmpty())
     return;
   Edit_Path->setText(WithoutFinalSlash(QDir::cleanPath(folder)));

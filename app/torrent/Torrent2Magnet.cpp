@@ -6,16 +6,14 @@
 #include "LuTorrentFile.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 
 namespace {
 
-const QString kOpenCaption = QStringLiteral("打开");
 const QString kTorrentFilter = QStringLiteral("( Torrent File ) (*.torrent *.TORRENT)");
 const QString kTorrentSuffix = QStringLiteral("torrent");
-const QString kCopied = QStringLiteral("磁力链接已复制到剪切板.");
-const QString kLoadError = QStringLiteral("加载种子文件错误.");
 constexpr int kCommandSound = 2;
 
 } // namespace
@@ -23,17 +21,18 @@ constexpr int kCommandSound = 2;
 bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::function<void(int)>& playSound) {
   if (playSound)
     playSound(kCommandSound);
-  const QString fileName = GetOpenFileName(parent, kOpenCaption, kTorrentFilter, kTorrentSuffix);
+  const QString fileName = GetOpenFileName(parent, QCoreApplication::translate("Torrent2Magnet", "打开"),
+                                           kTorrentFilter, kTorrentSuffix);
   if (fileName.isEmpty())
     return false;
   TluTorrentFile torrent;
   // A torrent without an info dictionary has no hash: its "link" would be the bare prefix, which no client
   // can use, so it is refused like a file that does not load.
   if (!torrent.LoadFromFile(QFile::encodeName(fileName).toStdString()) || torrent.InfoHask().empty()) {
-    messageBox.ErrorDlg(kLoadError);
+    messageBox.ErrorDlg(QCoreApplication::translate("Torrent2Magnet", "加载种子文件错误."));
     return false;
   }
   QGuiApplication::clipboard()->setText(QString::fromStdU16String(TorrentMagnetLink(torrent)));
-  messageBox.InformationDlg(kCopied);
+  messageBox.InformationDlg(QCoreApplication::translate("Torrent2Magnet", "磁力链接已复制到剪切板."));
   return true;
 }

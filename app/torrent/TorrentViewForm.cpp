@@ -16,14 +16,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Torrent文件查看");
-const QString kNamePrefix = QStringLiteral("名称 ");
-const QString kCreatedByPrefix = QStringLiteral("发布人 ");
-const QString kCreationDatePrefix = QStringLiteral("创建日期 ");
-const QString kFileCountPrefix = QStringLiteral("文件数 - ");
-const QString kTotalSizePrefix = QStringLiteral(" 资源大小 - ");
-const QString kLoadError = QStringLiteral("加载种子文件错误.");
-
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 326;
 constexpr int kPanelHeight = 64;
@@ -37,13 +29,13 @@ QString FromU16(const std::u16string& text) {
   return QString::fromStdU16String(text);
 }
 
-// "创建日期 " and the date as YYYY-MM-DD; `days` counts from 1899-12-30. A torrent without a creation
-// date shows the prefix alone rather than that starting day.
+// The date as YYYY-MM-DD; `days` counts from 1899-12-30. A torrent without a creation date shows no date
+// rather than that starting day.
 QString CreationDateText(double days) {
   if (days == 0 || !std::isfinite(days))
-    return kCreationDatePrefix;
+    return {};
   const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
-  return kCreationDatePrefix + date.toString(QStringLiteral("yyyy-MM-dd"));
+  return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -53,7 +45,7 @@ TTorrentViewForm::TTorrentViewForm(TluMessageBox& messageBox, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       FMessageBox(messageBox) {
   setObjectName(QStringLiteral("TorrentViewForm"));
-  setWindowTitle(kCaption);
+  setWindowTitle(tr("Torrent文件查看"));
   setFixedSize(kClientWidth, kClientHeight);
 
   Panel_Torrent = new QWidget(this);
@@ -122,16 +114,16 @@ void TTorrentViewForm::ViewTorrentStream(std::istream& stream) {
 
 void TTorrentViewForm::ShowLoaded(bool loaded) {
   if (!loaded) {
-    FMessageBox.ErrorDlg(kLoadError);
+    FMessageBox.ErrorDlg(tr("加载种子文件错误."));
     return;
   }
-  Lab_Video->setText(kNamePrefix + FromU16(FTorrentFile.TorrentName()));
-  Lab_CreateBy->setText(kCreatedByPrefix + FromU16(FTorrentFile.Createdby()));
-  Lab_CreateDate->setText(CreationDateText(FTorrentFile.Creationdate()));
+  Lab_Video->setText(tr("名称 %1").arg(FromU16(FTorrentFile.TorrentName())));
+  Lab_CreateBy->setText(tr("发布人 %1").arg(FromU16(FTorrentFile.Createdby())));
+  Lab_CreateDate->setText(tr("创建日期 %1").arg(CreationDateText(FTorrentFile.Creationdate())));
   if (FTorrentFile.FileCount() > 0) {
     const std::int64_t total = FFilesModel->Build(FTorrentFile.Files());
-    FStatusText->setText(kFileCountPrefix + QString::number(FTorrentFile.FileCount()) + kTotalSizePrefix +
-                         FromU16(FormatFileSize(total)));
+    FStatusText->setText(tr("文件数 - %1 资源大小 - %2")
+                             .arg(QString::number(FTorrentFile.FileCount()), FromU16(FormatFileSize(total))));
   }
   exec();
 }
