@@ -52,8 +52,12 @@ namespace {
 constexpr int kToolButtonWidth = 39;
 constexpr int kToolButtonHeight = 38;
 
-const QString kCaption = QStringLiteral("Tovik  磁力链接搜索工具");
 const QString kVersion = QStringLiteral("1.0.0.1");
+
+// A function, not a static: the language is installed after statics are built.
+QString Caption() {
+  return TQuillonForm::tr("Tovik  磁力链接搜索工具");
+}
 
 QString EnsureFinalSlash(QString folder) {
   if (!folder.endsWith(QLatin1Char('/')))
@@ -83,7 +87,7 @@ QPixmap AboutPicture() {
   font.setPixelSize(10);
   font.setBold(false);
   painter.setFont(font);
-  painter.drawText(QRect(0, 116, 98, 16), Qt::AlignCenter, QStringLiteral("磁力链接搜索"));
+  painter.drawText(QRect(0, 116, 98, 16), Qt::AlignCenter, TQuillonForm::tr("磁力链接搜索"));
   return picture;
 }
 
@@ -114,7 +118,7 @@ TQuillonForm::~TQuillonForm() {
 
 void TQuillonForm::FormCreate() {
   setObjectName(QStringLiteral("QuillonForm"));
-  setWindowTitle(kCaption);
+  setWindowTitle(Caption());
   setWindowIcon(ProgramPicture());
 
   FPluginItems = std::make_unique<TPluginItems>();
@@ -220,30 +224,29 @@ void TQuillonForm::BuildToolBar() {
     }
     return action;
   };
-  Btn_Search = addButton("Btn_Search", TToolPicture::Search, QStringLiteral("搜索磁力链接."),
+  Btn_Search = addButton("Btn_Search", TToolPicture::Search, tr("搜索磁力链接."),
                          QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Btn_SearchClick(); });
   ToolBar->addSeparator();
-  Btn_SaveResult = addButton("Btn_SaveResult", TToolPicture::Save, QStringLiteral("保存所有搜索的结果."),
+  Btn_SaveResult = addButton("Btn_SaveResult", TToolPicture::Save, tr("保存所有搜索的结果."),
                              QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Btn_SaveResultClick(); });
   Btn_OpenResult =
-      addButton("Btn_OpenResult", TToolPicture::OpenResults, QStringLiteral("打开搜索结果"),
+      addButton("Btn_OpenResult", TToolPicture::OpenResults, tr("打开搜索结果"),
                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { Btn_OpenResultClick(); });
   ToolBar->addSeparator();
-  Btn_Clear = addButton("Btn_Clear", TToolPicture::Clear, QStringLiteral("清空所有的搜索结果."),
-                        QKeySequence(), [this] { Btn_ClearClick(); });
+  Btn_Clear = addButton("Btn_Clear", TToolPicture::Clear, tr("清空所有的搜索结果."), QKeySequence(),
+                        [this] { Btn_ClearClick(); });
   ToolBar->addSeparator();
-  Btn_DeleteTorrentFile = addButton("Btn_DeleteTorrentFile", TToolPicture::DeleteTorrents,
-                                    QStringLiteral("删除全部下载的种子文件."), QKeySequence(),
-                                    [this] { (void)Btn_DeleteTorrentFileClick(); });
-  Btn_Torrent2Magnet =
-      addButton("Btn_Torrent2Magnet", TToolPicture::TorrentToMagnet, QStringLiteral("种子转磁力链接."),
-                QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Btn_Torrent2MagnetClick(); });
+  Btn_DeleteTorrentFile =
+      addButton("Btn_DeleteTorrentFile", TToolPicture::DeleteTorrents, tr("删除全部下载的种子文件."),
+                QKeySequence(), [this] { (void)Btn_DeleteTorrentFileClick(); });
+  Btn_Torrent2Magnet = addButton("Btn_Torrent2Magnet", TToolPicture::TorrentToMagnet, tr("种子转磁力链接."),
+                                 QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Btn_Torrent2MagnetClick(); });
   ToolBar->addSeparator();
-  Btn_Options = addButton("Btn_Options", TToolPicture::Options, QStringLiteral("软件设置选项."),
+  Btn_Options = addButton("Btn_Options", TToolPicture::Options, tr("软件设置选项."),
                           QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Btn_OptionsClick(); });
   ToolBar->addSeparator();
-  Btn_About = addButton("Btn_About", TToolPicture::About, QStringLiteral("关于这软件."),
-                        QKeySequence(Qt::Key_F1), [this] { Btn_AboutClick(); });
+  Btn_About = addButton("Btn_About", TToolPicture::About, tr("关于这软件."), QKeySequence(Qt::Key_F1),
+                        [this] { Btn_AboutClick(); });
 
   // The link label fills the rest of the bar; the two title-bar buttons sit at its right end.
   sPanel = new QWidget(ToolBar);
@@ -289,7 +292,7 @@ void TQuillonForm::BuildToolBar() {
 void TQuillonForm::BuildAboutDialog() {
   FAboutDialog = new TluAboutDialog(this);
   FAboutDialog->setObjectName(QStringLiteral("luAboutDialog"));
-  FAboutDialog->SetCaption(QStringLiteral("关于."));
+  FAboutDialog->SetCaption(tr("关于."));
   FAboutDialog->SetOptions({TAboutOption::aoImage, TAboutOption::aoWebLink});
   FAboutDialog->SetHeight(0);
   FAboutDialog->SetWidth(258);
@@ -303,15 +306,15 @@ void TQuillonForm::BuildAboutDialog() {
   FAboutDialog->SetImage(AboutPicture());
   FAboutDialog->SetIcon(ProgramPicture());
   FAboutDialog->SetText({
-      QStringLiteral("软件: ") + kCaption,
-      QStringLiteral("版本: ") + kVersion,
-      QStringLiteral("作者: Quillon 开发组"),
-      QStringLiteral("版权所有(C): 2026 Quillon 开发组"),
-      QStringLiteral("QQ: 无"),
+      tr("软件: %1").arg(Caption()),
+      tr("版本: %1").arg(kVersion),
+      tr("作者: Quillon 开发组"),
+      tr("版权所有(C): 2026 Quillon 开发组"),
+      tr("QQ: 无"),
       QStringLiteral("E-Mail: team@quillon.app"),
-      QStringLiteral("网站: ") + FContext->Hosts.MakerPage,
+      tr("网站: %1").arg(FContext->Hosts.MakerPage),
   });
-  FAboutDialog->SetLinkTitle(QStringLiteral("访问软件主页"));
+  FAboutDialog->SetLinkTitle(tr("访问软件主页"));
   FAboutDialog->SetLinkWeb(FContext->Hosts.MakerPage);
   FAboutDialog->SetOnShow([this](QObject*) { PlaySound(0); });
   FAboutDialog->SetOnHide([this](QObject*) {
@@ -349,7 +352,7 @@ void TQuillonForm::FormShow() {
       [this](std::span<const std::uint8_t> bytes) {
         QImage image;
         if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
-          throw std::runtime_error("EngineIcon 不是有效的图标.");
+          throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
         FIcon16.append(QIcon(QPixmap::fromImage(image)));
         return static_cast<int>(FIcon16.size() - 1);
       },
@@ -491,12 +494,10 @@ int TQuillonForm::Btn_DeleteTorrentFileClick() {
             });
   if (deleted > 0) {
     PlaySound(1);
-    FMessageBox->InformationDlg(QStringLiteral("清理完毕,共删除 - ") + QString::number(deleted) +
-                                QStringLiteral(" 个种子文件."));
+    FMessageBox->InformationDlg(tr("清理完毕,共删除 - %1 个种子文件.").arg(deleted));
   }
   if (remaining > 0) {
-    FMessageBox->WarningDlg(QStringLiteral("有 ") + QString::number(remaining) +
-                            QStringLiteral(" 个种子文件无法删除."));
+    FMessageBox->WarningDlg(tr("有 %1 个种子文件无法删除.").arg(remaining));
   }
   return deleted;
 }

@@ -10,12 +10,12 @@
 
 TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(parent), FOptions(options) {
   setObjectName(QStringLiteral("OptionsForm"));
-  setWindowTitle(QStringLiteral("选项"));
+  setWindowTitle(tr("选项"));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
-  sLabel1 = new QLabel(QStringLiteral("默认下载种子关联程序 ↓"), this);
+  sLabel1 = new QLabel(tr("默认下载种子关联程序 ↓"), this);
   Edit_OpenTorrent = new QLineEdit(this);
   Edit_OpenTorrent->setObjectName(QStringLiteral("Edit_OpenTorrent"));
   Edit_OpenTorrent->setMaxLength(255);
@@ -23,11 +23,11 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   Btn_Browse = new QToolButton(this);
   Btn_Browse->setObjectName(QStringLiteral("Btn_Browse"));
   Btn_Browse->setText(QStringLiteral("…"));
-  cb_DownOvOpen = new QCheckBox(QStringLiteral("种子下载完成查看种子信息"), this);
+  cb_DownOvOpen = new QCheckBox(tr("种子下载完成查看种子信息"), this);
   cb_DownOvOpen->setObjectName(QStringLiteral("cb_DownOvOpen"));
-  cb_DeleteTorrentFile = new QCheckBox(QStringLiteral("退出程序删除所有种子文件"), this);
+  cb_DeleteTorrentFile = new QCheckBox(tr("退出程序删除所有种子文件"), this);
   cb_DeleteTorrentFile->setObjectName(QStringLiteral("cb_DeleteTorrentFile"));
-  cb_MergeDuplicates = new QCheckBox(QStringLiteral("合并重复结果"), this);
+  cb_MergeDuplicates = new QCheckBox(tr("合并重复结果"), this);
   cb_MergeDuplicates->setObjectName(QStringLiteral("cb_MergeDuplicates"));
 
   auto* field = new QHBoxLayout;

@@ -35,7 +35,7 @@ bool TQuillonApplication::notify(QObject* receiver, QEvent* event) {
     const QString message = QString::fromUtf8(error.what());
     QTimer::singleShot(0, this, [message] { ShowError(message); });
   } catch (...) {
-    QTimer::singleShot(0, this, [] { ShowError(QStringLiteral("未知的错误!")); });
+    QTimer::singleShot(0, this, [] { ShowError(tr("未知的错误!")); });
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "LuMemoryModule.h"
 
 #include "LuFileReader.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 
 #include <dlfcn.h>
@@ -26,25 +27,23 @@ extern "C" char** environ;
 
 namespace {
 
-// Messages the loader reports. The first group carries the fixed texts of the original design; the
-// second describes what only an ELF image can get wrong.
-constexpr std::u16string_view kBadMagic = u"DLL DOS头是无效的.";
-constexpr std::u16string_view kBadHeader = u"IMAGE_NT_SIGNATURE 无效.";
-constexpr std::u16string_view kNoAddressSpace = u"虚拟分配失败.";
-constexpr std::u16string_view kNoLibrary = u"无法加载库: ";
-constexpr std::u16string_view kNoSymbol = u"GetProcAddress 失败.";
-constexpr std::u16string_view kImportFailed = u"建立导入表失败.";
-constexpr std::u16string_view kNoProtection = u"虚拟保护失败.";
-constexpr std::u16string_view kNoEntry = u"获取DLL入口点失败.";
-constexpr std::u16string_view kNoMemory = u"分配内存失败.";
-constexpr std::u16string_view kNoExportTable = u"没有发现导出表.";
-constexpr std::u16string_view kNoExports = u"DLL无该函数.";
-constexpr std::u16string_view kExportNotFound = u"导出的符号未找到.";
-
-constexpr std::u16string_view kBadImage = u"映像结构无效: ";
-constexpr std::u16string_view kThreadLocal = u"不支持使用线程局部存储 (PT_TLS) 的库.";
-constexpr std::u16string_view kBadRelocationType = u"不支持的重定位类型: ";
-constexpr std::u16string_view kIndirectFunction = u"不支持间接函数 (IFUNC) 符号: ";
+// Messages the loader reports, in the user's language; the ones given in more than one place. The texts
+// that carry the original design's wording come first, then what only an ELF image can get wrong.
+std::u16string BadMagicText() {
+  return LU_TR("LuMemoryModule", "DLL DOS头是无效的.");
+}
+std::u16string NoProtectionText() {
+  return LU_TR("LuMemoryModule", "虚拟保护失败.");
+}
+std::u16string NoEntryText() {
+  return LU_TR("LuMemoryModule", "获取DLL入口点失败.");
+}
+std::u16string NoMemoryText() {
+  return LU_TR("LuMemoryModule", "分配内存失败.");
+}
+std::u16string ThreadLocalText() {
+  return LU_TR("LuMemoryModule", "不支持使用线程局部存储 (PT_TLS) 的库.");
+}
 
 constexpr std::uint64_t kPageSize = 4096; // x86-64 Linux; mprotect works in these units
 // Bounds for counts that would otherwise be taken from the image before anything is allocated.
@@ -183,7 +182,7 @@ private:
     return false;
   }
   bool Bad(std::u16string_view what, std::uint64_t position) {
-    FError = std::u16string(kBadImage) + std::u16string(what) + u" (位置 " + Number(position) + u")";
+    FError = lu::FormatText(LU_TR("LuMemoryModule", "映像结构无效: %1 (位置 %2)"), {what, Number(position)});
     return false;
   }
 
@@ -232,19 +231,19 @@ bool TElfParser::Parse(TElfImage& image) {
 
 bool TElfParser::Header(Elf64_Ehdr& header) {
   if (FSize < SELFMAG || std::memcmp(FData, ELFMAG, SELFMAG) != 0)
-    return Fail(kBadMagic);
+    return Fail(BadMagicText());
   if (!Read(0, header) || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
       header.e_ident[EI_VERSION] != EV_CURRENT || header.e_machine != EM_X86_64 || header.e_type != ET_DYN)
-    return Fail(kBadHeader);
+    return Fail(LU_TR("LuMemoryModule", "IMAGE_NT_SIGNATURE 无效."));
   return true;
 }
 
 bool TElfParser::ProgramHeaders(const Elf64_Ehdr& header, std::optional<Elf64_Phdr>& dynamic) {
   constexpr std::uint64_t kPhdrSize = sizeof(Elf64_Phdr);
   if (header.e_phentsize != kPhdrSize || header.e_phnum == 0 || header.e_phnum == PN_XNUM)
-    return Bad(u"程序头表大小无效", offsetof(Elf64_Ehdr, e_phentsize));
+    return Bad(LU_TR("LuMemoryModule", "程序头表大小无效"), offsetof(Elf64_Ehdr, e_phentsize));
   if (!Within(header.e_phoff, header.e_phnum * kPhdrSize, FSize))
-    return Bad(u"程序头表越界", offsetof(Elf64_Ehdr, e_phoff));
+    return Bad(LU_TR("LuMemoryModule", "程序头表越界"), offsetof(Elf64_Ehdr, e_phoff));
   TElfImage& image = *FImage;
   std::optional<Elf64_Phdr> relro, frameHeader;
   for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
@@ -256,23 +255,23 @@ bool TElfParser::ProgramHeaders(const Elf64_Ehdr& header, std::optional<Elf64_Ph
       if (ph.p_memsz == 0)
         break;
       if (ph.p_filesz > ph.p_memsz || !Within(ph.p_vaddr, ph.p_memsz, kMaxSpan))
-        return Bad(u"可加载段大小无效", position);
+        return Bad(LU_TR("LuMemoryModule", "可加载段大小无效"), position);
       if (!Within(ph.p_offset, ph.p_filesz, FSize))
-        return Bad(u"可加载段越界", position);
+        return Bad(LU_TR("LuMemoryModule", "可加载段越界"), position);
       if (ph.p_align > 1 && ((ph.p_align & (ph.p_align - 1)) != 0 || ph.p_align > kMaxAlign))
-        return Bad(u"可加载段对齐无效", position);
+        return Bad(LU_TR("LuMemoryModule", "可加载段对齐无效"), position);
       // Segments must come in ascending order and not share bytes, so copying one never overwrites another.
       if (!image.segments.empty() && ph.p_vaddr < image.segments.back().vaddr + image.segments.back().memsz)
-        return Bad(u"可加载段重叠或顺序错误", position);
+        return Bad(LU_TR("LuMemoryModule", "可加载段重叠或顺序错误"), position);
       if (image.segments.size() == kMaxLoadSegments)
-        return Bad(u"可加载段过多", position);
+        return Bad(LU_TR("LuMemoryModule", "可加载段过多"), position);
       image.segments.push_back({ph.p_vaddr, ph.p_memsz, ph.p_offset, ph.p_filesz, ph.p_flags});
       image.align = std::max<std::uint64_t>(image.align, ph.p_align);
       break;
     }
     case PT_TLS:
       if (FMemoryLoad)
-        return Fail(kThreadLocal);
+        return Fail(ThreadLocalText());
       break;
     case PT_DYNAMIC:
       dynamic = ph;
@@ -288,13 +287,13 @@ bool TElfParser::ProgramHeaders(const Elf64_Ehdr& header, std::optional<Elf64_Ph
     }
   }
   if (image.segments.empty())
-    return Bad(u"没有可加载段", header.e_phoff);
+    return Bad(LU_TR("LuMemoryModule", "没有可加载段"), header.e_phoff);
   image.spanStart = image.segments.front().vaddr & ~(image.align - 1);
   image.spanEnd = PageUp(image.segments.back().vaddr + image.segments.back().memsz);
 
   if (relro) {
     if (!image.InMemory(relro->p_vaddr, relro->p_memsz))
-      return Bad(u"RELRO 段越界", header.e_phoff);
+      return Bad(LU_TR("LuMemoryModule", "RELRO 段越界"), header.e_phoff);
     // Like the system loader: the partial page at the end stays writable for the data behind it.
     image.relroStart = PageDown(relro->p_vaddr);
     image.relroEnd = std::max(image.relroStart, PageDown(relro->p_vaddr + relro->p_memsz));
@@ -309,7 +308,7 @@ bool TElfParser::ProgramHeaders(const Elf64_Ehdr& header, std::optional<Elf64_Ph
 bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
   const auto header = FileOffset(headerVaddr, 8);
   if (!header)
-    return Bad(u"异常帧表头越界", headerVaddr);
+    return Bad(LU_TR("LuMemoryModule", "异常帧表头越界"), headerVaddr);
   std::uint8_t version = 0, encoding = 0;
   Read(*header, version);
   Read(*header + 1, encoding);
@@ -322,7 +321,7 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
       headerVaddr + 4 + static_cast<std::uint64_t>(static_cast<std::int64_t>(relative));
   const auto start = FileOffset(table, 4);
   if (!start)
-    return Bad(u"异常帧表越界", *header);
+    return Bad(LU_TR("LuMemoryModule", "异常帧表越界"), *header);
   // Each record is a 32-bit length and that many bytes: a CIE (id 0: version, augmentation text, ...) or
   // an FDE whose id is the distance back to its CIE. The unwinder follows those distances and reads the
   // augmentation texts of every announced table whenever any exception in the process looks for a
@@ -341,7 +340,7 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
     if (!at && vaddr == segmentEnd)
       return true;
     if (!at)
-      return Bad(u"异常帧表未结束", *start);
+      return Bad(LU_TR("LuMemoryModule", "异常帧表未结束"), *start);
     std::uint32_t length = 0;
     Read(*at, length);
     if (length == 0)
@@ -350,17 +349,17 @@ bool TElfParser::FrameTable(std::uint64_t headerVaddr) {
       return true;
     const auto record = FileOffset(vaddr, 4 + std::uint64_t{length});
     if (!record || length < 4)
-      return Bad(u"异常帧表记录越界", *at);
+      return Bad(LU_TR("LuMemoryModule", "异常帧表记录越界"), *at);
     std::uint32_t id = 0;
     Read(*at + 4, id);
     if (id == 0) {
       std::uint8_t version = 0;
       if (length < 6 || !Read(*at + 8, version) || (version != 1 && version != 3) ||
           std::memchr(FData + *at + 9, '\0', length - 5) == nullptr)
-        return Bad(u"异常帧表 CIE 无效", *at);
+        return Bad(LU_TR("LuMemoryModule", "异常帧表 CIE 无效"), *at);
       cies.push_back(vaddr);
     } else if (!std::binary_search(cies.begin(), cies.end(), vaddr + 4 - id)) { // cies is ascending
-      return Bad(u"异常帧表 FDE 无效", *at);
+      return Bad(LU_TR("LuMemoryModule", "异常帧表 FDE 无效"), *at);
     }
     vaddr += 4 + std::uint64_t{length};
   }
@@ -372,7 +371,7 @@ bool TElfParser::DynamicSection(const Elf64_Phdr& dynamic, TDynamic& d) {
   constexpr std::uint64_t kEntrySize = sizeof(Elf64_Dyn);
   if (!Within(dynamic.p_offset, dynamic.p_filesz, FSize) ||
       !FImage->InMemory(dynamic.p_vaddr, dynamic.p_filesz))
-    return Bad(u"动态段越界", dynamic.p_offset);
+    return Bad(LU_TR("LuMemoryModule", "动态段越界"), dynamic.p_offset);
   d.position = dynamic.p_offset;
   const std::uint64_t count = dynamic.p_filesz / kEntrySize;
   for (std::uint64_t i = 0; i < count; ++i) {
@@ -462,16 +461,16 @@ bool TElfParser::DynamicSection(const Elf64_Phdr& dynamic, TDynamic& d) {
     }
   }
   if (FMemoryLoad && (d.flags & DF_STATIC_TLS) != 0)
-    return Fail(kThreadLocal);
+    return Fail(ThreadLocalText());
   if (d.hasRel)
-    return Bad(u"x86-64 库不应有 REL 格式重定位", d.position);
+    return Bad(LU_TR("LuMemoryModule", "x86-64 库不应有 REL 格式重定位"), d.position);
 
   if (d.strtab || !d.needed.empty() || d.symtab) {
     if (!d.strtab || !d.strsz)
-      return Bad(u"缺少字符串表", d.position);
+      return Bad(LU_TR("LuMemoryModule", "缺少字符串表"), d.position);
     const auto strtab = FileOffset(*d.strtab, *d.strsz);
     if (!strtab)
-      return Bad(u"字符串表越界", d.position);
+      return Bad(LU_TR("LuMemoryModule", "字符串表越界"), d.position);
     FStrtab = *strtab;
     FStrsz = *d.strsz;
   }
@@ -480,7 +479,7 @@ bool TElfParser::DynamicSection(const Elf64_Phdr& dynamic, TDynamic& d) {
     if (!String(index, position, name))
       return false;
     if (name.empty())
-      return Bad(u"依赖库名为空", position);
+      return Bad(LU_TR("LuMemoryModule", "依赖库名为空"), position);
     FImage->needed.push_back(name);
   }
   return true;
@@ -488,11 +487,11 @@ bool TElfParser::DynamicSection(const Elf64_Phdr& dynamic, TDynamic& d) {
 
 bool TElfParser::String(std::uint64_t index, std::uint64_t position, std::string_view& out) {
   if (index >= FStrsz)
-    return Bad(u"字符串越界", position);
+    return Bad(LU_TR("LuMemoryModule", "字符串越界"), position);
   const auto* begin = reinterpret_cast<const char*>(FData + FStrtab + index);
   const void* end = std::memchr(begin, '\0', FStrsz - index);
   if (end == nullptr)
-    return Bad(u"字符串未结束", position);
+    return Bad(LU_TR("LuMemoryModule", "字符串未结束"), position);
   out = std::string_view(begin, static_cast<const char*>(end) - begin);
   return true;
 }
@@ -505,7 +504,7 @@ bool TElfParser::SymbolCount(const Elf64_Ehdr& header, const TDynamic& d, std::u
     const auto at = FileOffset(*d.hash, 8);
     std::uint32_t sizes[2] = {};
     if (!at || !Read(*at, sizes) || !FileOffset(*d.hash, 8 + (std::uint64_t{sizes[0]} + sizes[1]) * 4))
-      return Bad(u"散列表越界", d.position);
+      return Bad(LU_TR("LuMemoryModule", "散列表越界"), d.position);
     count = sizes[1];
     return true;
   }
@@ -513,11 +512,11 @@ bool TElfParser::SymbolCount(const Elf64_Ehdr& header, const TDynamic& d, std::u
     const auto at = FileOffset(*d.gnuHash, 16);
     std::uint32_t fields[4] = {}; // buckets, first hashed symbol, bloom words, bloom shift
     if (!at || !Read(*at, fields))
-      return Bad(u"GNU 散列表越界", d.position);
+      return Bad(LU_TR("LuMemoryModule", "GNU 散列表越界"), d.position);
     const std::uint64_t bucketsVaddr = *d.gnuHash + 16 + std::uint64_t{fields[2]} * 8;
     const auto buckets = FileOffset(bucketsVaddr, std::uint64_t{fields[0]} * 4);
     if (!buckets)
-      return Bad(u"GNU 散列表越界", *at);
+      return Bad(LU_TR("LuMemoryModule", "GNU 散列表越界"), *at);
     std::uint32_t last = 0;
     for (std::uint64_t i = 0; i < fields[0]; ++i) {
       std::uint32_t bucket = 0;
@@ -527,15 +526,15 @@ bool TElfParser::SymbolCount(const Elf64_Ehdr& header, const TDynamic& d, std::u
     // Without hashed symbols the first-hashed index need not be the count: fall back to the section.
     count = fields[1];
     if (last != 0 && last < fields[1])
-      return Bad(u"GNU 散列表无效", *buckets);
+      return Bad(LU_TR("LuMemoryModule", "GNU 散列表无效"), *buckets);
     const std::uint64_t chainVaddr = bucketsVaddr + std::uint64_t{fields[0]} * 4;
     for (std::uint64_t index = last; last != 0; ++index) {
       if (index >= kMaxSymbols)
-        return Bad(u"符号过多", *at);
+        return Bad(LU_TR("LuMemoryModule", "符号过多"), *at);
       const auto entry = FileOffset(chainVaddr + (index - fields[1]) * 4, 4);
       std::uint32_t hash = 0;
       if (!entry || !Read(*entry, hash))
-        return Bad(u"GNU 散列链越界", *buckets);
+        return Bad(LU_TR("LuMemoryModule", "GNU 散列链越界"), *buckets);
       if ((hash & 1) != 0) {
         count = index + 1;
         return true;
@@ -563,15 +562,15 @@ bool TElfParser::Symbols(const Elf64_Ehdr& header, const TDynamic& d) {
   if (!d.symtab)
     return true;
   if (d.syment && *d.syment != sizeof(Elf64_Sym))
-    return Bad(u"符号表项大小无效", d.position);
+    return Bad(LU_TR("LuMemoryModule", "符号表项大小无效"), d.position);
   std::uint64_t count = 0;
   if (!SymbolCount(header, d, count))
     return false;
   if (count > kMaxSymbols)
-    return Bad(u"符号过多", d.position);
+    return Bad(LU_TR("LuMemoryModule", "符号过多"), d.position);
   const auto table = FileOffset(*d.symtab, count * sizeof(Elf64_Sym));
   if (!table)
-    return Bad(u"符号表越界", d.position);
+    return Bad(LU_TR("LuMemoryModule", "符号表越界"), d.position);
   TElfImage& image = *FImage;
   image.hasSymbolTable = true;
   image.symbols.reserve(count);
@@ -591,7 +590,7 @@ bool TElfParser::Symbols(const Elf64_Ehdr& header, const TDynamic& d) {
     if (symbol.Defined() && !symbol.Absolute() && symbol.type != STT_TLS &&
         (raw.st_value < image.spanStart ||
          !Within(raw.st_value - image.spanStart, raw.st_size, image.spanEnd - image.spanStart)))
-      return Bad(u"符号地址越界", position);
+      return Bad(LU_TR("LuMemoryModule", "符号地址越界"), position);
     image.symbols.push_back(symbol);
   }
   return true;
@@ -601,10 +600,10 @@ bool TElfParser::RelocationTable(std::uint64_t vaddr, std::uint64_t size,
                                  std::optional<std::uint64_t> entrySize, std::uint64_t position) {
   constexpr std::uint64_t kRelaSize = sizeof(Elf64_Rela);
   if ((entrySize && *entrySize != kRelaSize) || size % kRelaSize != 0)
-    return Bad(u"重定位表项大小无效", position);
+    return Bad(LU_TR("LuMemoryModule", "重定位表项大小无效"), position);
   const auto table = FileOffset(vaddr, size);
   if (!table)
-    return Bad(u"重定位表越界", position);
+    return Bad(LU_TR("LuMemoryModule", "重定位表越界"), position);
   TElfImage& image = *FImage;
   for (std::uint64_t at = *table; at < *table + size; at += kRelaSize) {
     Elf64_Rela raw;
@@ -620,21 +619,22 @@ bool TElfParser::RelocationTable(std::uint64_t vaddr, std::uint64_t size,
     case R_X86_64_GLOB_DAT:
     case R_X86_64_JUMP_SLOT: {
       if (r.symbol >= image.symbols.size())
-        return Bad(u"重定位符号索引越界", at);
+        return Bad(LU_TR("LuMemoryModule", "重定位符号索引越界"), at);
       const TSymbol& s = image.symbols[r.symbol];
       if (FMemoryLoad && s.type == STT_GNU_IFUNC && s.Defined())
-        return Fail(std::u16string(kIndirectFunction) + lu::FromUtf8(s.name));
+        return Fail(lu::FormatText(LU_TR("LuMemoryModule", "不支持间接函数 (IFUNC) 符号: %1"),
+                                   {lu::FromUtf8(s.name)}));
       break;
     }
     default:
       if (FMemoryLoad)
-        return Fail(std::u16string(kBadRelocationType) + Number(r.type));
+        return Fail(lu::FormatText(LU_TR("LuMemoryModule", "不支持的重定位类型: %1"), {Number(r.type)}));
       if (r.symbol != 0 && r.symbol >= image.symbols.size())
-        return Bad(u"重定位符号索引越界", at);
+        return Bad(LU_TR("LuMemoryModule", "重定位符号索引越界"), at);
       break;
     }
     if (!image.InMemory(r.offset, 8))
-      return Bad(u"重定位目标越界", at);
+      return Bad(LU_TR("LuMemoryModule", "重定位目标越界"), at);
     image.relocations.push_back(r);
   }
   return true;
@@ -645,7 +645,7 @@ bool TElfParser::Relocations(const TDynamic& d) {
     return false;
   if (d.jmprel) {
     if (d.pltrel && *d.pltrel != DT_RELA)
-      return Bad(u"x86-64 库不应有 REL 格式重定位", d.position);
+      return Bad(LU_TR("LuMemoryModule", "x86-64 库不应有 REL 格式重定位"), d.position);
     if (!RelocationTable(*d.jmprel, d.pltrelsz.value_or(0), std::nullopt, d.position))
       return false;
   }
@@ -659,10 +659,10 @@ bool TElfParser::PackedRelocations(const TDynamic& d) {
     return true;
   const std::uint64_t size = d.relrsz.value_or(0);
   if ((d.relrent && *d.relrent != 8) || size % 8 != 0)
-    return Bad(u"RELR 表项大小无效", d.position);
+    return Bad(LU_TR("LuMemoryModule", "RELR 表项大小无效"), d.position);
   const auto table = FileOffset(*d.relr, size);
   if (!table)
-    return Bad(u"RELR 表越界", d.position);
+    return Bad(LU_TR("LuMemoryModule", "RELR 表越界"), d.position);
   TElfImage& image = *FImage;
   std::uint64_t where = 0;
   for (std::uint64_t at = *table; at < *table + size; at += 8) {
@@ -670,12 +670,12 @@ bool TElfParser::PackedRelocations(const TDynamic& d) {
     Read(at, word);
     if ((word & 1) == 0) {
       if (!image.InMemory(word, 8))
-        return Bad(u"重定位目标越界", at);
+        return Bad(LU_TR("LuMemoryModule", "重定位目标越界"), at);
       where = word + 8;
     } else {
       for (std::uint64_t bit = 1; bit < 64; ++bit)
         if ((word >> bit & 1) != 0 && !image.InMemory(where + (bit - 1) * 8, 8))
-          return Bad(u"重定位目标越界", at);
+          return Bad(LU_TR("LuMemoryModule", "重定位目标越界"), at);
       where += 63 * 8;
     }
     image.packedRelative.push_back(word);
@@ -687,7 +687,7 @@ bool TElfParser::InitTables(const TDynamic& d) {
   TElfImage& image = *FImage;
   // DT_INIT and DT_FINI are plain addresses; the array entries are checked once they are relocated.
   if ((d.init && !image.InCode(*d.init)) || (d.fini && !image.InCode(*d.fini)))
-    return Fail(kNoEntry);
+    return Fail(NoEntryText());
   image.init = d.init.value_or(0);
   image.fini = d.fini.value_or(0);
   const auto table = [&](std::optional<std::uint64_t> vaddr, std::optional<std::uint64_t> size,
@@ -696,7 +696,7 @@ bool TElfParser::InitTables(const TDynamic& d) {
       return true;
     const std::uint64_t bytes = size.value_or(0);
     if (bytes % 8 != 0 || !image.InMemory(*vaddr, bytes))
-      return Bad(u"初始化函数表越界", d.position);
+      return Bad(LU_TR("LuMemoryModule", "初始化函数表越界"), d.position);
     out = {*vaddr, bytes / 8};
     return true;
   };
@@ -809,7 +809,7 @@ void LoadLibraries(TMemoryModule& module, const TElfImage& image) {
     const std::string path(name);
     TLibraryHandle handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle)
-      Abandon(std::u16string(kNoLibrary) + lu::FromUtf8(name) + std::u16string(kImportFailed));
+      Abandon(lu::FormatText(LU_TR("LuMemoryModule", "无法加载库: %1建立导入表失败."), {lu::FromUtf8(name)}));
     module.modules.push_back(std::move(handle));
   }
 }
@@ -832,7 +832,7 @@ void Relocate(TMemoryModule& module, const TElfImage& image) {
     else if (void* found = ResolveImport(module, std::string(s.name).c_str()))
       address = reinterpret_cast<std::uintptr_t>(found);
     else if (s.bind != STB_WEAK)
-      Abandon(std::u16string(kNoSymbol) + std::u16string(kImportFailed));
+      Abandon(LU_TR("LuMemoryModule", "GetProcAddress 失败.建立导入表失败."));
     cached = address;
     return address;
   };
@@ -884,7 +884,7 @@ std::vector<std::uintptr_t> CodeTable(const TMemoryModule& module, const TElfIma
     if (address == 0 || address == ~std::uintptr_t{0}) // empty slots of older tool chains
       continue;
     if (address < module.base || !image.InCode(address - module.base))
-      Abandon(std::u16string(kNoEntry));
+      Abandon(NoEntryText());
     entries.push_back(address);
   }
   return entries;
@@ -912,11 +912,11 @@ void Protect(const TMemoryModule& module, const TElfImage& image) {
         protection |= ProtectionOf(s.flags);
     if (mprotect(reinterpret_cast<void*>(module.base + bounds[i]), bounds[i + 1] - bounds[i], protection) !=
         0)
-      Abandon(std::u16string(kNoProtection));
+      Abandon(NoProtectionText());
   }
   if (image.relroEnd > image.relroStart && mprotect(reinterpret_cast<void*>(module.base + image.relroStart),
                                                     image.relroEnd - image.relroStart, PROT_READ) != 0)
-    Abandon(std::u16string(kNoProtection));
+    Abandon(NoProtectionText());
 }
 
 void CollectExports(TMemoryModule& module, const TElfImage& image) {
@@ -938,7 +938,7 @@ std::unique_ptr<TMemoryModule> Load(const std::uint8_t* data, std::uint64_t leng
 
   auto module = std::make_unique<TMemoryModule>();
   if (!module->mapping.Reserve(image.spanEnd - image.spanStart, image.align))
-    Abandon(std::u16string(kNoAddressSpace));
+    Abandon(LU_TR("LuMemoryModule", "虚拟分配失败."));
   module->base = module->mapping.Start() - image.spanStart;
   // Anonymous memory starts zeroed, which gives every segment's tail past its file bytes (.bss).
   for (const TSegment& s : image.segments)
@@ -972,14 +972,14 @@ std::unique_ptr<TMemoryModule> Load(const std::uint8_t* data, std::uint64_t leng
 PMemoryModule LoadMemoryModule(const void* image, std::uint64_t length) noexcept {
   try {
     if (image == nullptr) {
-      SetLastError(std::u16string(kBadMagic));
+      SetLastError(BadMagicText());
       return nullptr;
     }
     return Load(static_cast<const std::uint8_t*>(image), length).release();
   } catch (TLoadFailure& failure) {
     SetLastError(std::move(failure.message));
   } catch (...) {
-    SetLastError(std::u16string(kNoMemory));
+    SetLastError(NoMemoryText());
   }
   return nullptr;
 }
@@ -987,18 +987,18 @@ PMemoryModule LoadMemoryModule(const void* image, std::uint64_t length) noexcept
 void* GetMemoryModuleProc(PMemoryModule module, std::u16string_view name) noexcept {
   try {
     if (module == nullptr || !module->hasSymbolTable) {
-      SetLastError(std::u16string(kNoExportTable));
+      SetLastError(LU_TR("LuMemoryModule", "没有发现导出表."));
       return nullptr;
     }
     if (module->exports.empty()) {
-      SetLastError(std::u16string(kNoExports));
+      SetLastError(LU_TR("LuMemoryModule", "DLL无该函数."));
       return nullptr;
     }
     if (const auto found = module->exports.find(lu::ToUtf8(name)); found != module->exports.end())
       return found->second;
-    SetLastError(std::u16string(kExportNotFound));
+    SetLastError(LU_TR("LuMemoryModule", "导出的符号未找到."));
   } catch (...) {
-    SetLastError(std::u16string(kNoMemory));
+    SetLastError(NoMemoryText());
   }
   return nullptr;
 }
@@ -1021,7 +1021,7 @@ std::u16string MemoryModuleLastError() {
 
 std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length, TImageCheck check) {
   if (image == nullptr)
-    return std::u16string(kBadMagic);
+    return BadMagicText();
   TElfImage parsed;
   TElfParser parser(static_cast<const std::uint8_t*>(image), length, check);
   return parser.Parse(parsed) ? std::u16string() : parser.Error();

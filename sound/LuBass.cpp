@@ -2,6 +2,7 @@
 
 #include "LuAsciiCase.h"
 #include "LuMemoryModule.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 #include "audio/bass.h"
 
@@ -67,21 +68,32 @@ constexpr std::uint32_t kPosByte = 0;
 struct TErrorText {
   int code;
   bool general; // raised as the general exception class, not EBassError
-  const char* message;
+  // Asked for when raised, in the user's language (the language is installed after statics are built).
+  std::u16string (*message)();
 };
 
 constexpr TErrorText kErrorTexts[] = {
-    {-1, false, "未知的错误!"},        {1, false, "内存错误!"},
-    {2, false, "无法打开文件!"},       {3, false, "无法找到一个免费的声音驱动程序!"},
-    {4, false, "样品缓冲丢失!"},       {5, false, "句柄无效!"},
-    {6, false, "不支持的样本格式!"},   {7, false, "无效的位置!"},
-    {8, true, "BASS初始化错误."},      {9, false, "未被成功调用!"},
-    {14, false, "暂停任何已初始化!"},  {27, false, "这不是一个文件流"},
-    {29, false, "没有可用硬件的声音"}, {31, false, "该MOD音乐没有序列数据"},
-    {33, false, "无法创建文件!"},      {38, true, "该频道是一个解码."},
-    {40, false, "连接超时!"},          {41, false, "不支持的文件格式!"},
-    {42, false, "不可用扬声器!"},      {46, false, "该设备正忙!"},
-    {50, true, "BASS未被加载."},
+    {-1, false, [] { return LU_TR("LuBass", "未知的错误!"); }},
+    {1, false, [] { return LU_TR("LuBass", "内存错误!"); }},
+    {2, false, [] { return LU_TR("LuBass", "无法打开文件!"); }},
+    {3, false, [] { return LU_TR("LuBass", "无法找到一个免费的声音驱动程序!"); }},
+    {4, false, [] { return LU_TR("LuBass", "样品缓冲丢失!"); }},
+    {5, false, [] { return LU_TR("LuBass", "句柄无效!"); }},
+    {6, false, [] { return LU_TR("LuBass", "不支持的样本格式!"); }},
+    {7, false, [] { return LU_TR("LuBass", "无效的位置!"); }},
+    {8, true, [] { return LU_TR("LuBass", "BASS初始化错误."); }},
+    {9, false, [] { return LU_TR("LuBass", "未被成功调用!"); }},
+    {14, false, [] { return LU_TR("LuBass", "暂停任何已初始化!"); }},
+    {27, false, [] { return LU_TR("LuBass", "这不是一个文件流"); }},
+    {29, false, [] { return LU_TR("LuBass", "没有可用硬件的声音"); }},
+    {31, false, [] { return LU_TR("LuBass", "该MOD音乐没有序列数据"); }},
+    {33, false, [] { return LU_TR("LuBass", "无法创建文件!"); }},
+    {38, true, [] { return LU_TR("LuBass", "该频道是一个解码."); }},
+    {40, false, [] { return LU_TR("LuBass", "连接超时!"); }},
+    {41, false, [] { return LU_TR("LuBass", "不支持的文件格式!"); }},
+    {42, false, [] { return LU_TR("LuBass", "不可用扬声器!"); }},
+    {46, false, [] { return LU_TR("LuBass", "该设备正忙!"); }},
+    {50, true, [] { return LU_TR("LuBass", "BASS未被加载."); }},
 };
 
 constexpr std::uint32_t kRequiredVersion = 0x0204;
@@ -103,9 +115,12 @@ void RaiseBassError(int code) {
   for (const auto& e : kErrorTexts) {
     if (e.code != code)
       continue;
+    const std::string message = lu::ToUtf8(e.message());
+    if (code == kBassInitFailed)
+      throw EBassInitFailed(message);
     if (e.general)
-      throw std::runtime_error(e.message);
-    throw EBassError(e.message);
+      throw std::runtime_error(message);
+    throw EBassError(message);
   }
 }
 

@@ -20,16 +20,22 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+/// A library that loaded but could not start its output (code 8): a machine without sound output. Told
+/// apart by its class, as its message is in the user's language.
+class EBassInitFailed : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 /// Raises the exception for a library error code, or does nothing for a code without one (0 included).
-/// Codes 8, 38 and the component's own 50 ("not loaded") raise std::runtime_error, the others
-/// EBassError.
+/// Codes 38 and the component's own 50 ("not loaded") raise std::runtime_error, 8 EBassInitFailed (also
+/// a std::runtime_error), the others EBassError. The messages are in the user's language.
 void RaiseBassError(int code);
 
 /// The component's own error code for a library that is not loaded.
 inline constexpr int kBassNotLoaded = 50;
-/// The library's code for a failed initialisation, and its message.
+/// The library's code for a failed initialisation.
 inline constexpr int kBassInitFailed = 8;
-inline constexpr const char* kBassInitFailedText = "BASS初始化错误.";
 
 enum TBassSoundSource { BSSo_None = 0, BSSo_File = 1, BSSo_Stream = 2, BSSo_URL = 3 };
 enum TMExt { Ext_Mp3 = 0, Ext_Ape = 1, Ext_FLAC = 2, Ext_Wma = 3, Ext_Wav = 4, Ext_Ogg = 5, Ext_None = 6 };
@@ -74,7 +80,7 @@ public:
   /// Loads the library when it is not loaded and returns whether it is: mapped from BassDll().Stream when
   /// EnabledStream is set and the stream holds an image, else from the file BassDll().Filename. A missing
   /// file or an image that cannot be mapped leaves it unloaded without error. Throws EBassError for a
-  /// library that is not version 2.4 and std::runtime_error (kBassInitFailedText) when the library
+  /// library that is not version 2.4 and EBassInitFailed when the library
   /// file's initialisation fails; in both cases the library is released again.
   bool LoadBass();
   /// Frees the current stream and unloads the library when it is loaded.

@@ -3,8 +3,6 @@
 #include "LuPath.h"
 #include "LuUtf8.h"
 
-#include <cstring>
-
 TPlaySound::TPlaySound(TluBass& bass, std::u16string programFolder)
     : FBass(bass), FFolder(programFolder.empty() ? TluPath::Current() : std::move(programFolder)) {}
 
@@ -16,12 +14,8 @@ void TPlaySound::Load() {
     return;
   try {
     FSoundLoaded = FBass.LoadBass();
-  } catch (const EBassError&) {
-    throw;
-  } catch (const std::runtime_error& e) {
+  } catch (const EBassInitFailed&) {
     // A machine without sound output must not turn start-up into an error: the effects stay silent.
-    if (std::strcmp(e.what(), kBassInitFailedText) != 0)
-      throw;
     FSoundLoaded = false;
   }
 }

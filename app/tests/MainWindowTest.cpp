@@ -13,6 +13,7 @@
 #include "QuillonApplication.h"
 #include "StateCatalogue.h"
 #include "StateThread.h"
+#include "TextAudit.h"
 #include "search/ResultList.h"
 #include "search/SearchResultModel.h"
 
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <memory>
 
+using testkit::TLanguageScope;
 using testkit::TPortableFolder;
 using testkit::WaitFor;
 
@@ -67,6 +69,29 @@ protected:
   TPortableFolder Folder;
   QList<QUrl> Opened;
 };
+
+/// The catalogue's English for a Chinese source text (whatever its context); empty when it has none.
+QString CatalogueEnglish(const char* source) {
+  return testkit::TranslationsBySource().value(QString::fromUtf8(source)).value(0);
+}
+
+/// The window's own texts: without the dialogs it owns and without the result list in its client area,
+/// which their own tests check.
+testkit::TShownTexts OwnTexts(TQuillonForm& form) {
+  QStringList others;
+  for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() || child == form.centralWidget())
+      others.append(testkit::detail::WidgetPath(child, &form));
+  }
+  testkit::TShownTexts texts = testkit::WindowTexts(&form);
+  std::erase_if(texts, [&others](const auto& entry) {
+    return std::any_of(others.begin(), others.end(), [&entry](const QString& path) {
+      return entry.first.startsWith(path + QLatin1Char('/')) ||
+             entry.first.startsWith(path + QLatin1Char(':'));
+    });
+  });
+  return texts;
+}
 
 std::vector<std::string> ToolBarLayout(const TQuillonForm& form) {
   std::vector<std::string> items;
@@ -151,21 +176,34 @@ TEST_F(MainWindowTest, BadModuleAndMissingSoundDataAreListedInOneBoxAndStartUpGo
   Folder.AddEngine("OstrelEngine.so");
   Folder.AddAudioLibraryOnly(); // data/Sound.dat is missing
   Folder.WriteConfig("[Options]\nDownloadOpen=1\n");
-  auto form = Start(false, false);
+  // The loader's reason for the module that is none, as the box words it in each language.
+  const char* const reason = "DLL DOS头是无效的.";
+  for (const auto& [language, why] : {std::pair{TLanguage::Chinese, QString::fromUtf8(reason)},
+                                      std::pair{TLanguage::English, CatalogueEnglish(reason)}}) {
+    SCOPED_TRACE(language == TLanguage::English ? "English" : "Chinese");
+    TLanguageScope scope(language);
+    auto form = Start(false, false);
 
-  const auto shown = TluMessageBoxSeam::TakeShown();
-  ASSERT_EQ(shown.size(), 1u) << "one box for every failure";
-  EXPECT_EQ(shown[0].Kind, QStringLiteral("error"));
-  EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Broken.so"))) << shown[0].Text.toStdString();
-  EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Sound.dat"))) << shown[0].Text.toStdString();
-  EXPECT_EQ(form->StartErrors().size(), 2);
+    const auto shown = TluMessageBoxSeam::TakeShown();
+    ASSERT_EQ(shown.size(), 1u) << "one box for every failure";
+    EXPECT_EQ(shown[0].Kind, QStringLiteral("error"));
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Broken.so"))) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.contains(QStringLiteral("Sound.dat"))) << shown[0].Text.toStdString();
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_TRUE(shown[0].Text.contains(why)) << shown[0].Text.toStdString();
+    if (language == TLanguage::English) {
+      for (const auto& [where, text] : testkit::BoxTexts(shown[0]))
+        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+    EXPECT_EQ(form->StartErrors().size(), 2);
 
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_GE(form->PluginItems().Count(), 1) << "the good engine after the bad one is loaded";
-  EXPECT_EQ(form->Icon16().size(), 6) << "the good engine's icon is appended";
-  EXPECT_TRUE(form->Options().DownloadOpen) << "the options are read after the failures";
-  EXPECT_FALSE(form->Sounds().SoundLoaded()) << "failed sound stays silent";
-  form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GE(form->PluginItems().Count(), 1) << "the good engine after the bad one is loaded";
+    EXPECT_EQ(form->Icon16().size(), 6) << "the good engine's icon is appended";
+    EXPECT_TRUE(form->Options().DownloadOpen) << "the options are read after the failures";
+    EXPECT_FALSE(form->Sounds().SoundLoaded()) << "failed sound stays silent";
+    form->close();
+  }
 }
 
 TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningValues) {
@@ -208,6 +246,17 @@ TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningVal
 }
 
 TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
+  const char* const deletedText = "清理完毕,共删除 - %1 个种子文件.";
+  const char* const remainingText = "有 %1 个种子文件无法删除.";
+  struct TLanguageCase {
+    TLanguage Language;
+    QString Deleted;   // the information box's text, %1 the count
+    QString Remaining; // the warning's
+  };
+  const TLanguageCase languages[] = {
+      {TLanguage::Chinese, QString::fromUtf8(deletedText), QString::fromUtf8(remainingText)},
+      {TLanguage::English, CatalogueEnglish(deletedText), CatalogueEnglish(remainingText)},
+  };
   struct TCase {
     const char* Name;
     std::vector<std::string> Files; // under Torrent/
@@ -245,37 +294,48 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
        .Kept = {"locked.torrent"},
        .Boxes = {"warning"}},
   };
-  for (const TCase& c : cases) {
-    TPortableFolder folder;
-    if (c.MakeFolder)
-      folder.Folder().MakeFolder("Torrent");
-    for (const std::string& file : c.Files)
-      folder.Folder().Write(std::filesystem::path("Torrent") / file, "d4:infode");
-    TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = false});
-    const auto defaultRemove = form.RemoveFile;
-    form.RemoveFile = [&](const std::filesystem::path& file) {
-      return file.filename() != c.Undeletable && defaultRemove(file);
-    };
-    (void)TluMessageBoxSeam::TakeShown();
-    form.Btn_DeleteTorrentFile->trigger();
-    const auto shown = TluMessageBoxSeam::TakeShown();
-    std::vector<std::string> kinds;
-    for (const auto& box : shown)
-      kinds.push_back(box.Kind.toStdString());
-    EXPECT_EQ(kinds, c.Boxes) << c.Name;
-    if (!shown.empty() && shown[0].Kind == QStringLiteral("information")) {
-      EXPECT_EQ(shown[0].Text, QStringLiteral("清理完毕,共删除 - %1 个种子文件.").arg(c.Deleted)) << c.Name;
+  for (const TLanguageCase& l : languages)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(l.Language == TLanguage::English ? "English" : "Chinese");
+      TLanguageScope scope(l.Language);
+      TPortableFolder folder;
+      if (c.MakeFolder)
+        folder.Folder().MakeFolder("Torrent");
+      for (const std::string& file : c.Files)
+        folder.Folder().Write(std::filesystem::path("Torrent") / file, "d4:infode");
+      TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = false});
+      const auto defaultRemove = form.RemoveFile;
+      form.RemoveFile = [&](const std::filesystem::path& file) {
+        return file.filename() != c.Undeletable && defaultRemove(file);
+      };
+      (void)TluMessageBoxSeam::TakeShown();
+      form.Btn_DeleteTorrentFile->trigger();
+      const auto shown = TluMessageBoxSeam::TakeShown();
+      std::vector<std::string> kinds;
+      for (const auto& box : shown)
+        kinds.push_back(box.Kind.toStdString());
+      EXPECT_EQ(kinds, c.Boxes) << c.Name;
+      if (!shown.empty() && shown[0].Kind == QStringLiteral("information")) {
+        EXPECT_EQ(shown[0].Text, l.Deleted.arg(c.Deleted)) << c.Name;
+      }
+      if (!shown.empty() && shown.back().Kind == QStringLiteral("warning")) {
+        EXPECT_EQ(shown.back().Text, l.Remaining.arg(1)) << c.Name;
+      }
+      for (const auto& box : shown) {
+        for (const auto& [where, text] : testkit::BoxTexts(box)) {
+          if (l.Language == TLanguage::English) {
+            EXPECT_FALSE(testkit::HasChinese(text))
+                << c.Name << " " << where.toStdString() << ": " << text.toStdString();
+          }
+        }
+      }
+      for (const std::string& kept : c.Kept)
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Torrent" / kept)) << c.Name << ": " << kept;
+      for (const std::string& file : c.Files) {
+        const bool kept = std::find(c.Kept.begin(), c.Kept.end(), file) != c.Kept.end();
+        EXPECT_EQ(std::filesystem::exists(folder.Path() / "Torrent" / file), kept) << c.Name << ": " << file;
+      }
     }
-    if (!shown.empty() && shown.back().Kind == QStringLiteral("warning")) {
-      EXPECT_TRUE(shown.back().Text.contains(QStringLiteral("1 个种子文件无法删除"))) << c.Name;
-    }
-    for (const std::string& kept : c.Kept)
-      EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Torrent" / kept)) << c.Name << ": " << kept;
-    for (const std::string& file : c.Files) {
-      const bool kept = std::find(c.Kept.begin(), c.Kept.end(), file) != c.Kept.end();
-      EXPECT_EQ(std::filesystem::exists(folder.Path() / "Torrent" / file), kept) << c.Name << ": " << file;
-    }
-  }
 }
 
 TEST_F(MainWindowTest, ClosingWithTheOptionDeletesTheTorrentFiles) {
@@ -428,6 +488,66 @@ TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndPlaysSoundZeroWhileOpen) {
   form->close();
 }
 
+// The main window, its options dialog and its about box, each built once in Chinese and once in English.
+TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
+  Folder.WriteConfig("[Options]\nTorrentDownloadTool=/usr/bin/transmission-gtk\nDownloadOpen=1\n"
+                     "[Hosts]\nMakerPage=https://maker.example/\n");
+  struct TShown {
+    testkit::TShownTexts Main;
+    testkit::TShownTexts Options;
+    testkit::TShownTexts About;
+    QStringList AboutLines;
+    QImage Picture;
+  };
+  const auto collect = [this](TLanguage language) {
+    TLanguageScope scope(language);
+    TShown shown;
+    auto form = Start();
+    shown.Main = OwnTexts(*form);
+    QTimer::singleShot(50, form.get(), [&] {
+      TOptionsForm* dialog = form->OptionsForm();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      shown.Options = testkit::WindowTexts(dialog);
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    form->Btn_Options->trigger();
+    QTimer::singleShot(50, form.get(), [&] {
+      QDialog* dialog = form->luAboutDialog().AboutDlg();
+      if (dialog == nullptr)
+        return;
+      shown.About = testkit::WindowTexts(dialog);
+      dialog->reject();
+    });
+    form->Btn_About->trigger();
+    shown.AboutLines = form->luAboutDialog().Text();
+    shown.Picture = form->luAboutDialog().Image().toImage();
+    form->close();
+    return shown;
+  };
+  const TShown chinese = collect(TLanguage::Chinese);
+  const TShown english = collect(TLanguage::English);
+
+  ASSERT_FALSE(chinese.Options.empty());
+  ASSERT_FALSE(chinese.About.empty()) << "the about box was not shown";
+  EXPECT_EQ(chinese.Main.at(QStringLiteral(".:title")), QStringLiteral("Tovik  磁力链接搜索工具"));
+  // Settings and addresses are data: the same in both.
+  const QStringList data{QStringLiteral("/usr/bin/transmission-gtk"),
+                         QStringLiteral("https://maker.example/")};
+  testkit::ExpectTranslated(chinese.Main, english.Main, data);
+  testkit::ExpectTranslated(chinese.Options, english.Options, data);
+  testkit::ExpectTranslated(chinese.About, english.About, data);
+  // The about box's lines are filled patterns: the catalogue holds the patterns, not the lines.
+  ASSERT_EQ(english.AboutLines.size(), 7);
+  EXPECT_EQ(english.AboutLines[0],
+            CatalogueEnglish("软件: %1").arg(CatalogueEnglish("Tovik  磁力链接搜索工具")));
+  EXPECT_EQ(english.AboutLines[1], CatalogueEnglish("版本: %1").arg(TQuillonForm::ProgramVersion()));
+  EXPECT_EQ(english.AboutLines[6],
+            CatalogueEnglish("网站: %1").arg(QStringLiteral("https://maker.example/")));
+  EXPECT_EQ(chinese.AboutLines[6], QStringLiteral("网站: https://maker.example/"));
+  // The painted caption under the picture's icon follows the language too.
+  EXPECT_NE(chinese.Picture, english.Picture);
+}
+
 TEST_F(MainWindowTest, EscapedExceptionIsShownAndTheProgramGoesOn) {
   auto form = Start();
   (void)TluMessageBoxSeam::TakeShown();
@@ -440,6 +560,25 @@ TEST_F(MainWindowTest, EscapedExceptionIsShownAndTheProgramGoesOn) {
   }));
   EXPECT_TRUE(form->isVisible());
   form->close();
+}
+
+TEST_F(MainWindowTest, AnExceptionWithoutAMessageIsShownAsUnknownInTheInstalledLanguage) {
+  const char* const unknown = "未知的错误!";
+  for (const auto& [language, expected] : {std::pair{TLanguage::Chinese, QString::fromUtf8(unknown)},
+                                           std::pair{TLanguage::English, CatalogueEnglish(unknown)}}) {
+    TLanguageScope scope(language);
+    auto form = Start();
+    (void)TluMessageBoxSeam::TakeShown();
+    QTimer::singleShot(0, form.get(), [] { throw 42; });
+    QStringList texts;
+    EXPECT_TRUE(WaitFor([&texts] {
+      for (const auto& box : TluMessageBoxSeam::TakeShown())
+        texts.append(box.Text);
+      return !texts.isEmpty();
+    }));
+    EXPECT_EQ(texts, QStringList{expected});
+    form->close();
+  }
 }
 
 TEST_F(MainWindowTest, CtrlQClosesTheWindow) {

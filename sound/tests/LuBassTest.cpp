@@ -1,5 +1,7 @@
 #include "LuBass.h"
 #include "FakeBass.h"
+#include "LuText.h"
+#include "LuUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,23 @@ TEST(Bass, RaiseBassErrorMapsEveryCode) {
   }
 }
 
+// The messages are asked for when raised, so a language installed after start-up reaches them.
+std::u16string TaggedText(const char* context, const char* source) {
+  return u"[" + lu::FromUtf8(context) + u"] " + lu::FromUtf8(source);
+}
+
+TEST(Bass, RaisedMessagesAreInTheInstalledLanguage) {
+  lu::SetTextTranslator(&TaggedText);
+  std::string message;
+  try {
+    RaiseBassError(2);
+  } catch (const EBassError& e) {
+    message = e.what();
+  }
+  lu::SetTextTranslator(nullptr);
+  EXPECT_EQ(message, "[LuBass] 无法打开文件!");
+}
+
 TEST(Bass, ExtensionsMapInOrderIgnoringAsciiCase) {
   struct Case {
     std::u16string_view ext;
@@ -159,8 +178,10 @@ TEST_F(BassFixture, FailedInitialisationRaisesErrorEightAndReleasesTheLibrary) {
     FAIL() << "failed initialisation accepted";
   } catch (const EBassError&) {
     FAIL() << "initialisation failure is the general exception class";
-  } catch (const std::runtime_error& e) {
+  } catch (const EBassInitFailed& e) {
     EXPECT_STREQ(e.what(), "BASS初始化错误.");
+  } catch (const std::runtime_error&) {
+    FAIL() << "initialisation failure has a class of its own, which no translation changes";
   }
   EXPECT_FALSE(bass.Loaded());
   EXPECT_EQ(bass.DllHandle(), nullptr);

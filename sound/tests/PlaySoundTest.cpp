@@ -1,6 +1,7 @@
 #include "PlaySound.h"
 #include "FakeBass.h"
 #include "LuBinary.h"
+#include "LuText.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,23 @@ TEST_F(PlaySoundFixture, MissingLibraryLeavesTheEffectsSilent) {
   EXPECT_NO_THROW(sounds.Stop());
 }
 
+// Whatever language the messages are in: the failure is told apart by its kind, not its text.
+std::u16string OtherLanguage(const char*, const char*) {
+  return u"No sound output.";
+}
+
 TEST_F(PlaySoundFixture, NoSoundOutputLeavesTheEffectsSilentInsteadOfFailing) {
   LinkLibrary(FAKE_BASS_PATH);
   fake->initResult = 0;
-  TPlaySound sounds(bass, Folder());
-  EXPECT_NO_THROW(sounds.Load());
-  EXPECT_FALSE(sounds.SoundLoaded());
-  EXPECT_EQ(fake->initCalls, 1);
-  sounds.Play(0, false);
+  for (const lu::TTextTranslator translator : {lu::TTextTranslator{nullptr}, &OtherLanguage}) {
+    lu::SetTextTranslator(translator);
+    TPlaySound sounds(bass, Folder());
+    EXPECT_NO_THROW(sounds.Load());
+    EXPECT_FALSE(sounds.SoundLoaded());
+    sounds.Play(0, false);
+  }
+  lu::SetTextTranslator(nullptr);
+  EXPECT_EQ(fake->initCalls, 2);
   EXPECT_EQ(fake->createFileCalls, 0);
 }
 
