@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
 #include "PluginItems.h"
+#include "TextAudit.h"
 #include "search/ResultList.h"
 #include "search/SearchResultModel.h"
 #include "torrent/TorrentFilesModel.h"
@@ -717,6 +718,228 @@ TEST(Download, StatisticsLineFollowsTheTransfer) {
   EXPECT_EQ(maximum, length);
   EXPECT_GT(value, 0);
   EXPECT_LT(value, length);
+}
+
+// --- both languages ------------------------------------------------------------------------------------
+
+struct TDialogLanguageCase {
+  TLanguage Language;
+  TMessageLanguage BoxLanguage;
+  const char* Statistics; ///< the statistics line while tr-multi.torrent comes in, as a pattern
+  QString Failure;        ///< the warning's first line for a service that answers 404; %1 its host
+  QString Swarm;          ///< the service list's last entry
+};
+
+const TDialogLanguageCase kDialogLanguageCases[] = {
+    {.Language = TLanguage::Chinese,
+     .BoxLanguage = TMessageLanguage::MlChinese,
+     .Statistics = "^大小: 448已完成: \\d+用时: 00:0\\d$",
+     .Failure = QStringLiteral("从种子库 - %1 下载种子失败 Error = 404"),
+     .Swarm = QStringLiteral("DHT 网络")},
+    {.Language = TLanguage::English,
+     .BoxLanguage = TMessageLanguage::MlEnglish,
+     .Statistics = "^Size: 448 Received: \\d+ Time: 00:0\\d$",
+     .Failure = QStringLiteral("Downloading the torrent from %1 failed, Error = 404"),
+     .Swarm = QStringLiteral("DHT network")},
+};
+
+// The dialog idle with its folder marked, downloading, finished and failed, built once in each language.
+TEST(Download, DialogInBothLanguages) {
+  std::map<TLanguage, std::map<QString, testkit::TShownTexts>> shown;
+  for (const TDialogLanguageCase& c : kDialogLanguageCases) {
+    SCOPED_TRACE(static_cast<int>(c.Language));
+    testkit::TLanguageScope scope(c.Language);
+    TDownloadEnv env;
+    env.Box.SetMessageLanguage(c.BoxLanguage);
+    AddSlowGoodAnswer(env);
+    const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
+    const TNodeHandle missing = env.AddHit(Magnet("ABCDEF0123456789ABCDEF0123456789ABCDEF01"));
+    TDownloadForm& form = *env.Form;
+    std::map<QString, testkit::TShownTexts>& states = shown[c.Language];
+    const QString torrentFolder = QString::fromStdString((env.Folder / "Torrent").string());
+
+    QString line;
+    EXPECT_EQ(env.Show(hit,
+                       [&] {
+                         env.TypeFolder(torrentFolder + QStringLiteral("/missing"));
+                         states[QStringLiteral("idle")] = testkit::WindowTexts(&form);
+                         // A translated caption never runs under its field.
+                         for (const QLabel* label : {form.sLabel1, form.sLabel2, form.sLabel3})
+                           EXPECT_LE(label->x() + label->width(), form.Edit_Path->x())
+                               << label->objectName().toStdString();
+                         EXPECT_EQ(form.cb_TorrentLib->itemText(kSwarmService), c.Swarm);
+                         env.TypeFolder(torrentFolder);
+                         env.ChooseService(2);
+                         env.ClickDownload();
+                         ASSERT_TRUE(WaitFor([&] {
+                           const auto received = form.Downloader().Downloader().TotalCount();
+                           return received > 0 && received < 448 && !form.Lab_DownloadInfo->text().isEmpty();
+                         }));
+                         line = form.Lab_DownloadInfo->text();
+                         states[QStringLiteral("downloading")] = testkit::WindowTexts(&form);
+                         EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+                       }),
+              kDownloadOutcomeDone);
+    states[QStringLiteral("finished")] = testkit::WindowTexts(&form);
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.Statistics)).match(line).hasMatch())
+        << line.toStdString();
+
+    std::vector<TluShownBox> boxes;
+    EXPECT_EQ(env.Show(missing,
+                       [&] {
+                         env.ClickDownload();
+                         ASSERT_TRUE(env.WaitIdle());
+                         ASSERT_TRUE(WaitFor([&] {
+                           for (TluShownBox& box : TluMessageBoxSeam::TakeShown())
+                             boxes.push_back(std::move(box));
+                           return !boxes.empty();
+                         }));
+                         states[QStringLiteral("failed")] = testkit::WindowTexts(&form);
+                       }),
+              kDownloadOutcomeFailed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.split(QStringLiteral("\r\n")).front(), c.Failure.arg(Q(env.Host)));
+    if (c.Language == TLanguage::English) {
+      for (const auto& [where, text] : testkit::BoxTexts(boxes[0]))
+        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+  }
+  for (const auto& [state, chinese] : shown[TLanguage::Chinese]) {
+    SCOPED_TRACE(state.toStdString());
+    testkit::ExpectTranslated(chinese, shown[TLanguage::English][state]);
+  }
+}
+
+TEST(Download, RefusalsInBothLanguages) {
+  for (const TDialogLanguageCase& c : kDialogLanguageCases) {
+    SCOPED_TRACE(static_cast<int>(c.Language));
+    testkit::TLanguageScope scope(c.Language);
+    TDownloadEnv env;
+    env.Box.SetMessageLanguage(c.BoxLanguage);
+    const TNodeHandle hit = env.AddHit("http://example.com/" + kMultiHash);
+    env.Show(hit, [&] { env.ClickDownload(); });
+    const auto boxes = TluMessageBoxSeam::TakeShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, QStringLiteral("error"));
+    EXPECT_EQ(boxes[0].Text, c.Language == TLanguage::English
+                                 ? QStringLiteral("The magnet link is not valid.")
+                                 : QStringLiteral("磁力链接不正确."));
+    if (c.Language == TLanguage::English) {
+      for (const auto& [where, text] : testkit::BoxTexts(boxes[0]))
+        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+  }
+}
+
+// The download libraries' texts know no Qt: they follow the translator the program installs.
+TEST(Download, LibraryTextsFollowTheInstalledLanguage) {
+  testkit::TTempFolder folder("quillon-texts");
+  const std::u16string here = lu::FromUtf8(folder.Path().string());
+  const std::string hash = kMultiHash;
+  const std::u16string magnet = lu::FromUtf8(Magnet(hash));
+  // The final name taken by a folder: the temporary file is never made.
+  testkit::TTempFolder blocked("quillon-blocked");
+  std::filesystem::create_directory(blocked / (hash + ".torrent"));
+
+  struct TCase {
+    const char* Name;
+    std::function<std::u16string()> Text;
+    QString Chinese;
+    QString English;
+  };
+  const TCase cases[] = {
+      {.Name = "statistics",
+       .Text = [] { return DownloadStatsText(2048, 512, std::chrono::seconds(75)); },
+       .Chinese = QStringLiteral("大小: 2.00KB已完成: 512用时: 01:15"),
+       .English = QStringLiteral("Size: 2.00KB Received: 512 Time: 01:15")},
+      {.Name = "statistics of an unknown length",
+       .Text = [] { return DownloadStatsText(-1, 0, std::chrono::seconds(3725)); },
+       .Chinese = QStringLiteral("大小: ?已完成: 0用时: 02:05"),
+       .English = QStringLiteral("Size: ? Received: 0 Time: 02:05")},
+      {.Name = "swarm statistics",
+       .Text = [] { return SwarmStatsText(3, 1, std::chrono::seconds(75)); },
+       .Chinese = QStringLiteral("找到节点: 3 已连接: 1 用时: 01:15"),
+       .English = QStringLiteral("Peers found: 3 Connected: 1 Time: 01:15")},
+      {.Name = "swarm entry",
+       .Text = [] { return SwarmServiceName(); },
+       .Chinese = QStringLiteral("DHT 网络"),
+       .English = QStringLiteral("DHT network")},
+      // A host from Config.ini is put in once, its "%2" left alone.
+      {.Name = "failure",
+       .Text = [] { return DownloadFailureWarning(u"cache%2.example", 404); },
+       .Chinese = QStringLiteral("从种子库 - cache%2.example 下载种子失败 Error = 404"),
+       .English = QStringLiteral("Downloading the torrent from cache%2.example failed, Error = 404")},
+      {.Name = "empty link",
+       .Text = [&] { return CheckDownloadRequest(u"", here).Refusal->Message; },
+       .Chinese = QStringLiteral("连接地址不能为空."),
+       .English = QStringLiteral("The magnet link must not be empty.")},
+      {.Name = "no folder",
+       .Text = [&] { return CheckDownloadRequest(magnet, here + u"/missing").Refusal->Message; },
+       .Chinese = QStringLiteral("保持路径不正确."),
+       .English = QStringLiteral("The folder is not valid.")},
+      {.Name = "bad link",
+       .Text = [&] { return CheckDownloadRequest(u"magnet:?xt=urn:btih:ABCDEF", here).Refusal->Message; },
+       .Chinese = QStringLiteral("磁力链接不正确."),
+       .English = QStringLiteral("The magnet link is not valid.")},
+      {.Name = "bad service",
+       .Text =
+           [&] {
+             TTorrentDownload job;
+             TTorrentDownloadRequest request;
+             request.Magnet = magnet;
+             request.Folder = here;
+             request.Service = kCacheServiceCount + 2;
+             return job.Start(request)->Message;
+           },
+       .Chinese = QStringLiteral("种子库不正确."),
+       .English = QStringLiteral("The torrent service is not valid.")},
+      {.Name = "second start",
+       .Text =
+           [&] {
+             // Undriven, the first transfer to port 1 stays running.
+             TTorrentDownload job;
+             TTorrentDownloadRequest request;
+             request.Magnet = magnet;
+             request.Folder = here;
+             request.Hosts.fill(u"127.0.0.1:1");
+             EXPECT_FALSE(job.Start(request).has_value());
+             std::u16string message = job.Start(request)->Message;
+             job.Abort();
+             return message;
+           },
+       .Chinese = QStringLiteral("开始下载失败."),
+       .English = QStringLiteral("Could not start the download.")},
+      {.Name = "cannot create",
+       .Text =
+           [&] {
+             TTorrentTarget target;
+             return target.Create(lu::FromUtf8(blocked.Path().string()), lu::FromUtf8(hash))->Message;
+           },
+       .Chinese = QStringLiteral("创建种子文件失败."),
+       .English = QStringLiteral("Could not create the torrent file.")},
+      {.Name = "not a torrent",
+       .Text =
+           [&] {
+             TTorrentTarget target;
+             EXPECT_FALSE(target.Create(here, lu::FromUtf8(hash)).has_value());
+             EXPECT_TRUE(target.WriteAt(0, "<html>no</html>"));
+             return target.Commit(u"cache.example").Message;
+           },
+       .Chinese = QStringLiteral("从种子库 - cache.example 下载种子失败, 种子库没有发送这个种子."),
+       .English = QStringLiteral(
+           "Downloading the torrent from cache.example failed, the service did not send this torrent.")},
+      {.Name = "cannot save",
+       .Text = [] { return TTorrentTarget().Commit(u"cache.example").Message; },
+       .Chinese = QStringLiteral("保存种子文件失败."),
+       .English = QStringLiteral("Could not save the torrent file.")},
+  };
+  for (const TLanguage language : {TLanguage::Chinese, TLanguage::English}) {
+    testkit::TLanguageScope scope(language);
+    for (const TCase& c : cases) {
+      EXPECT_EQ(QString::fromStdU16String(c.Text()), language == TLanguage::English ? c.English : c.Chinese)
+          << c.Name;
+    }
+  }
 }
 
 TEST(Download, RowDeletedDuringTheTransferIsNotWritten) {

@@ -9,6 +9,7 @@
 #include "MessageBoxSeam.h"
 #include "ShowWatch.h"
 #include "SwarmSeeder.h"
+#include "TextAudit.h"
 #include "torrent/DownloadForm.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,12 +61,14 @@ protected:
     return dialog;
   }
 
-  // Picks "DHT 网络", the list's last entry, with the keyboard and clicks "下载".
+  // Picks "DHT 网络" ("DHT network" in English), the list's last entry, with the keyboard and clicks "下载".
   static void DownloadFromTheSwarm(TDownloadForm& dialog) {
     dialog.cb_TorrentLib->setFocus();
     QTest::keyClick(dialog.cb_TorrentLib, Qt::Key_End);
     ASSERT_EQ(dialog.cb_TorrentLib->currentIndex(), kSwarmService);
-    ASSERT_EQ(dialog.cb_TorrentLib->currentText(), QStringLiteral("DHT 网络"));
+    ASSERT_EQ(dialog.cb_TorrentLib->currentText(), InstalledLanguage() == TLanguage::English
+                                                       ? QStringLiteral("DHT network")
+                                                       : QStringLiteral("DHT 网络"));
     QTest::mouseClick(dialog.Btn_Download, Qt::LeftButton);
   }
 
@@ -104,35 +108,63 @@ TEST_F(SwarmDownloadTest, FetchesTheTorrentFromThePeerAndCloses) {
 }
 
 TEST_F(SwarmDownloadTest, TimeLimitEndsAsAFailureWithPeersInTheStatisticsLine) {
-  TDownloadForm& dialog = Start(2);
-  TShowWatch watch(&dialog, [&dialog] { return dialog.Edit_ShowMagnet->text(); });
-  QString statistics;
-  watch.OnShown = [&](QDialog*) {
-    DownloadFromTheSwarm(dialog);
-    EXPECT_FALSE(dialog.Btn_Download->isEnabled());
-    // The seeder is this link's peer, though it has another torrent: it is found.
-    EXPECT_TRUE(WaitFor([&] {
-      if (dialog.SwarmFetcher().Running())
-        statistics = dialog.Lab_DownloadInfo->text();
-      return statistics.startsWith(QStringLiteral("找到节点: 1 "));
-    }));
-    EXPECT_TRUE(WaitFor([&dialog] { return !dialog.SwarmFetcher().Running(); }, 10000));
-    EXPECT_TRUE(dialog.Btn_Download->isEnabled());
-    EXPECT_TRUE(dialog.Lab_DownloadInfo->text().isEmpty());
-    dialog.close();
+  struct TCase {
+    TLanguage Language;
+    QString Found;   ///< how the statistics line starts with the one peer found
+    QString Elapsed; ///< what it holds before the time
+    QString Warning; ///< how the warning starts
   };
-  const QString magnet =
-      kUnknownMagnet + QStringLiteral("&") + QString::fromStdString(Seeder.PeerParameter());
-  EXPECT_EQ(dialog.ShowMagnetDownload(magnet), kDownloadOutcomeFailed);
-  EXPECT_TRUE(statistics.startsWith(QStringLiteral("找到节点: 1 已连接: "))) << statistics.toStdString();
-  EXPECT_TRUE(statistics.contains(QStringLiteral(" 用时: 00:0"))) << statistics.toStdString();
-  const auto shown = TluMessageBoxSeam::TakeShown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Kind, QStringLiteral("warning"));
-  EXPECT_TRUE(shown[0].Text.startsWith(
-      QStringLiteral("从种子库 - DHT 网络 下载种子失败, 2 秒内没有节点发送这个种子.")))
-      << shown[0].Text.toStdString();
-  EXPECT_TRUE(TorrentNames().empty());
+  const TCase cases[] = {
+      {.Language = TLanguage::Chinese,
+       .Found = QStringLiteral("找到节点: 1 已连接: "),
+       .Elapsed = QStringLiteral(" 用时: 00:0"),
+       .Warning = QStringLiteral("从种子库 - DHT 网络 下载种子失败, 2 秒内没有节点发送这个种子.")},
+      {.Language = TLanguage::English,
+       .Found = QStringLiteral("Peers found: 1 Connected: "),
+       .Elapsed = QStringLiteral(" Time: 00:0"),
+       .Warning = QStringLiteral(
+           "Downloading the torrent from DHT network failed, no peer sent this torrent within 2 seconds.")},
+  };
+  std::map<TLanguage, testkit::TShownTexts> busy;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Language));
+    // The main window, and with it the dialog and its message box, built in the language.
+    testkit::TLanguageScope scope(c.Language);
+    TDownloadForm& dialog = Start(2);
+    TShowWatch watch(&dialog, [&dialog] { return dialog.Edit_ShowMagnet->text(); });
+    QString statistics;
+    watch.OnShown = [&](QDialog*) {
+      DownloadFromTheSwarm(dialog);
+      EXPECT_FALSE(dialog.Btn_Download->isEnabled());
+      // The seeder is this link's peer, though it has another torrent: it is found.
+      EXPECT_TRUE(WaitFor([&] {
+        if (dialog.SwarmFetcher().Running())
+          statistics = dialog.Lab_DownloadInfo->text();
+        return statistics.startsWith(c.Found);
+      }));
+      busy[c.Language] = testkit::WindowTexts(&dialog);
+      EXPECT_TRUE(WaitFor([&dialog] { return !dialog.SwarmFetcher().Running(); }, 10000));
+      EXPECT_TRUE(dialog.Btn_Download->isEnabled());
+      EXPECT_TRUE(dialog.Lab_DownloadInfo->text().isEmpty());
+      dialog.close();
+    };
+    const QString magnet =
+        kUnknownMagnet + QStringLiteral("&") + QString::fromStdString(Seeder.PeerParameter());
+    EXPECT_EQ(dialog.ShowMagnetDownload(magnet), kDownloadOutcomeFailed);
+    EXPECT_TRUE(statistics.startsWith(c.Found)) << statistics.toStdString();
+    EXPECT_TRUE(statistics.contains(c.Elapsed)) << statistics.toStdString();
+    const auto shown = TluMessageBoxSeam::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Kind, QStringLiteral("warning"));
+    EXPECT_TRUE(shown[0].Text.startsWith(c.Warning)) << shown[0].Text.toStdString();
+    if (c.Language == TLanguage::English) {
+      for (const auto& [where, text] : testkit::BoxTexts(shown[0]))
+        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+    EXPECT_TRUE(TorrentNames().empty());
+    Form.reset();
+  }
+  testkit::ExpectTranslated(busy[TLanguage::Chinese], busy[TLanguage::English]);
 }
 
 TEST_F(SwarmDownloadTest, CancelAndCloseEndTheFetchAtOnce) {
