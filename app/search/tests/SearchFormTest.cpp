@@ -5,10 +5,14 @@
 #include "LuStdCtrls.h"
 #include "SearchTestKit.h"
 #include "VirtualNodes.h"
+#include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>
 #include <QCloseEvent>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <tuple>
 
 namespace {
 
@@ -107,33 +111,47 @@ TEST(SearchFormEdges, Refusals) {
     TEngines Engines;
     const char* Phrase;
     const char* Box;
+    const char* English;
   } const cases[] = {
-      {.Name = "empty phrase", .Engines = TEngines::Fixture, .Phrase = "", .Box = "error: 未输入搜索名称."},
+      {.Name = "empty phrase",
+       .Engines = TEngines::Fixture,
+       .Phrase = "",
+       .Box = "error: 未输入搜索名称.",
+       .English = "error: No search name entered."},
       {.Name = "empty phrase, no engine",
        .Engines = TEngines::None,
        .Phrase = "",
-       .Box = "error: 未输入搜索名称."},
-      {.Name = "no engine", .Engines = TEngines::None, .Phrase = "ubuntu", .Box = "error: 无磁力搜索引擎."},
+       .Box = "error: 未输入搜索名称.",
+       .English = "error: No search name entered."},
+      {.Name = "no engine",
+       .Engines = TEngines::None,
+       .Phrase = "ubuntu",
+       .Box = "error: 无磁力搜索引擎.",
+       .English = "error: No magnet search engine."},
       {.Name = "no search engine",
        .Engines = TEngines::Effects,
        .Phrase = "ubuntu",
-       .Box = "error: 无磁力搜索引擎."},
+       .Box = "error: 无磁力搜索引擎.",
+       .English = "error: No magnet search engine."},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TSearchEnv env({.Engines = c.Engines});
-    env.OpenDialog();
-    env.TypePhrase(Q(c.Phrase));
-    env.ClickSearch();
-    EXPECT_TRUE(env.WaitIdle());
-    env.ClickNext();
-    EXPECT_TRUE(env.WaitIdle());
-    EXPECT_EQ(TSearchEnv::Boxes(), (QStringList{Q(c.Box), Q(c.Box)}));
-    EXPECT_EQ(env.Model().rowCount(), 0);
-    EXPECT_EQ(env.Form->PageCounter(), 0);
-    EXPECT_TRUE(env.Site.Requests().empty());
-    EXPECT_FALSE(env.Config->ValueExists(u"SearchNames", u"ubuntu"));
-  }
+  for (const TLanguage language : {TLanguage::Chinese, TLanguage::English})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (language == TLanguage::English ? ", English" : ""));
+      testkit::TLanguageScope scope(language);
+      TSearchEnv env({.Engines = c.Engines});
+      env.OpenDialog();
+      env.TypePhrase(Q(c.Phrase));
+      env.ClickSearch();
+      EXPECT_TRUE(env.WaitIdle());
+      env.ClickNext();
+      EXPECT_TRUE(env.WaitIdle());
+      const QString box = Q(language == TLanguage::English ? c.English : c.Box);
+      EXPECT_EQ(TSearchEnv::Boxes(), (QStringList{box, box}));
+      EXPECT_EQ(env.Model().rowCount(), 0);
+      EXPECT_EQ(env.Form->PageCounter(), 0);
+      EXPECT_TRUE(env.Site.Requests().empty());
+      EXPECT_FALSE(env.Config->ValueExists(u"SearchNames", u"ubuntu"));
+    }
 }
 
 TEST_F(SearchForm, NextBeforeSearchFetchesPageOne) {
@@ -475,6 +493,122 @@ TEST_F(SearchForm, DeletesWhileHitsArrive) {
   Env.Search(QStringLiteral("电影"), kNimbrel);
   EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
   EXPECT_EQ(Env.List->ParentNodes().Length(), 1);
+}
+
+/// What the search windows show in one language, driven the same way each time.
+struct TSearchTexts {
+  testkit::TShownTexts Idle;          ///< the dialog before a run
+  testkit::TShownTexts Running;       ///< while "全部引擎" waits on one site, the other one refused
+  testkit::TShownTexts CancelBox;     ///< "取消" during that run, answered "no"
+  testkit::TShownTexts Ended;         ///< the dialog after the run
+  testkit::TShownTexts ListChosen;    ///< the main window with the list, a group row chosen
+  testkit::TShownTexts ListFiltered;  ///< ... and with the filter in use
+  QString RunningStatus, EndedStatus; ///< the dialog's status lines
+  QString Page;                       ///< the page label
+  QString ChosenBar, FilteredBar;     ///< the status bar
+  QString FilteredCaption;            ///< the first group row's caption with the filter in use
+  QString HitHint;                    ///< the first hit's hint, as text
+  std::string Saved;                  ///< the saved result file
+};
+
+TSearchTexts DriveSearch(TLanguage language) {
+  testkit::TLanguageScope scope(language);
+  TSearchTexts texts;
+  TSearchEnv env;
+  // Every item of the pop-up menu.
+  env.List->SetViewTorrentFile([](const QString&) {});
+  env.List->SetShowTorrentDownload([](TNodeHandle) { return 0; });
+  env.Site.AddPage(NimbrelPath("ubuntu", 1), "busy", 503);
+  THeldPage held(env.Site, OstrelPath("ubuntu", 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)));
+  env.Window->show();
+  env.OpenDialog();
+  texts.Idle = testkit::WindowTexts(env.Form);
+
+  env.TypePhrase(QStringLiteral("ubuntu"));
+  env.ChooseEngine(kAllEngines);
+  env.ClickSearch();
+  const QString started = env.Form->Lab_Status->text();
+  EXPECT_TRUE(held.WaitAsked());
+  EXPECT_TRUE(searchtest::WaitFor([&] {
+    const QStringList lines = env.Form->Lab_Status->text().split(u'\n');
+    return lines.size() == 2 && lines[1] != started.split(u'\n').value(1);
+  }));
+  texts.Running = testkit::WindowTexts(env.Form);
+  texts.RunningStatus = env.Form->Lab_Status->text();
+  (void)TluMessageBoxSeam::TakeShown();
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
+  env.ClickCancel();
+  const std::vector<TluShownBox> boxes = TluMessageBoxSeam::TakeShown();
+  EXPECT_EQ(boxes.size(), 1u);
+  if (!boxes.empty())
+    texts.CancelBox = testkit::BoxTexts(boxes[0]);
+
+  held.Release();
+  EXPECT_TRUE(env.WaitIdle());
+  texts.Ended = testkit::WindowTexts(env.Form);
+  texts.EndedStatus = env.Form->Lab_Status->text();
+  texts.Page = env.Form->Lab_Page->text();
+  QTextDocument hint;
+  hint.setHtml(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole).toString());
+  texts.HitHint = hint.toPlainText();
+
+  env.ClickRow(0);
+  texts.ListChosen = testkit::WindowTexts(env.Window.get());
+  texts.ChosenBar = env.Status->currentMessage();
+  QTest::keyClicks(env.List->Edit_Filter, QStringLiteral("22.04"));
+  texts.ListFiltered = testkit::WindowTexts(env.Window.get());
+  texts.FilteredBar = env.Status->currentMessage();
+  texts.FilteredCaption = env.GroupCaptions().value(0);
+
+  TFileDialogSeam::QueueFileName(QString::fromStdString((env.Folder / "saved.txt").string()));
+  env.List->Btn_SaveResultClick();
+  texts.Saved = env.Folder.Read("saved.txt");
+  return texts;
+}
+
+// The dialog and the list show every text in the user's language; engine names, hits and the saved file
+// stay as they are.
+TEST(SearchLanguage, DialogAndListInBothLanguages) {
+  const TSearchTexts chinese = DriveSearch(TLanguage::Chinese);
+  const TSearchTexts english = DriveSearch(TLanguage::English);
+  const QStringList data = {QStringLiteral("Ostrel磁力引擎"), QStringLiteral("Nimbrel磁力引擎")};
+  for (const auto& [state, zh, en] : {std::tuple("idle", &chinese.Idle, &english.Idle),
+                                      std::tuple("running", &chinese.Running, &english.Running),
+                                      std::tuple("cancel box", &chinese.CancelBox, &english.CancelBox),
+                                      std::tuple("ended", &chinese.Ended, &english.Ended),
+                                      std::tuple("list", &chinese.ListChosen, &english.ListChosen),
+                                      std::tuple("filtered", &chinese.ListFiltered, &english.ListFiltered)}) {
+    SCOPED_TRACE(state);
+    testkit::ExpectTranslated(*zh, *en, data);
+  }
+  EXPECT_EQ(english.CancelBox.at(QStringLiteral("box:text")),
+            QStringLiteral("A search is running. Cancel it and close?"));
+
+  // The texts put together from parts, which the catalogue holds only as patterns.
+  EXPECT_EQ(chinese.RunningStatus,
+            QStringLiteral("Ostrel磁力引擎: 搜索中...\nNimbrel磁力引擎: 站点无法访问"));
+  EXPECT_EQ(english.RunningStatus,
+            QStringLiteral("Ostrel磁力引擎: searching...\nNimbrel磁力引擎: Site unreachable"));
+  const QRegularExpression zhHits(
+      QStringLiteral("^Ostrel磁力引擎: 3 条, \\d+\\.\\d 秒\nNimbrel磁力引擎: 站点无法访问$"));
+  const QRegularExpression enHits(
+      QStringLiteral("^Ostrel磁力引擎: 3 hits, \\d+\\.\\d s\nNimbrel磁力引擎: Site unreachable$"));
+  EXPECT_TRUE(zhHits.match(chinese.EndedStatus).hasMatch()) << chinese.EndedStatus.toStdString();
+  EXPECT_TRUE(enHits.match(english.EndedStatus).hasMatch()) << english.EndedStatus.toStdString();
+  EXPECT_EQ(chinese.Page, QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(english.Page, QStringLiteral("Page 1"));
+  EXPECT_EQ(chinese.HitHint.split(u'\n').value(0), QStringLiteral("种子名称 - Ubuntu 22.04 Desktop amd64"));
+  EXPECT_EQ(english.HitHint.split(u'\n').value(4), QStringLiteral("Popularity - 1520"));
+  EXPECT_EQ(chinese.ChosenBar, QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页 搜索结果- 3"));
+  EXPECT_EQ(english.ChosenBar, QStringLiteral("Ostrel磁力引擎 - ubuntu page 1 search results- 3"));
+  EXPECT_EQ(chinese.FilteredBar, QStringLiteral("筛选结果- 1 / 3"));
+  EXPECT_EQ(english.FilteredBar, QStringLiteral("Filtered results- 1 / 3"));
+  EXPECT_EQ(chinese.FilteredCaption, QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页 (1 / 3)"));
+  EXPECT_EQ(english.FilteredCaption, QStringLiteral("Ostrel磁力引擎 - ubuntu page 1 (1 / 3)"));
+
+  // What the program writes is the same in every language.
+  EXPECT_NE(chinese.Saved.find("( Ostrel磁力引擎 - ubuntu 1 页 )"), std::string::npos) << chinese.Saved;
+  EXPECT_EQ(english.Saved, chinese.Saved);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "EngineTestKit.h"
 #include "FileDialogs.h"
 #include "FixtureSite.h"
+#include "Language.h"
 #include "LuDialogs.h"
 #include "LuIniFile.h"
 #include "LuPluginTools.h"
@@ -99,6 +100,9 @@ public:
     TluMessageBoxSeam::Enable(true);
     TFileDialogSeam::Reset();
     TFileDialogSeam::Enable(true);
+    // As the main window sets its box: in the language the windows are built in.
+    Box.SetMessageLanguage(InstalledLanguage() == TLanguage::English ? TMessageLanguage::MlEnglish
+                                                                     : TMessageLanguage::MlChinese);
     InstallSearchSites(Site);
     Folder.MakeFolder("Engines");
     if (setup.Engines == TEngines::Fixture) {
