@@ -4,6 +4,7 @@
 
 #include "SearchTestKit.h"
 #include "VirtualNodes.h"
+#include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
@@ -38,11 +39,13 @@ QStringList StatusLines(const TSearchEnv& env) {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-/// `text` is "<engine>: <hits> 条, <seconds with one decimal> 秒".
-::testing::AssertionResult IsHitsLine(const QString& text, const QString& engine, int hits) {
+/// `text` is "<engine>: <hits> 条, <seconds with one decimal> 秒" ("<hits> hits, <seconds> s" in English).
+::testing::AssertionResult IsHitsLine(const QString& text, const QString& engine, int hits,
+                                      TLanguage language = TLanguage::Chinese) {
   const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(engine) +
                                    QStringLiteral(": ") + QString::number(hits) +
-                                   QStringLiteral(" 条, \\d+\\.\\d 秒$"));
+                                   (language == TLanguage::English ? QStringLiteral(" hits, \\d+\\.\\d s$")
+                                                                   : QStringLiteral(" 条, \\d+\\.\\d 秒$")));
   if (pattern.match(text).hasMatch())
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\"";
@@ -217,36 +220,56 @@ TEST_F(AllEngines, StatusLinesSayWhy) {
   Env.Site.AddPage(OstrelPath("refused", 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)), 500);
   struct TCase {
     const char* Phrase;
-    const char* Line; // "" : the hits line
-    int Groups;       // group rows left
+    const char* Line;    // "" : the hits line
+    const char* English; // the line in English
+    int Groups;          // group rows left
   } const cases[] = {
-      {.Phrase = "ubuntu", .Line = "", .Groups = 1},
-      {.Phrase = "empty", .Line = "Ostrel磁力引擎: 页面无结果", .Groups = 1},
-      {.Phrase = "noregion", .Line = "Ostrel磁力引擎: 页面无结果", .Groups = 1},
-      {.Phrase = "nothing-here", .Line = "Ostrel磁力引擎: 站点无法访问", .Groups = 1},
-      {.Phrase = "refused", .Line = "Ostrel磁力引擎: 站点无法访问", .Groups = 1},
-      {.Phrase = "incomplete", .Line = "Ostrel磁力引擎: 页面不完整", .Groups = 0},
+      {.Phrase = "ubuntu", .Line = "", .English = "", .Groups = 1},
+      {.Phrase = "empty",
+       .Line = "Ostrel磁力引擎: 页面无结果",
+       .English = "Ostrel磁力引擎: No results on the page",
+       .Groups = 1},
+      {.Phrase = "noregion",
+       .Line = "Ostrel磁力引擎: 页面无结果",
+       .English = "Ostrel磁力引擎: No results on the page",
+       .Groups = 1},
+      {.Phrase = "nothing-here",
+       .Line = "Ostrel磁力引擎: 站点无法访问",
+       .English = "Ostrel磁力引擎: Site unreachable",
+       .Groups = 1},
+      {.Phrase = "refused",
+       .Line = "Ostrel磁力引擎: 站点无法访问",
+       .English = "Ostrel磁力引擎: Site unreachable",
+       .Groups = 1},
+      {.Phrase = "incomplete",
+       .Line = "Ostrel磁力引擎: 页面不完整",
+       .English = "Ostrel磁力引擎: Incomplete page",
+       .Groups = 0},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Phrase);
-    if (Env.Model().rowCount() > 0) {
-      TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
-      Env.List->Btn_ClearClick();
-      ASSERT_EQ(Env.Model().rowCount(), 0);
+  // The lines are made as each engine ends, in the language of that moment.
+  for (const TLanguage language : {TLanguage::Chinese, TLanguage::English})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Phrase) + (language == TLanguage::English ? ", English" : ""));
+      testkit::TLanguageScope scope(language);
+      const char* line = language == TLanguage::English ? c.English : c.Line;
+      if (Env.Model().rowCount() > 0) {
+        TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+        Env.List->Btn_ClearClick();
+        ASSERT_EQ(Env.Model().rowCount(), 0);
+      }
+      (void)TSearchEnv::Boxes();
+      Env.Search(Q(c.Phrase), kOstrel);
+      const QStringList lines = StatusLines(Env);
+      ASSERT_EQ(lines.size(), 1);
+      if (*line == '\0')
+        EXPECT_TRUE(IsHitsLine(lines[0], QStringLiteral("Ostrel磁力引擎"), 3, language));
+      else
+        EXPECT_EQ(lines[0], Q(line));
+      ASSERT_EQ(Env.Model().rowCount(), c.Groups);
+      if (c.Groups == 1) {
+        EXPECT_EQ(GroupHint(Env, 0), *line == '\0' ? lines[0] : QString()) << "only a finished row tells";
+      }
     }
-    (void)TSearchEnv::Boxes();
-    Env.Search(Q(c.Phrase), kOstrel);
-    const QStringList lines = StatusLines(Env);
-    ASSERT_EQ(lines.size(), 1);
-    if (*c.Line == '\0')
-      EXPECT_TRUE(IsHitsLine(lines[0], QStringLiteral("Ostrel磁力引擎"), 3));
-    else
-      EXPECT_EQ(lines[0], Q(c.Line));
-    ASSERT_EQ(Env.Model().rowCount(), c.Groups);
-    if (c.Groups == 1) {
-      EXPECT_EQ(GroupHint(Env, 0), *c.Line == '\0' ? lines[0] : QString()) << "only a finished row tells";
-    }
-  }
 }
 
 // EngineIndex stays a registry index, "全部引擎" is -2, and the first show reads what "取消" wrote.

@@ -4,6 +4,9 @@
 
 #include "SearchTestKit.h"
 #include "VirtualNodes.h"
+#include "search/MagnetOpener.h"
+#include "tests/TextAudit.h"
+#include "torrent/DownloadForm.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -42,7 +45,8 @@ private:
 
 class ResultList : public ::testing::Test {
 protected:
-  ResultList() : Env({.Engines = TEngines::None}) {
+  explicit ResultList(TLanguage language = TLanguage::Chinese)
+      : Language(language), Env({.Engines = TEngines::None}) {
     Env.Window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Env.Window.get()));
   }
@@ -83,8 +87,31 @@ protected:
     Env.List->Btn_SaveResultClick();
     return Env.Folder.Read(name);
   }
+  /// The pop-up menu's items in order, a submenu as "caption > item|item", a separator empty.
+  QStringList MenuCaptions() const {
+    QStringList texts;
+    for (QAction* action : Env.List->PM_SearchResultTree->actions()) {
+      if (action->menu() == nullptr) {
+        texts << action->text();
+        continue;
+      }
+      QStringList sub;
+      for (QAction* item : action->menu()->actions())
+        sub << item->text();
+      texts << action->text() + QStringLiteral(" > ") + sub.join(u'|');
+    }
+    return texts;
+  }
+  void ExpectEveryBox();
 
+  // Built before the windows, which take their texts from it.
+  testkit::TLanguageScope Language;
   TSearchEnv Env;
+};
+
+class ResultListInEnglish : public ResultList {
+protected:
+  ResultListInEnglish() : ResultList(TLanguage::English) {}
 };
 
 TEST_F(ResultList, ColumnsAndHeaders) {
@@ -108,19 +135,7 @@ TEST_F(ResultList, ColumnsAndHeaders) {
 }
 
 TEST_F(ResultList, PopUpMenuItemsInOrder) {
-  const auto captions = [this] {
-    QStringList texts;
-    for (QAction* action : Env.List->PM_SearchResultTree->actions())
-      texts << (action->menu() != nullptr ? action->text() + QStringLiteral(" > ") +
-                                                [&] {
-                                                  QStringList sub;
-                                                  for (QAction* item : action->menu()->actions())
-                                                    sub << item->text();
-                                                  return sub.join(u'|');
-                                                }()
-                                          : action->text());
-    return texts;
-  };
+  const auto captions = [this] { return MenuCaptions(); };
   EXPECT_EQ(captions(),
             (QStringList{QStringLiteral("打开种子"), QStringLiteral("复制 > 复制名称|复制磁力链接"),
                          QStringLiteral("删除"), QStringLiteral("清空"), QString(),
@@ -394,6 +409,220 @@ TEST_F(ResultList, ViewTorrentFile) {
   Env.Model().SetTorrentFile(Env.Model().HandleOf(Env.Model().index(0, 0, parent)), path);
   Choose(QStringLiteral("查看种子"), 0, parent);
   EXPECT_EQ(viewed, QStringList{path});
+}
+
+// Every box the list shows, each brought up by its command, in the language the windows were built in:
+// the commands are chosen by their captions in that language too.
+void ResultList::ExpectEveryBox() {
+  const bool english = InstalledLanguage() == TLanguage::English;
+  const auto text = [english](const char* chinese, const char* inEnglish) {
+    return Q(english ? inEnglish : chinese);
+  };
+  int outcome = kDownloadOutcomeFailed;
+  Env.List->SetShowTorrentDownload([&outcome](TNodeHandle) { return outcome; });
+  Env.List->SetViewTorrentFile([](const QString&) {});
+  // The desktop has no program for magnet links.
+  const TMagnetOpener::THandlerQuery previousQuery =
+      TMagnetOpener::SetHandlerQuery([] { return std::optional<QString>(QString()); });
+  const auto path = [this](const std::string& name) {
+    return QString::fromStdString((Env.Folder / name).string());
+  };
+  const auto open = [this, &path](const std::string& name) {
+    TFileDialogSeam::QueueFileName(path(name));
+    Env.List->Btn_OpenResultClick();
+  };
+  Env.Folder.MakeFolder("folder.txt");
+  Env.Folder.Write("empty.txt", "");
+  Env.Folder.Write("three.txt", "x\r\ny\r\nz\r\n");
+  std::string lines;
+  for (int i = 0; i < 25; ++i)
+    lines += "no link\r\n";
+  Env.Folder.Write("many.txt", lines);
+  QModelIndex parent; // the group row's, once it is there
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Do;
+    QString Box;         ///< "kind: text"
+    bool Prefix = false; ///< the text goes on with what the system says
+    int Answer = 0;
+  };
+  const TCase cases[] = {
+      {.Name = "save before any search",
+       .Do = [this] { Env.List->Btn_SaveResultClick(); },
+       .Box = text("warning: 未搜索过内容.", "warning: Nothing has been searched yet.")},
+      {.Name = "view a torrent not downloaded",
+       .Do =
+           [&] {
+             const TNodeHandle group = Finished(QStringLiteral("A - a 1 页"), {"a1"});
+             Env.List->OnSearchResult(group, MakeTag("web", "http://127.0.0.1/elsewhere"),
+                                      QStringLiteral("Ostrel"), QString());
+             parent = Env.Model().IndexOf(group);
+             Env.View().expand(parent);
+             Choose(text("查看种子", "View torrent"), 0, parent);
+           },
+       .Box = text("warning: 未下载为种子的磁力链接.",
+                   "warning: The magnet link has not been downloaded as a torrent.")},
+      {.Name = "open a torrent not downloaded",
+       .Do = [&] { Choose(text("打开种子", "Open torrent"), 0, parent); },
+       .Box = text("warning: 未下载为种子的磁力链接.",
+                   "warning: The magnet link has not been downloaded as a torrent.")},
+      {.Name = "download failed",
+       .Do = [&] { Choose(text("下载种子", "Download torrent"), 0, parent); },
+       .Box = text("error: 下载失败.", "error: Download failed.")},
+      {.Name = "download cancelled",
+       .Do =
+           [&] {
+             outcome = kDownloadOutcomeCancelled;
+             Choose(text("下载种子", "Download torrent"), 0, parent);
+           },
+       .Box = text("warning: 下载已取消.", "warning: Download cancelled.")},
+      {.Name = "download without a record",
+       .Do =
+           [&] {
+             outcome = kDownloadOutcomeNoRecord;
+             Choose(text("下载种子", "Download torrent"), 0, parent);
+           },
+       .Box = text("warning: 下载错误未执行.", "warning: Download error, nothing was done.")},
+      {.Name = "download again",
+       .Do =
+           [&] {
+             Env.Model().SetTorrentFile(Env.Model().HandleOf(Env.Model().index(0, 0, parent)),
+                                        QString::fromStdString(Env.Folder.Write("a1.torrent", "x").string()));
+             Choose(text("下载种子", "Download torrent"), 0, parent);
+           },
+       .Box = text(
+           "warning: 该磁力已下载为种子可以点击查看种子.",
+           "warning: This magnet link is already downloaded as a torrent, click View torrent to see it.")},
+      {.Name = "no download tool",
+       .Do =
+           [&] { Choose(text("用下载工具打开磁力链接", "Open magnet link with download tool"), 0, parent); },
+       .Box = text("information: 未找到下载工具, 磁力链接已复制到剪贴板.",
+                   "information: No download tool found, the magnet link was copied to the clipboard.")},
+      {.Name = "no magnet link",
+       .Do =
+           [&] { Choose(text("用下载工具打开磁力链接", "Open magnet link with download tool"), 1, parent); },
+       .Box = text("warning: 无效的磁力链接.", "warning: Invalid magnet link.")},
+      {.Name = "delete a group row",
+       .Do = [&] { Choose(text("删除", "Delete"), 0); },
+       .Box = text("question: 是否删除?\r\nA - a 1 页\r\n这将删除该项所有的结果.",
+                   "question: Delete?\r\nA - a page 1\r\nThis deletes all results of this item."),
+       .Answer = TluBoxResult::kNo},
+      {.Name = "clear from the menu",
+       .Do = [&] { Choose(text("清空", "Clear"), 0); },
+       .Box =
+           text("question: 确认删除所有项的搜索结果?", "question: Delete the search results of all items?"),
+       .Answer = TluBoxResult::kNo},
+      {.Name = "clear from the tool bar",
+       .Do = [this] { Env.List->Btn_ClearClick(); },
+       .Box = text("question: 是否清空所有搜索的结果?", "question: Clear all search results?"),
+       .Answer = TluBoxResult::kNo},
+      {.Name = "save into a folder",
+       .Do =
+           [&] {
+             TFileDialogSeam::QueueFileName(path("folder.txt"));
+             Env.List->Btn_SaveResultClick();
+           },
+       .Box = (english ? QStringLiteral("error: Save failed: %1\r\n")
+                       : QStringLiteral("error: 保存失败: %1\r\n"))
+                  .arg(path("folder.txt")),
+       .Prefix = true},
+      {.Name = "open a folder",
+       .Do = [&] { open("folder.txt"); },
+       .Box = (english ? QStringLiteral("error: Open failed: %1\r\n")
+                       : QStringLiteral("error: 打开失败: %1\r\n"))
+                  .arg(path("folder.txt")),
+       .Prefix = true},
+      {.Name = "open an empty file",
+       .Do = [&] { open("empty.txt"); },
+       .Box = (english ? QStringLiteral("warning: %1\r\nThe file holds no search results.")
+                       : QStringLiteral("warning: %1\r\n文件中没有搜索结果."))
+                  .arg(path("empty.txt"))},
+      {.Name = "open a file of bad lines",
+       .Do = [&] { open("three.txt"); },
+       .Box =
+           (english ? QStringLiteral("warning: %1\r\nThese lines could not be read and were skipped: 1, 2, 3")
+                    : QStringLiteral("warning: %1\r\n以下行无法读取, 已跳过: 第 1, 2, 3 行"))
+               .arg(path("three.txt"))},
+      {.Name = "open a file of many bad lines",
+       .Do = [&] { open("many.txt"); },
+       .Box =
+           (english ? QStringLiteral("warning: %1\r\nThese lines could not be read and were skipped: "
+                                     "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 "
+                                     "and more, 25 lines in all")
+                    : QStringLiteral(
+                          "warning: %1\r\n以下行无法读取, 已跳过: 第 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+                          "13, 14, 15, 16, 17, 18, 19, 20 行 等 25 行"))
+               .arg(path("many.txt"))},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Answer != 0)
+      TluMessageBoxSeam::QueueAnswer(c.Answer);
+    c.Do();
+    const std::vector<TluShownBox> boxes = TluMessageBoxSeam::TakeShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString shown = boxes[0].Kind + QStringLiteral(": ") + boxes[0].Text;
+    if (c.Prefix)
+      EXPECT_TRUE(shown.startsWith(c.Box)) << shown.toStdString();
+    else
+      EXPECT_EQ(shown, c.Box);
+    if (english) {
+      for (const auto& [where, boxText] : testkit::BoxTexts(boxes[0]))
+        EXPECT_FALSE(testkit::HasChinese(boxText)) << where.toStdString() << ": " << boxText.toStdString();
+    }
+  }
+  EXPECT_EQ(Env.Model().GroupCount(), 1) << "every question was answered no";
+
+  // The file dialogs' captions and the kinds of file they offer.
+  const std::vector<TFileDialogRequest> dialogs = TFileDialogSeam::TakeShown();
+  ASSERT_EQ(dialogs.size(), 5u);
+  EXPECT_EQ(dialogs[0].Caption, text("保存所有搜索的结果", "Save all search results"));
+  EXPECT_EQ(dialogs[1].Caption, text("打开搜索结果", "Open search results"));
+  EXPECT_EQ(dialogs[1].Filter,
+            text("( 搜索结果 ) (*.TXT *.txt *.csv *.CSV *.json *.JSON);;( 所有文件 ) (*)",
+                 "( Search results ) (*.TXT *.txt *.csv *.CSV *.json *.JSON);;( All files ) (*)"));
+  TMagnetOpener::SetHandlerQuery(previousQuery);
+}
+
+TEST_F(ResultList, EveryBox) {
+  ExpectEveryBox();
+}
+
+TEST_F(ResultListInEnglish, EveryBox) {
+  ExpectEveryBox();
+}
+
+// The list in English: columns, the pop-up menu, the filter field, the row hints and the status bar.
+TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
+  QStringList titles;
+  for (int column = 0; column < TSearchResultModel::kColumnCount; ++column)
+    titles << Env.Model().headerData(column, Qt::Horizontal).toString();
+  EXPECT_EQ(titles,
+            (QStringList{QStringLiteral("Name"), QStringLiteral("Magnet link"), QStringLiteral("Date"),
+                         QStringLiteral("Size"), QStringLiteral("Popularity")}));
+  Env.List->SetShowTorrentDownload([](TNodeHandle) { return kDownloadOutcomeCancelled; });
+  Env.List->SetViewTorrentFile([](const QString&) {});
+  EXPECT_EQ(MenuCaptions(),
+            (QStringList{QStringLiteral("Download torrent"), QStringLiteral("View torrent"),
+                         QStringLiteral("Open torrent"), QStringLiteral("Copy > Copy name|Copy magnet link"),
+                         QStringLiteral("Delete"), QStringLiteral("Clear"), QString(),
+                         QStringLiteral("Open magnet link with download tool")}));
+  EXPECT_EQ(Env.List->Edit_Filter->placeholderText(),
+            QStringLiteral("Filter: words -exclude >1GB <4GB (Ctrl+K)"));
+
+  // A saved file's page rows show their page part in English too; the hit hints are English throughout.
+  const TNodeHandle group = Finished(QStringLiteral("Nimbrel磁力引擎 - ubuntu 2 页"), {"Kubuntu 22.04"});
+  Finished(QStringLiteral("My own 页"), {"other"});
+  EXPECT_EQ(Env.GroupCaptions(),
+            (QStringList{QStringLiteral("Nimbrel磁力引擎 - ubuntu page 2"), QStringLiteral("My own 页")}))
+      << "only a page part is the program's own";
+  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 search results- 1"));
+  EXPECT_EQ(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole).toString(),
+            Qt::convertFromPlainText(QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - "
+                                                    "magnet:?xt=urn:btih:1\nPublished - 2024-01-02\nTorrent "
+                                                    "size - 1.5 GB\nPopularity - 42"),
+                                     Qt::WhiteSpacePre));
 }
 
 } // namespace
