@@ -5,6 +5,7 @@
 #include "SearchTestKit.h"
 #include "search/ResultFields.h"
 #include "search/ResultFilter.h"
+#include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>
 #include <QTextDocument>
@@ -354,6 +355,10 @@ TEST(ResultMerge, OneHashInHexUpperHexLowerAndBase32AcrossTwoEngines) {
   const QStringList hint = hintLines(first);
   ASSERT_EQ(hint.size(), 6) << hint.join(u'|').toStdString();
   EXPECT_EQ(hint[5], QStringLiteral("也见于 - Nimbrel磁力引擎 - ubuntu 2 页")) << "each group named once";
+  {
+    testkit::TLanguageScope english(TLanguage::English);
+    EXPECT_EQ(hintLines(first).value(5), QStringLiteral("Also in - Nimbrel磁力引擎 - ubuntu page 2"));
+  }
   const TNodeHandle other = model.HandleOf(model.index(1, 0, model.IndexOf(ostrel)));
   EXPECT_EQ(hintLines(other).size(), 5);
 
