@@ -21,28 +21,36 @@
 
 namespace {
 
-// Notes the first paint of the watched widget.
+// Notes when the watched widget's first paint begins. The time is taken in the event itself: the event
+// loop may run more posted work before it returns (the program's own start finishes right after its
+// first paint), and that work is not part of the time to the first paint.
 class TPaintSpy : public QObject {
 public:
+  explicit TPaintSpy(const QElapsedTimer& timer) : FTimer(timer) {}
   bool Painted = false;
+  double Seconds = 0;
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
+    if (event->type() == QEvent::Paint && !Painted) {
       Painted = true;
+      Seconds = static_cast<double>(FTimer.nsecsElapsed()) / 1e9;
+    }
     return false;
   }
+
+private:
+  const QElapsedTimer& FTimer;
 };
 
 // Shows `window`, runs the event loop until `painted` widget has painted, and returns the seconds
-// from `timer`'s start.
+// from `timer`'s start to that paint.
 double ShowUntilPainted(QWidget& window, QWidget& painted, const QElapsedTimer& timer) {
-  TPaintSpy spy;
+  TPaintSpy spy(timer);
   painted.installEventFilter(&spy);
   window.show();
   while (!spy.Painted)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   painted.removeEventFilter(&spy);
-  return seconds;
+  return spy.Seconds;
 }
 
 std::filesystem::path MakeProgramFolder() {
@@ -55,8 +63,9 @@ std::filesystem::path MakeProgramFolder() {
     std::filesystem::copy_file(bin / "Engines" / module, folder / "Engines" / module);
   std::filesystem::copy_file(bin / "libbass.so", folder / "libbass.so");
   std::filesystem::copy_file(bin / "data" / "Sound.dat", folder / "data" / "Sound.dat");
-  std::ofstream(folder / "Config.ini") << "[Options]\nDownloadOpen=1\nTorrentDownloadTool=\nDeleteTorrentFile=0\n"
-                                          "SearchIndex=0\nEngineIndex=1\n[SearchNames]\nubuntu=ubuntu\n";
+  std::ofstream(folder / "Config.ini")
+      << "[Options]\nDownloadOpen=1\nTorrentDownloadTool=\nDeleteTorrentFile=0\n"
+         "SearchIndex=0\nEngineIndex=1\n[SearchNames]\nubuntu=ubuntu\n";
   return folder;
 }
 
