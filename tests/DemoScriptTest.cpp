@@ -1,6 +1,7 @@
 // scripts/demo on a real X server (Xvfb): it starts the fixture site and the program from a private copy
 // of the build's portable folder pointed at it; the copy's quillon-cli searches and downloads through the
-// site; closing the program with Ctrl+Q ends the demo, stops the site and removes the copy.
+// site; closing the program with Ctrl+Q ends the demo, stops the site and removes the copy. It runs once
+// per language: the locale alone decides the language of the program's window.
 
 #include "ProgramRunner.h"
 #include "TempFolder.h"
@@ -30,7 +31,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::TRun;
 
-const std::string kCaption = "Tovik  磁力链接搜索工具";
+// The program's caption in the language its locale picks.
+struct TDemoLanguage {
+  const char* Name;
+  const char* Locale;
+  const char* Caption;
+};
 
 bool HasProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -94,7 +100,10 @@ bool PortAnswers(int port) {
   return answers;
 }
 
-TEST(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
+class DemoScript : public ::testing::TestWithParam<TDemoLanguage> {};
+
+TEST_P(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
+  const std::string caption = GetParam().Caption;
   if (!HasProgram("Xvfb") || !HasProgram("xdotool"))
     GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup";
   testkit::TTempFolder scratch{"demo-test"};
@@ -130,7 +139,8 @@ TEST(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
   demo.Start([&] {
     setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LC_ALL", GetParam().Locale, 1);
+    unsetenv("LANGUAGE");
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
     dup2(fd, 2);
@@ -164,9 +174,9 @@ TEST(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
   // The program's window, then Ctrl+Q as a user closes it.
   std::string window;
   for (int i = 0; i < 100 && window.empty(); ++i) {
-    const TRun found = e2e::RunProgram("/usr/bin/env",
-                                       {"xdotool", "search", "--onlyvisible", "--name", "^" + kCaption + "$"},
-                                       "/", scratch.Path());
+    const TRun found =
+        e2e::RunProgram("/usr/bin/env", {"xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"},
+                        "/", scratch.Path());
     window = LineValue(found.Out, "");
     if (window.empty())
       std::this_thread::sleep_for(100ms);
@@ -187,5 +197,16 @@ TEST(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
   EXPECT_FALSE(PortAnswers(port)) << "the site stopped";
   EXPECT_FALSE(fs::exists(folder)) << "the private copy is gone";
 }
+
+// The C locale keeps the designed Chinese; an English locale gives the English catalogue's caption, which
+// the program finds built into itself.
+INSTANTIATE_TEST_SUITE_P(Languages, DemoScript,
+                         ::testing::Values(TDemoLanguage{.Name = "Chinese",
+                                                         .Locale = "C.UTF-8",
+                                                         .Caption = "Tovik  磁力链接搜索工具"},
+                                           TDemoLanguage{.Name = "English",
+                                                         .Locale = "en_US.UTF-8",
+                                                         .Caption = "Tovik  Magnet Link Search Tool"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
