@@ -1,5 +1,6 @@
 #include "ResultFields.h"
 
+#include "LuAsciiCase.h"
 #include "LuTorrentCache.h"
 #include "LuUtf8.h"
 
@@ -13,26 +14,12 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
     text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
     text.remove_suffix(1);
   return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i]))
-      return false;
-  }
-  return true;
 }
 
 /// Reads a decimal number at the start of `text` (digits, thousands commas between digit groups, one
@@ -119,7 +106,7 @@ std::optional<std::int64_t> ParseSizeBytes(std::string_view text) {
   } else {
     for (const TUnit& candidate : kUnits) {
       for (std::string_view name : candidate.Names) {
-        if (EqualsIgnoringAsciiCase(unit, name))
+        if (lu::SameIgnoringAsciiCase(unit, name))
           power = candidate.Power;
       }
     }

@@ -1,5 +1,6 @@
 #include "ResultFilter.h"
 
+#include "LuAsciiCase.h"
 #include "ResultFields.h"
 
 #include <QStringList>
@@ -75,10 +76,8 @@ TResultFilter::TWord TResultFilter::MakeWord(QStringView text) {
   word.NeedsFolding = NeedsFolding(text);
   const QByteArray bytes = text.toUtf8();
   word.Bytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  for (char& c : word.Bytes) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + ('a' - 'A'));
-  }
+  for (char& c : word.Bytes)
+    c = lu::AsciiLower(c);
   return word;
 }
 

@@ -1,5 +1,6 @@
 #include "SearchResultModel.h"
 
+#include "LuAsciiCase.h"
 #include "ResultFields.h"
 #include "ResultFile.h"
 
@@ -107,10 +108,8 @@ TSortKey SortKeyOf(const TSearchResultTag& tag, int column) {
     break;
   default:
     key.Text = column == TSearchResultModel::kColumnMagnet ? tag.Magnet.Str() : tag.Video.Str();
-    for (char& c : key.Text) {
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c + ('a' - 'A'));
-    }
+    for (char& c : key.Text)
+      c = lu::AsciiLower(c);
     break;
   }
   return key;
