@@ -4,7 +4,6 @@
 #include "LuText.h"
 #include "LuUtf8.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,7 +39,6 @@ std::optional<TTorrentDownloadResult> TTorrentDownload::Start(const TTorrentDown
   FUrl = TorrentCacheURL(request.Service, request.Magnet, request.Hosts);
   if (auto failed = FTarget.Create(request.Folder, checked.Hash))
     return failed;
-  FTargetPath = FTarget.FinalPath();
 
   FDownloader.Url = lu::ToUtf8(FUrl);
   FDownloader.PartCount = kPartCount;

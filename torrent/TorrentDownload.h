@@ -55,7 +55,7 @@ public:
 
   /// Of the current (or last) download: the address fetched and the final path.
   [[nodiscard]] const std::u16string& Url() const { return FUrl; }
-  [[nodiscard]] const std::u16string& TargetPath() const { return FTargetPath; }
+  [[nodiscard]] const std::u16string& TargetPath() const { return FTarget.FinalPath(); }
 
   /// The most parts one transfer uses.
   static constexpr int kPartCount = 10;
@@ -67,7 +67,6 @@ private:
   TMultipartHttpDownloader FDownloader;
   TTorrentTarget FTarget;
   std::u16string FUrl;
-  std::u16string FTargetPath;
   std::u16string FHost;
 };
 
