@@ -94,15 +94,36 @@ class TProgress {
 public:
   explicit TProgress(TCliContext& context) : FContext(context) {}
 
+  void Show(const TMultipartHttpDownloader& downloader, bool last) {
+    const auto elapsed = downloader.ElapsedTime();
+    if (Due(elapsed, last))
+      Draw(DownloadStatsText(downloader.ContentLength(), downloader.TotalCount(), elapsed),
+           downloader.ContentLength(), downloader.TotalCount(), last);
+  }
+
+  void Show(const TSwarmFetcher& fetcher, bool last) {
+    const auto elapsed = fetcher.ElapsedTime();
+    if (Due(elapsed, last))
+      Draw(SwarmStatsText(fetcher.PeersFound(), fetcher.PeersConnected(), elapsed), 0, 0, last);
+  }
+
+private:
+  // Whether a line is drawn now: every change on a terminal, else about once a second and the last. The
+  // statistics text is made only for the lines drawn.
+  bool Due(std::chrono::milliseconds elapsed, bool last) {
+    if (FContext.ErrIsTerminal)
+      return true;
+    if (!last && elapsed - FLastLine < std::chrono::seconds(1))
+      return false;
+    FLastLine = elapsed;
+    return true;
+  }
+
   /// `length` and `done` in bytes give the bar; a length below 1 draws none.
-  void Show(const std::u16string& statsText, std::chrono::milliseconds elapsed, std::int64_t length,
-            std::int64_t done, bool last) {
+  void Draw(const std::u16string& statsText, std::int64_t length, std::int64_t done, bool last) {
     const std::string stats = lu::ToUtf8(statsText);
     if (!FContext.ErrIsTerminal) {
-      if (last || elapsed - FLastLine >= std::chrono::seconds(1)) {
-        FLastLine = elapsed;
-        FContext.Err << stats << "\n";
-      }
+      FContext.Err << stats << "\n";
       return;
     }
     constexpr int kWidth = 30;
@@ -118,18 +139,6 @@ public:
     FContext.Err << "\r" << bar << stats << "\x1b[K" << (last ? "\n" : "") << std::flush;
   }
 
-  void Show(const TMultipartHttpDownloader& downloader, bool last) {
-    const auto elapsed = downloader.ElapsedTime();
-    Show(DownloadStatsText(downloader.ContentLength(), downloader.TotalCount(), elapsed), elapsed,
-         downloader.ContentLength(), downloader.TotalCount(), last);
-  }
-
-  void Show(const TSwarmFetcher& fetcher, bool last) {
-    const auto elapsed = fetcher.ElapsedTime();
-    Show(SwarmStatsText(fetcher.PeersFound(), fetcher.PeersConnected(), elapsed), elapsed, 0, 0, last);
-  }
-
-private:
   TCliContext& FContext;
   std::chrono::milliseconds FLastLine{-1000};
 };
