@@ -148,6 +148,28 @@ const QRegularExpression& PageEnd() {
   return pageEnd;
 }
 
+/// Where a caption's page part starts and its page number; Start -1 when it has none.
+struct TPagePart {
+  qsizetype Start = -1;
+  QString Number;
+};
+
+TPagePart PagePartOf(const QString& caption) {
+  // Most captions are ruled out before the expression runs.
+  if (!caption.endsWith(u'页'))
+    return {};
+  const QRegularExpressionMatch page = PageEnd().match(caption);
+  if (!page.hasMatch())
+    return {};
+  return {page.capturedStart(), page.captured(1)};
+}
+
+QString ShownWithPage(const QString& caption, const TPagePart& page) {
+  if (page.Start < 0)
+    return caption;
+  return TSearchResultModel::tr("%1 %2 页").arg(caption.first(page.Start), page.Number);
+}
+
 } // namespace
 
 struct TSearchResultModel::TGroup {
@@ -155,6 +177,7 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
+  TPagePart Page;         // of Caption, read once: the caption is shown at every paint of the row
   std::vector<int> Shown; // positions in Hits of the hits shown, in view order; only while rules are in use
   QString Status;         // how its search went; empty until it finished
   THitRows Hits;
@@ -189,6 +212,7 @@ TNodeHandle TSearchResultModel::AddGroup(const QString& caption, int imageIndex)
   auto group = std::make_unique<TGroup>();
   group->Row = static_cast<int>(FGroups.size());
   group->Caption = caption;
+  group->Page = PagePartOf(caption);
   group->Record.Text.AssignUtf16(caption.toStdU16String());
   group->Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   group->Record.NodeGroup = TNodeGroup::ngGroup;
@@ -412,13 +436,7 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
 }
 
 QString TSearchResultModel::ShownCaption(const QString& caption) {
-  // Asked at every paint of a group row: most captions are ruled out before the expression runs.
-  if (!caption.endsWith(u'页'))
-    return caption;
-  const QRegularExpressionMatch page = PageEnd().match(caption);
-  if (!page.hasMatch())
-    return caption;
-  return tr("%1 %2 页").arg(caption.first(page.capturedStart()), page.captured(1));
+  return ShownWithPage(caption, PagePartOf(caption));
 }
 
 QString TSearchResultModel::OneLine(std::string_view field) {
@@ -484,9 +502,9 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRulesActive && (!FFilter.IsEmpty() || shown < row.Hits.Size()))
-        return ShownCaption(row.Caption) + QStringLiteral(" (") + QString::number(shown) +
+        return ShownWithPage(row.Caption, row.Page) + QStringLiteral(" (") + QString::number(shown) +
                QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
-      return ShownCaption(row.Caption);
+      return ShownWithPage(row.Caption, row.Page);
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -823,7 +841,7 @@ QString TSearchResultModel::ElsewhereLine(TNodeHandle handle, const TSearchResul
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = OneLine(ShownCaption(location.Group->Caption).toStdString());
+    const QString caption = OneLineText(ShownWithPage(location.Group->Caption, location.Group->Page));
     if (!places.contains(caption))
       places << caption;
   }
