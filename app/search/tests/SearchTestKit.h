@@ -20,10 +20,10 @@
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
+#include "tests/AppTestKit.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,13 +58,9 @@ inline QString Q(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-/// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
+/// testkit::WaitFor with room for a search on the fixture site.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs)
-    QTest::qWait(5);
-  return done();
+  return testkit::WaitFor(done, timeoutMs);
 }
 
 /// A 16-pixel picture of one colour, so icons can be told apart.
