@@ -59,12 +59,6 @@ QString Caption() {
   return TQuillonForm::tr("Tovik  磁力链接搜索工具");
 }
 
-QString EnsureFinalSlash(QString folder) {
-  if (!folder.endsWith(QLatin1Char('/')))
-    folder += QLatin1Char('/');
-  return folder;
-}
-
 // The about box's picture (98 x 139): the program's icon over a calm gradient.
 QPixmap AboutPicture() {
   QPixmap picture(98, 139);
@@ -93,11 +87,15 @@ QPixmap AboutPicture() {
 
 } // namespace
 
+QString TStartOptions::ResolvedProgramFolder() const {
+  QString folder = ProgramFolder.isEmpty() ? QString::fromStdU16String(TluPath::Current()) : ProgramFolder;
+  if (!folder.endsWith(QLatin1Char('/')))
+    folder += QLatin1Char('/');
+  return folder;
+}
+
 TQuillonForm::TQuillonForm(TStartOptions options, QWidget* parent)
-    : QMainWindow(parent), FStart(std::move(options)) {
-  FProgramFolder =
-      FStart.ProgramFolder.isEmpty() ? QString::fromStdU16String(TluPath::Current()) : FStart.ProgramFolder;
-  FProgramFolder = EnsureFinalSlash(FProgramFolder);
+    : QMainWindow(parent), FStart(std::move(options)), FProgramFolder(FStart.ResolvedProgramFolder()) {
   FormCreate();
 }
 

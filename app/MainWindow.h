@@ -39,6 +39,9 @@ class TWNStateThread;
 struct TStartOptions {
   QString ProgramFolder;    ///< ends in '/'; empty: the running program's folder
   bool StatusNotice = true; ///< fetch the online status notice on the first show
+
+  /// ProgramFolder, or the running program's folder when it is empty; always ending in '/'.
+  [[nodiscard]] QString ResolvedProgramFolder() const;
 };
 
 class TQuillonForm : public QMainWindow {

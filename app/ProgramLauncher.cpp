@@ -1,7 +1,6 @@
 #include "ProgramLauncher.h"
 
 #include "LuDialogs.h"
-#include "LuPath.h"
 #include "torrent/DownloadForm.h"
 #include "torrent/TorrentViewForm.h"
 
@@ -44,13 +43,9 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
     return 0;
   }
 
-  QString programFolder = FSettings.Start.ProgramFolder.isEmpty()
-                              ? QString::fromStdU16String(TluPath::Current())
-                              : FSettings.Start.ProgramFolder;
-  if (!programFolder.endsWith(QLatin1Char('/')))
-    programFolder += QLatin1Char('/');
-  const QString serverName =
-      FSettings.ServerName.isEmpty() ? InstanceServerName(programFolder) : FSettings.ServerName;
+  const QString serverName = FSettings.ServerName.isEmpty()
+                                 ? InstanceServerName(FSettings.Start.ResolvedProgramFolder())
+                                 : FSettings.ServerName;
   if (!parsed.Requests.isEmpty() &&
       HandToRunningInstance(serverName, parsed.Requests, FSettings.HandOverTimeoutMs))
     return 0;
