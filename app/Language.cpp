@@ -6,31 +6,14 @@
 #include <QTranslator>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
-TLanguage gInstalled = TLanguage::Chinese;
-
 // Owned here rather than by the application: a translator must outlive its installation, and a test
-// switches languages many times within one application.
-std::vector<std::unique_ptr<QTranslator>>& Installed() {
-  static std::vector<std::unique_ptr<QTranslator>> translators;
-  return translators;
-}
-
-void RemoveAll() {
-  for (const auto& translator : Installed())
-    QCoreApplication::removeTranslator(translator.get());
-  Installed().clear();
-}
-
-bool Add(const QString& fileName, const QString& folder) {
-  auto translator = std::make_unique<QTranslator>();
-  if (!translator->load(fileName, folder) || !QCoreApplication::installTranslator(translator.get()))
-    return false;
-  Installed().push_back(std::move(translator));
-  return true;
+// switches languages many times within one application. Set only while English is installed.
+std::unique_ptr<QTranslator>& EnglishTranslator() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
 }
 
 // The Qt-free libraries ask through this; it runs on worker threads too, which
@@ -56,18 +39,23 @@ TLanguage UserLanguage() {
 }
 
 bool InstallLanguage(TLanguage language) {
-  RemoveAll();
-  gInstalled = TLanguage::Chinese;
+  std::unique_ptr<QTranslator>& installed = EnglishTranslator();
+  if (installed != nullptr) {
+    QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+  }
   lu::SetTextTranslator(nullptr);
   if (language == TLanguage::Chinese)
     return true;
-  if (!Add(QStringLiteral("quillon_en"), QStringLiteral(":/i18n")))
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("quillon_en"), QStringLiteral(":/i18n")) ||
+      !QCoreApplication::installTranslator(translator.get()))
     return false;
+  installed = std::move(translator);
   lu::SetTextTranslator(&TranslateForLibraries);
-  gInstalled = TLanguage::English;
   return true;
 }
 
 TLanguage InstalledLanguage() {
-  return gInstalled;
+  return EnglishTranslator() != nullptr ? TLanguage::English : TLanguage::Chinese;
 }
