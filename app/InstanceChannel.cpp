@@ -132,16 +132,14 @@ void TInstanceServer::OnNewConnection() {
 }
 
 void TInstanceServer::ReadRequests(QLocalSocket* socket) {
-  // The whole message so far is kept on the socket itself until it is complete.
-  QByteArray buffer = socket->property("quillonBuffer").toByteArray() + socket->readAll();
-  if (buffer.size() > kMaxInstanceMessage) {
+  // A message that is not whole yet stays unread on the socket until the rest arrives.
+  if (socket->bytesAvailable() > kMaxInstanceMessage) {
     socket->abort();
     return;
   }
   QList<TLaunchRequest> requests;
-  switch (DecodeRequests(buffer, requests)) {
+  switch (DecodeRequests(socket->peek(socket->bytesAvailable()), requests)) {
   case TDecode::Incomplete:
-    socket->setProperty("quillonBuffer", buffer);
     return;
   case TDecode::Bad:
     socket->abort();
@@ -149,7 +147,7 @@ void TInstanceServer::ReadRequests(QLocalSocket* socket) {
   case TDecode::Complete:
     break;
   }
-  socket->setProperty("quillonBuffer", QVariant());
+  socket->skip(socket->bytesAvailable());
   socket->write(&kAnswer, 1);
   socket->flush();
   socket->disconnectFromServer();
