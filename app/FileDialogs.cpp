@@ -63,6 +63,14 @@ std::optional<QString> SeamAnswer(QWidget* parent, const QString& caption, const
   return answer;
 }
 
+// Shows `dialog`; the first name picked, or an empty text when the user cancels.
+QString FirstPicked(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  const QStringList picked = dialog.selectedFiles();
+  return picked.isEmpty() ? QString() : picked.front();
+}
+
 } // namespace
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
@@ -74,25 +82,7 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);
-  if (dialog.exec() != QDialog::Accepted)
-    return {};
-  const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
-}
-
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                        const QString& defaultSuffix) {
-  if (std::optional<QString> answer = SeamAnswer(parent, caption, filter, defaultSuffix))
-    return *answer;
-  QFileDialog dialog(parent, caption);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(filter);
-  dialog.setDefaultSuffix(defaultSuffix);
-  if (dialog.exec() != QDialog::Accepted)
-    return {};
-  const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
+  return FirstPicked(dialog);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QStringList& filters,
@@ -116,11 +106,10 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QStringLi
                      if (position >= 0 && position < suffixes.size())
                        dialog.setDefaultSuffix(suffixes[position]);
                    });
-  if (dialog.exec() != QDialog::Accepted)
-    return {};
-  chosen = static_cast<int>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0));
-  const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
+  const QString fileName = FirstPicked(dialog);
+  if (!fileName.isEmpty())
+    chosen = static_cast<int>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0));
+  return fileName;
 }
 
 QString GetExistingFolder(QWidget* parent, const QString& caption, const QString& startFolder) {
@@ -130,8 +119,5 @@ QString GetExistingFolder(QWidget* parent, const QString& caption, const QString
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (dialog.exec() != QDialog::Accepted)
-    return {};
-  const QStringList folders = dialog.selectedFiles();
-  return folders.isEmpty() ? QString() : folders.front();
+  return FirstPicked(dialog);
 }

@@ -41,15 +41,10 @@ public:
 [[nodiscard]] QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
                                       const QString& defaultSuffix);
 
-/// Asks for a file name to save to, modal to `parent`; the name need not exist. Returns it, or an empty
-/// text when the user cancels. A name typed without an extension gets `defaultSuffix` from the dialog.
-[[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                                      const QString& defaultSuffix);
-
-/// GetSaveFileName with a choice of name filters (`filters`, each "description (*.a *.b)"), starting on
-/// the first. A name typed without an extension gets the suffix of the filter picked (`suffixes`, one
-/// per filter). Returns the name, or an empty text when the user cancels; `chosen` receives the position
-/// of the filter picked.
+/// Asks for a file name to save to, modal to `parent`; the name need not exist. Offers a choice of name
+/// filters (`filters`, each "description (*.a *.b)"), starting on the first. A name typed without an
+/// extension gets the suffix of the filter picked (`suffixes`, one per filter). Returns the name, or an empty
+/// text when the user cancels; `chosen` receives the position of the filter picked.
 [[nodiscard]] QString GetSaveFileName(QWidget* parent, const QString& caption, const QStringList& filters,
                                       const QStringList& suffixes, int& chosen);
 
