@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -60,6 +61,16 @@ QPen Stroke(const QColor& color, qreal width) {
   return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// Fills and outlines the closed shape through `corners`, in order.
+void DrawOutline(QPainter& p, std::initializer_list<QPointF> corners) {
+  QPainterPath path;
+  path.moveTo(*corners.begin());
+  for (auto corner = corners.begin() + 1; corner != corners.end(); ++corner)
+    path.lineTo(*corner);
+  path.closeSubpath();
+  p.drawPath(path);
+}
+
 void DrawLens(QPainter& p, const QColor& rim) {
   p.setPen(Stroke(kInk, 3.2));
   p.drawLine(QPointF(19.5, 19.5), QPointF(28, 28));
@@ -98,14 +109,7 @@ void DrawSearch(QPainter& p) {
 void DrawSave(QPainter& p) {
   p.setPen(Stroke(kInk, 2));
   p.setBrush(kBlue);
-  QPainterPath body;
-  body.moveTo(4, 4);
-  body.lineTo(24, 4);
-  body.lineTo(28, 8);
-  body.lineTo(28, 28);
-  body.lineTo(4, 28);
-  body.closeSubpath();
-  p.drawPath(body);
+  DrawOutline(p, {{4, 4}, {24, 4}, {28, 8}, {28, 28}, {4, 28}});
   p.setBrush(Qt::white);
   p.drawRect(QRectF(9, 4, 13, 8));
   p.setBrush(QColor(0xf4, 0xf6, 0xf8));
@@ -125,22 +129,8 @@ void DrawOpenResults(QPainter& p) {
     p.drawLine(QPointF(12, y), QPointF(22, y));
   p.setPen(Stroke(kInk, 2));
   p.setBrush(kAmber);
-  QPainterPath back;
-  back.moveTo(3, 28);
-  back.lineTo(3, 9);
-  back.lineTo(9, 9);
-  back.lineTo(11, 12);
-  back.lineTo(7, 12);
-  back.lineTo(7, 28);
-  back.closeSubpath();
-  p.drawPath(back);
-  QPainterPath front;
-  front.moveTo(3, 28);
-  front.lineTo(8, 16);
-  front.lineTo(30, 16);
-  front.lineTo(25, 28);
-  front.closeSubpath();
-  p.drawPath(front);
+  DrawOutline(p, {{3, 28}, {3, 9}, {9, 9}, {11, 12}, {7, 12}, {7, 28}});
+  DrawOutline(p, {{3, 28}, {8, 16}, {30, 16}, {25, 28}});
 }
 
 void DrawClear(QPainter& p) {
@@ -178,13 +168,7 @@ void DrawOptions(QPainter& p) {
 void DrawDeleteTorrents(QPainter& p) {
   p.setPen(Stroke(kInk, 2));
   p.setBrush(QColor(0xdd, 0xe2, 0xe8));
-  QPainterPath can;
-  can.moveTo(7, 9);
-  can.lineTo(25, 9);
-  can.lineTo(23, 29);
-  can.lineTo(9, 29);
-  can.closeSubpath();
-  p.drawPath(can);
+  DrawOutline(p, {{7, 9}, {25, 9}, {23, 29}, {9, 29}});
   p.drawLine(QPointF(4, 8), QPointF(28, 8));
   p.drawLine(QPointF(12, 8), QPointF(13, 4));
   p.drawLine(QPointF(13, 4), QPointF(19, 4));
@@ -207,14 +191,7 @@ void DrawTorrentToMagnet(QPainter& p) {
   // A file with a magnet beside it.
   p.setPen(Stroke(kInk, 1.8));
   p.setBrush(Qt::white);
-  QPainterPath page;
-  page.moveTo(3, 3);
-  page.lineTo(13, 3);
-  page.lineTo(18, 8);
-  page.lineTo(18, 24);
-  page.lineTo(3, 24);
-  page.closeSubpath();
-  p.drawPath(page);
+  DrawOutline(p, {{3, 3}, {13, 3}, {18, 8}, {18, 24}, {3, 24}});
   p.setPen(Stroke(kGreen, 2));
   p.drawLine(QPointF(6.5, 13), QPointF(14.5, 13));
   p.drawLine(QPointF(11.5, 10), QPointF(14.5, 13));
@@ -252,16 +229,7 @@ void DrawDownloadFailed(QPainter& p) {
 void DrawHome(QPainter& p) {
   p.setPen(Stroke(kInk, 2.6));
   p.setBrush(kAmber);
-  QPainterPath house;
-  house.moveTo(16, 4);
-  house.lineTo(29, 16);
-  house.lineTo(25, 16);
-  house.lineTo(25, 28);
-  house.lineTo(7, 28);
-  house.lineTo(7, 16);
-  house.lineTo(3, 16);
-  house.closeSubpath();
-  p.drawPath(house);
+  DrawOutline(p, {{16, 4}, {29, 16}, {25, 16}, {25, 28}, {7, 28}, {7, 16}, {3, 16}});
   p.setBrush(Qt::white);
   p.drawRect(QRectF(13, 19, 6, 9));
 }
