@@ -163,8 +163,8 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
   request.Magnet = lu::FromUtf8(options.Magnet);
   request.Folder = lu::FromUtf8(options.Dir.value_or(context.ProgramDir + "Torrent/"));
   request.Service = options.Service;
+  // Only the settings of the chosen source are read.
   const TluIniFile config(context.ProgramDir + "Config.ini");
-  request.Hosts = ReadCacheHosts(config);
 
   std::optional<TTorrentDownloadResult> result;
   try {
@@ -194,6 +194,7 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
           fetcher.Abort();
       }
     } else {
+      request.Hosts = ReadCacheHosts(config);
       TTorrentDownload job;
       job.OnShowStats = [&] {
         if (job.Running())
