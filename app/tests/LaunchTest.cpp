@@ -342,6 +342,32 @@ TEST_F(LaunchTest, ChannelTakesOnlySoundMessages) {
   }
 }
 
+TEST_F(LaunchTest, ChannelWaitsForTheRestOfAMessage) {
+  TInstanceServer server;
+  ASSERT_EQ(server.Listen(ServerName), TInstanceServer::TListen::Listening);
+  QList<TLaunchRequest> received;
+  server.OnReceived = [&received](const QList<TLaunchRequest>& requests) { received += requests; };
+  const QByteArray message = Message(0x51554C31, 1, 0, kSingle);
+  auto answered = std::async(std::launch::async, [this, message] {
+    QLocalSocket socket;
+    socket.connectToServer(ServerName);
+    if (!socket.waitForConnected(2000))
+      return false;
+    // The first piece alone is no message yet: the channel must neither answer nor drop the client.
+    socket.write(message.left(message.size() / 2));
+    socket.waitForBytesWritten(2000);
+    if (socket.waitForReadyRead(300) || socket.state() != QLocalSocket::ConnectedState)
+      return false;
+    socket.write(message.mid(message.size() / 2));
+    socket.waitForBytesWritten(2000);
+    return socket.waitForReadyRead(1500) && socket.bytesAvailable() > 0;
+  });
+  EXPECT_TRUE(WaitFor(
+      [&answered] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+  EXPECT_TRUE(answered.get());
+  EXPECT_EQ(received, (QList<TLaunchRequest>{{TLaunchRequest::TKind::TorrentFile, kSingle}}));
+}
+
 // The real program as the second start: it finds this test's window through the channel of its folder,
 // hands the file over and ends.
 TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
