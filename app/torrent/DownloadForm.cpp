@@ -82,10 +82,7 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   Btn_Browse->setObjectName(QStringLiteral("Btn_Browse"));
   connect(Btn_Browse, &QAction::triggered, this, [this] { Btn_BrowseClick(); });
   connect(Edit_Path, &QLineEdit::editingFinished, this, [this] { Edit_PathExit(); });
-  connect(Edit_Path, &QLineEdit::textEdited, this, [this] {
-    Edit_Path->setPalette(QPalette());
-    Edit_Path->setToolTip(QString());
-  });
+  connect(Edit_Path, &QLineEdit::textEdited, this, [this] { MarkFolder(false); });
 
   cb_TorrentLib = new QComboBox(this);
   cb_TorrentLib->setObjectName(QStringLiteral("cb_TorrentLib"));
@@ -176,8 +173,7 @@ void TDownloadForm::showEvent(QShowEvent* event) {
 
 void TDownloadForm::FormShow() {
   Edit_Path->setText(WithoutFinalSlash(FContext.ProgramFolder + QStringLiteral("Torrent/")));
-  Edit_Path->setPalette(QPalette());
-  Edit_Path->setToolTip(QString());
+  MarkFolder(false);
   cb_TorrentLib->setCurrentIndex(0);
   Lab_DownloadInfo->clear();
   ResetProgress();
@@ -302,7 +298,11 @@ void TDownloadForm::SwarmShowStats() {
 void TDownloadForm::Edit_PathExit() {
   // A folder that does not exist is marked when the user leaves the field; "下载" refuses it anyway.
   const QString folder = Edit_Path->text();
-  if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+  MarkFolder(!folder.isEmpty() && !QFileInfo(folder).isDir());
+}
+
+void TDownloadForm::MarkFolder(bool missing) {
+  if (!missing) {
     Edit_Path->setPalette(QPalette());
     Edit_Path->setToolTip(QString());
     return;

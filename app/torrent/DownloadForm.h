@@ -98,6 +98,8 @@ private:
   void SwarmShowStats();
   int ShowFor(const QString& magnet);
   void Edit_PathExit();
+  /// Marks the folder field as naming no folder (red, with a tip), or clears the mark.
+  void MarkFolder(bool missing);
   void Btn_BrowseClick();
   void ResetProgress();
   void PlaySound(int index);
