@@ -15,16 +15,14 @@
 namespace {
 
 using searchtest::FixtureNames;
+using searchtest::kAllEngines;
+using searchtest::kNimbrel;
+using searchtest::kOstrel;
 using searchtest::NimbrelPath;
 using searchtest::OstrelPath;
 using searchtest::Q;
 using searchtest::THeldPage;
 using searchtest::TSearchEnv;
-
-// Items of the engine list.
-constexpr int kAllEngines = 0;
-constexpr int kOstrel = 1;
-constexpr int kNimbrel = 2;
 
 /// The hint of group row `row` as text.
 QString GroupHint(const TSearchEnv& env, int row) {

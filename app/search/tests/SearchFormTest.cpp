@@ -18,6 +18,9 @@ namespace {
 
 using searchtest::FixtureMagnet;
 using searchtest::FixtureNames;
+using searchtest::kAllEngines;
+using searchtest::kNimbrel;
+using searchtest::kOstrel;
 using searchtest::NimbrelPath;
 using searchtest::OstrelPath;
 using searchtest::Q;
@@ -25,10 +28,6 @@ using searchtest::TEngines;
 using searchtest::THeldPage;
 using searchtest::TSearchEnv;
 
-// Items of the engine list: "全部引擎" first, then the engines in registry order.
-constexpr int kAllEngines = 0;
-constexpr int kOstrel = 1;
-constexpr int kNimbrel = 2;
 // The engines' registry indexes, which EngineIndex stores.
 constexpr int kOstrelEntry = 0;
 constexpr int kNimbrelEntry = 1;

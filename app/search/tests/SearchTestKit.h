@@ -77,6 +77,12 @@ enum class TEngines {
   Effects     ///< the plug-in tests' Effects module: a peNone and a peLoad entry, no search entry
 };
 
+// Items of the dialog's engine list with the Fixture engines: "全部引擎" first, then the engines in
+// registry order.
+constexpr int kAllEngines = 0;
+constexpr int kOstrel = 1;
+constexpr int kNimbrel = 2;
+
 struct TSetup {
   TEngines Engines = TEngines::Fixture;
   std::string Config;          ///< Config.ini's content; empty: no file
