@@ -1,8 +1,8 @@
 #pragma once
 // Texts a user sees, from libraries that know no Qt. They are written in Chinese, the program's source
-// language, and marked with LU_TR so that Qt's lupdate finds them (lupdate runs with
-// `-tr-function-alias translate+=LU_TR`). The program installs a translator once at start; without one
-// (quillon-cli, the tests of these libraries) every text stays as written.
+// language, and marked with LU_TR (or LU_TR_NOOP) so that Qt's lupdate finds them (lupdate runs with
+// `-tr-function-alias translate+=LU_TR,QT_TRANSLATE_NOOP+=LU_TR_NOOP`). The program installs a translator
+// once at start; without one (quillon-cli, the tests of these libraries) every text stays as written.
 
 #include <initializer_list>
 #include <string>
@@ -29,3 +29,6 @@ void SetTextTranslator(TTextTranslator translator);
 
 // A user-visible text of a Qt-free library. Context and source must be literals for lupdate to read.
 #define LU_TR(context, source) ::lu::TranslateText(context, source)
+// Marks a text kept in a table for TranslateText(context, text) when it is shown: the source as it is
+// (lupdate reads it with `-tr-function-alias QT_TRANSLATE_NOOP+=LU_TR_NOOP`).
+#define LU_TR_NOOP(context, source) source

@@ -68,32 +68,32 @@ constexpr std::uint32_t kPosByte = 0;
 struct TErrorText {
   int code;
   bool general; // raised as the general exception class, not EBassError
-  // Asked for when raised, in the user's language (the language is installed after statics are built).
-  std::u16string (*message)();
+  // The source text; translated when raised (the language is installed after statics are built).
+  const char* message;
 };
 
 constexpr TErrorText kErrorTexts[] = {
-    {-1, false, [] { return LU_TR("LuBass", "未知的错误!"); }},
-    {1, false, [] { return LU_TR("LuBass", "内存错误!"); }},
-    {2, false, [] { return LU_TR("LuBass", "无法打开文件!"); }},
-    {3, false, [] { return LU_TR("LuBass", "无法找到一个免费的声音驱动程序!"); }},
-    {4, false, [] { return LU_TR("LuBass", "样品缓冲丢失!"); }},
-    {5, false, [] { return LU_TR("LuBass", "句柄无效!"); }},
-    {6, false, [] { return LU_TR("LuBass", "不支持的样本格式!"); }},
-    {7, false, [] { return LU_TR("LuBass", "无效的位置!"); }},
-    {8, true, [] { return LU_TR("LuBass", "BASS初始化错误."); }},
-    {9, false, [] { return LU_TR("LuBass", "未被成功调用!"); }},
-    {14, false, [] { return LU_TR("LuBass", "暂停任何已初始化!"); }},
-    {27, false, [] { return LU_TR("LuBass", "这不是一个文件流"); }},
-    {29, false, [] { return LU_TR("LuBass", "没有可用硬件的声音"); }},
-    {31, false, [] { return LU_TR("LuBass", "该MOD音乐没有序列数据"); }},
-    {33, false, [] { return LU_TR("LuBass", "无法创建文件!"); }},
-    {38, true, [] { return LU_TR("LuBass", "该频道是一个解码."); }},
-    {40, false, [] { return LU_TR("LuBass", "连接超时!"); }},
-    {41, false, [] { return LU_TR("LuBass", "不支持的文件格式!"); }},
-    {42, false, [] { return LU_TR("LuBass", "不可用扬声器!"); }},
-    {46, false, [] { return LU_TR("LuBass", "该设备正忙!"); }},
-    {50, true, [] { return LU_TR("LuBass", "BASS未被加载."); }},
+    {-1, false, LU_TR_NOOP("LuBass", "未知的错误!")},
+    {1, false, LU_TR_NOOP("LuBass", "内存错误!")},
+    {2, false, LU_TR_NOOP("LuBass", "无法打开文件!")},
+    {3, false, LU_TR_NOOP("LuBass", "无法找到一个免费的声音驱动程序!")},
+    {4, false, LU_TR_NOOP("LuBass", "样品缓冲丢失!")},
+    {5, false, LU_TR_NOOP("LuBass", "句柄无效!")},
+    {6, false, LU_TR_NOOP("LuBass", "不支持的样本格式!")},
+    {7, false, LU_TR_NOOP("LuBass", "无效的位置!")},
+    {8, true, LU_TR_NOOP("LuBass", "BASS初始化错误.")},
+    {9, false, LU_TR_NOOP("LuBass", "未被成功调用!")},
+    {14, false, LU_TR_NOOP("LuBass", "暂停任何已初始化!")},
+    {27, false, LU_TR_NOOP("LuBass", "这不是一个文件流")},
+    {29, false, LU_TR_NOOP("LuBass", "没有可用硬件的声音")},
+    {31, false, LU_TR_NOOP("LuBass", "该MOD音乐没有序列数据")},
+    {33, false, LU_TR_NOOP("LuBass", "无法创建文件!")},
+    {38, true, LU_TR_NOOP("LuBass", "该频道是一个解码.")},
+    {40, false, LU_TR_NOOP("LuBass", "连接超时!")},
+    {41, false, LU_TR_NOOP("LuBass", "不支持的文件格式!")},
+    {42, false, LU_TR_NOOP("LuBass", "不可用扬声器!")},
+    {46, false, LU_TR_NOOP("LuBass", "该设备正忙!")},
+    {50, true, LU_TR_NOOP("LuBass", "BASS未被加载.")},
 };
 
 constexpr std::uint32_t kRequiredVersion = 0x0204;
@@ -115,7 +115,7 @@ void RaiseBassError(int code) {
   for (const auto& e : kErrorTexts) {
     if (e.code != code)
       continue;
-    const std::string message = lu::ToUtf8(e.message());
+    const std::string message = lu::ToUtf8(lu::TranslateText("LuBass", e.message));
     if (code == kBassInitFailed)
       throw EBassInitFailed(message);
     if (e.general)

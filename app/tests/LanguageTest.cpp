@@ -90,7 +90,8 @@ TEST(Language, CatalogueHoldsEveryMarkedText) {
   QStringList arguments{QStringLiteral("@" QUILLON_TRANSLATED_SOURCES)};
   for (const QString& folderName : QStringLiteral(QUILLON_TRANSLATED_DIRS).split(u'|', Qt::SkipEmptyParts))
     arguments << QStringLiteral("-I") << folderName;
-  arguments << QStringLiteral("-tr-function-alias") << QStringLiteral("translate+=LU_TR")
+  arguments << QStringLiteral("-tr-function-alias")
+            << QStringLiteral("translate+=LU_TR,QT_TRANSLATE_NOOP+=LU_TR_NOOP")
             << QStringLiteral("-locations") << QStringLiteral("none") << QStringLiteral("-no-obsolete")
             << QStringLiteral("-ts") << copy;
   QProcess lupdate;
