@@ -1,5 +1,6 @@
 #include "LuSwarmFetcher.h"
 
+#include "Base32Text.h"
 #include "LuIniFile.h"
 #include "LuTorrentCache.h"
 #include "LuTorrentFile.h"
@@ -29,20 +30,7 @@ std::u16string U16(std::string_view text) {
 
 // The base32 spelling of a hexadecimal info hash.
 std::string Base32(const std::string& hex) {
-  const auto bytes = InfoHashBytes(U16(hex));
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  std::string text;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (std::uint8_t byte : *bytes) {
-    buffer = (buffer << 8) | byte;
-    bits += 8;
-    while (bits >= 5) {
-      bits -= 5;
-      text += kAlphabet[(buffer >> bits) & 31];
-    }
-  }
-  return text;
+  return testkit::Base32(*InfoHashBytes(U16(hex)));
 }
 
 class SwarmFetcherTest : public ::testing::Test {
@@ -69,12 +57,7 @@ protected:
     return FResults.empty() ? TTorrentDownloadResult{} : FResults.back();
   }
 
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FFolder / "out"))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names() const { return FFolder.Names("out"); }
 
   testkit::TTempFolder FFolder{"swarm-fetch"};
   TSwarmFetchRequest FRequest;

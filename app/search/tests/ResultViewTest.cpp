@@ -2,6 +2,7 @@
 // with texts that do not read, merged duplicates across engines, and that none of it changes the rows
 // themselves. The model runs under QAbstractItemModelTester throughout.
 
+#include "Base32Text.h"
 #include "SearchTestKit.h"
 #include "search/ResultFields.h"
 #include "search/ResultFilter.h"
@@ -288,23 +289,6 @@ TEST(ResultSort, EachColumnWithTextsThatDoNotRead) {
   EXPECT_EQ(fixture.Shown(0), (QStringList{c, a, d, e, QStringLiteral("f sixth")}));
 }
 
-/// `bytes` in RFC 4648 base32, upper case.
-std::string Base32(const std::array<std::uint8_t, 20>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-  std::string text;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (const std::uint8_t byte : bytes) {
-    buffer = (buffer << 8) | byte;
-    bits += 8;
-    while (bits >= 5) {
-      bits -= 5;
-      text += kAlphabet[(buffer >> bits) & 31];
-    }
-  }
-  return text;
-}
-
 TEST(ResultMerge, OneHashInHexUpperHexLowerAndBase32AcrossTwoEngines) {
   const std::string hex = "0123456789ABCDEF0123456789ABCDEF01234567";
   const std::optional<std::array<std::uint8_t, 20>> bytes = MagnetInfoHash("magnet:?xt=urn:btih:" + hex);
@@ -312,7 +296,7 @@ TEST(ResultMerge, OneHashInHexUpperHexLowerAndBase32AcrossTwoEngines) {
   std::string lower = hex;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string base32 = Base32(*bytes);
+  const std::string base32 = testkit::Base32(*bytes);
   ASSERT_EQ(base32.size(), 32u);
   EXPECT_EQ(MagnetInfoHash("magnet:?xt=urn:btih:" + base32), bytes);
   EXPECT_EQ(MagnetInfoHash("magnet:?dn=x&XT=URN:BTIH:" + lower + "&tr=y"), bytes);
