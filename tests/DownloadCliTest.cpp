@@ -54,12 +54,7 @@ protected:
     return e2e::RunProgram(FFolder / "quillon-cli", args, "/", FScratch.Path());
   }
 
-  std::set<std::string> Names(const std::string& folder = "Torrent") const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FFolder / folder))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names(const std::string& folder = "Torrent") const { return FFolder.Names(folder); }
 
   TFixtureSite FSite;
   testkit::TTempFolder FFolder{"download-cli"};

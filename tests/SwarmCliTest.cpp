@@ -38,12 +38,7 @@ protected:
     return e2e::RunProgram(FFolder / "quillon-cli", args, "/", FScratch.Path());
   }
 
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FFolder / "Torrent"))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names() const { return FFolder.Names("Torrent"); }
 
   testkit::TTempFolder FFolder{"swarm-cli"};
   testkit::TTempFolder FScratch{"swarm-cli-out"};

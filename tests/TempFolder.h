@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,15 @@ public:
   [[nodiscard]] std::string Read(const std::filesystem::path& relative) const {
     std::ifstream in(FPath / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  /// The names in the folder `relative` (this folder when empty), hidden ones too. Throws
+  /// std::filesystem::filesystem_error when there is no such folder.
+  [[nodiscard]] std::set<std::string> Names(const std::filesystem::path& relative = {}) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FPath / relative))
+      names.insert(entry.path().filename().string());
+    return names;
   }
 
   /// Makes `relative` a folder (with its parents) and returns the full path.

@@ -72,12 +72,7 @@ protected:
     QTest::mouseClick(dialog.Btn_Download, Qt::LeftButton);
   }
 
-  std::set<std::string> TorrentNames() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Folder.Path() / "Torrent"))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> TorrentNames() const { return Folder.Folder().Names("Torrent"); }
 
   TPortableFolder Folder;
   testkit::TTempFolder SeedFolder{"quillon-seed"};

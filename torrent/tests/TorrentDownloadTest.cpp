@@ -52,12 +52,7 @@ protected:
   }
 
   // The names in the download folder.
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(FFolder.Path()))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Names() const { return FFolder.Names(); }
 
   TFixtureSite FSite;
   testkit::TTempFolder FFolder{"torrent-download"};
