@@ -23,15 +23,6 @@
 
 namespace {
 
-// The texts a user sees that only a fetch from the swarm has, asked for when shown so that they come in
-// the language installed by then. The same words as a cache service's download, in its context.
-std::u16string TextCannotStart() {
-  return LU_TR("TTorrentDownload", "开始下载失败.");
-}
-std::u16string TextCannotSave() {
-  return LU_TR("TTorrentDownload", "保存种子文件失败.");
-}
-
 // Well-known DHT routers to join the network through.
 constexpr const char* kDhtBootstrapNodes = "router.bittorrent.com:6881,router.utorrent.com:6881,dht."
                                            "transmissionbt.com:6881,dht.libtorrent.org:25401";
@@ -95,7 +86,7 @@ TSwarmFetcher::~TSwarmFetcher() {
 
 std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequest& request) {
   if (FRunning)
-    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), "a download is running");
+    return DownloadRefusal(TEnd::StartFailed, CannotStartText(), "a download is running");
   TCheckedRequest checked = CheckDownloadRequest(request.Magnet, request.Folder);
   if (checked.Refusal)
     return checked.Refusal;
@@ -138,12 +129,12 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
   } catch (const std::exception& error) {
     FImpl->Session.reset();
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), std::string("libtorrent: ") + error.what());
+    return DownloadRefusal(TEnd::StartFailed, CannotStartText(), std::string("libtorrent: ") + error.what());
   }
   if (ec) {
     FImpl->Session.reset();
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(),
+    return DownloadRefusal(TEnd::StartFailed, CannotStartText(),
                            "libtorrent refused the link: " + ec.message());
   }
 
@@ -237,7 +228,7 @@ void TSwarmFetcher::OnMetadata() {
   FEndTime = TClock::now();
   const std::shared_ptr<const lt::torrent_info> info = FImpl->Handle.torrent_file();
   if (!info || info->info_section().empty()) {
-    Finish(DownloadRefusal(TEnd::Failed, TextCannotSave(), "libtorrent gave no info dictionary"));
+    Finish(DownloadRefusal(TEnd::Failed, CannotSaveText(), "libtorrent gave no info dictionary"));
     return;
   }
   const lt::span<const char> section = info->info_section();
@@ -246,7 +237,7 @@ void TSwarmFetcher::OnMetadata() {
   if (!FTarget.WriteAt(0, bytes)) {
     const int error = FTarget.WriteError();
     Finish(
-        DownloadRefusal(TEnd::Failed, TextCannotSave(),
+        DownloadRefusal(TEnd::Failed, CannotSaveText(),
                         "cannot write \"" + lu::ToUtf8(FTarget.FinalPath()) + "\": " + std::strerror(error)));
     return;
   }

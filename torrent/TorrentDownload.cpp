@@ -8,11 +8,6 @@
 
 namespace {
 
-// Asked for when shown, in the language installed by then.
-std::u16string TextCannotStart() {
-  return LU_TR("TTorrentDownload", "开始下载失败.");
-}
-
 using TEnd = TTorrentDownloadResult::TEnd;
 
 } // namespace
@@ -27,7 +22,7 @@ TTorrentDownload::~TTorrentDownload() {
 
 std::optional<TTorrentDownloadResult> TTorrentDownload::Start(const TTorrentDownloadRequest& request) {
   if (FDownloader.Running())
-    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), "a download is running");
+    return DownloadRefusal(TEnd::StartFailed, CannotStartText(), "a download is running");
   TCheckedRequest checked = CheckDownloadRequest(request.Magnet, request.Folder);
   if (checked.Refusal)
     return checked.Refusal;
@@ -54,7 +49,7 @@ std::optional<TTorrentDownloadResult> TTorrentDownload::Start(const TTorrentDown
     FDownloader.Start();
   } catch (const EluDownloader& refused) {
     FTarget.Drop();
-    return DownloadRefusal(TEnd::StartFailed, TextCannotStart(), refused.what());
+    return DownloadRefusal(TEnd::StartFailed, CannotStartText(), refused.what());
   }
   return std::nullopt;
 }

@@ -22,9 +22,6 @@ namespace {
 std::u16string TextCannotCreate() {
   return LU_TR("TTorrentDownload", "创建种子文件失败.");
 }
-std::u16string TextCannotSave() {
-  return LU_TR("TTorrentDownload", "保存种子文件失败.");
-}
 
 using TEnd = TTorrentDownloadResult::TEnd;
 
@@ -62,6 +59,14 @@ std::u16string ElapsedClockText(std::chrono::milliseconds elapsed) {
   std::snprintf(clock, sizeof clock, "%02d:%02d", static_cast<int>(seconds / 60 % 60),
                 static_cast<int>(seconds % 60));
   return lu::FromUtf8(clock);
+}
+
+std::u16string CannotStartText() {
+  return LU_TR("TTorrentDownload", "开始下载失败.");
+}
+
+std::u16string CannotSaveText() {
+  return LU_TR("TTorrentDownload", "保存种子文件失败.");
 }
 
 TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, std::string reason) {
@@ -170,7 +175,7 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   std::string bytes;
   if (FFd < 0 || !ReadAll(FFd, bytes)) {
     const int error = FFd < 0 ? EBADF : errno;
-    return fail(TEnd::Failed, TextCannotSave(),
+    return fail(TEnd::Failed, CannotSaveText(),
                 "cannot read back \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   TluTorrentFile torrent;
@@ -202,13 +207,13 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   if (fsync(FFd) != 0 || close(FFd) != 0) {
     const int error = errno;
     FFd = -1;
-    return fail(TEnd::Failed, TextCannotSave(),
+    return fail(TEnd::Failed, CannotSaveText(),
                 "cannot write \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   FFd = -1;
   if (std::rename(FTemporary.c_str(), lu::ToUtf8(FFinalPath).c_str()) != 0) {
     const int error = errno;
-    return fail(TEnd::Failed, TextCannotSave(),
+    return fail(TEnd::Failed, CannotSaveText(),
                 "cannot save \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
   }
   FTemporary.clear();

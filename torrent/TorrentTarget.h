@@ -43,6 +43,11 @@ struct TTorrentDownloadResult {
 /// shown.
 [[nodiscard]] std::u16string ElapsedClockText(std::chrono::milliseconds elapsed);
 
+/// "开始下载失败." and "保存种子文件失败." in the user's language, asked for when shown: the words of every
+/// kind of download, from a cache service or the swarm.
+[[nodiscard]] std::u16string CannotStartText();
+[[nodiscard]] std::u16string CannotSaveText();
+
 /// A result that ends a download before or instead of its transfer.
 [[nodiscard]] TTorrentDownloadResult DownloadRefusal(TTorrentDownloadResult::TEnd end,
                                                      std::u16string_view message, std::string reason);
