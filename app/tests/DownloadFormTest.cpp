@@ -800,8 +800,7 @@ TEST(Download, DialogInBothLanguages) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text.split(QStringLiteral("\r\n")).front(), c.Failure.arg(Q(env.Host)));
     if (c.Language == TLanguage::English) {
-      for (const auto& [where, text] : testkit::BoxTexts(boxes[0]))
-        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+      testkit::ExpectNoChinese(boxes[0]);
     }
   }
   for (const auto& [state, chinese] : shown[TLanguage::Chinese]) {
@@ -825,8 +824,7 @@ TEST(Download, RefusalsInBothLanguages) {
                                  ? QStringLiteral("The magnet link is not valid.")
                                  : QStringLiteral("磁力链接不正确."));
     if (c.Language == TLanguage::English) {
-      for (const auto& [where, text] : testkit::BoxTexts(boxes[0]))
-        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+      testkit::ExpectNoChinese(boxes[0]);
     }
   }
 }

@@ -192,8 +192,7 @@ TEST_F(MainWindowTest, BadModuleAndMissingSoundDataAreListedInOneBoxAndStartUpGo
     ASSERT_FALSE(why.isEmpty());
     EXPECT_TRUE(shown[0].Text.contains(why)) << shown[0].Text.toStdString();
     if (language == TLanguage::English) {
-      for (const auto& [where, text] : testkit::BoxTexts(shown[0]))
-        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+      testkit::ExpectNoChinese(shown[0]);
     }
     EXPECT_EQ(form->StartErrors().size(), 2);
 
@@ -321,13 +320,10 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
       if (!shown.empty() && shown.back().Kind == QStringLiteral("warning")) {
         EXPECT_EQ(shown.back().Text, l.Remaining.arg(1)) << c.Name;
       }
-      for (const auto& box : shown) {
-        for (const auto& [where, text] : testkit::BoxTexts(box)) {
-          if (l.Language == TLanguage::English) {
-            EXPECT_FALSE(testkit::HasChinese(text))
-                << c.Name << " " << where.toStdString() << ": " << text.toStdString();
-          }
-        }
+      if (l.Language == TLanguage::English) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& box : shown)
+          testkit::ExpectNoChinese(box);
       }
       for (const std::string& kept : c.Kept)
         EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Torrent" / kept)) << c.Name << ": " << kept;

@@ -153,8 +153,7 @@ TEST_F(SwarmDownloadTest, TimeLimitEndsAsAFailureWithPeersInTheStatisticsLine) {
     EXPECT_EQ(shown[0].Kind, QStringLiteral("warning"));
     EXPECT_TRUE(shown[0].Text.startsWith(c.Warning)) << shown[0].Text.toStdString();
     if (c.Language == TLanguage::English) {
-      for (const auto& [where, text] : testkit::BoxTexts(shown[0]))
-        EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+      testkit::ExpectNoChinese(shown[0]);
     }
     EXPECT_TRUE(TorrentNames().empty());
     Form.reset();

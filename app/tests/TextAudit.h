@@ -252,6 +252,12 @@ inline TShownTexts BoxTexts(const TluShownBox& box) {
   return texts;
 }
 
+/// An English box: no text of it (caption, message, input, buttons) holds Chinese.
+inline void ExpectNoChinese(const TluShownBox& box) {
+  for (const auto& [where, text] : BoxTexts(box))
+    EXPECT_FALSE(HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+}
+
 /// `text` without every occurrence of the `data` texts (engine names, hit names, file names: what the
 /// window shows from outside and never translates).
 inline QString WithoutData(QString text, const QStringList& data) {

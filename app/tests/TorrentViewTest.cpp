@@ -521,8 +521,7 @@ TEST_F(TorrentViewTest, MessageBoxesInBothLanguages) {
     EXPECT_EQ(boxes[2].Text, c.Copied);
     if (c.Language == TLanguage::English) {
       for (const TluShownBox& box : boxes)
-        for (const auto& [where, text] : testkit::BoxTexts(box))
-          EXPECT_FALSE(testkit::HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+        testkit::ExpectNoChinese(box);
     }
     const auto dialogs = TFileDialogSeam::TakeShown();
     ASSERT_EQ(dialogs.size(), 2u);

@@ -568,8 +568,7 @@ void ResultList::ExpectEveryBox() {
     else
       EXPECT_EQ(shown, c.Box);
     if (english) {
-      for (const auto& [where, boxText] : testkit::BoxTexts(boxes[0]))
-        EXPECT_FALSE(testkit::HasChinese(boxText)) << where.toStdString() << ": " << boxText.toStdString();
+      testkit::ExpectNoChinese(boxes[0]);
     }
   }
   EXPECT_EQ(Env.Model().GroupCount(), 1) << "every question was answered no";
