@@ -21,6 +21,7 @@ struct TRunningOptions {
   QString TorrentDownloadTool;    ///< the program that opens downloaded torrents; empty: the desktop's own
   bool DeleteTorrentFile = false; ///< "退出程序删除所有种子文件"
   bool MergeDuplicates = false;   ///< "合并重复结果": `[Options]` `MergeDuplicates`
+  bool MagnetHashOnly = false; ///< "磁力链接只含哈希值": `[Options]` `MagnetHashOnly`, the bare link
 };
 
 struct TAppContext {

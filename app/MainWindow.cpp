@@ -369,6 +369,7 @@ void TQuillonForm::FormShow() {
       QString::fromStdU16String(FConfigIni->ReadString(u"Options", u"TorrentDownloadTool", u""));
   FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
   FOptions.MergeDuplicates = FConfigIni->ReadBool(u"Options", u"MergeDuplicates", false);
+  FOptions.MagnetHashOnly = FConfigIni->ReadBool(u"Options", u"MagnetHashOnly", false);
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
@@ -476,7 +477,8 @@ void TQuillonForm::Btn_ClearClick() {
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {
-  (void)Torrent2Magnet(this, *FMessageBox, FContext->PlaySound);
+  (void)Torrent2Magnet(this, *FMessageBox, FContext->PlaySound,
+                       FOptions.MagnetHashOnly ? TMagnetParts::HashOnly : TMagnetParts::Full);
 }
 
 int TQuillonForm::Btn_DeleteTorrentFileClick() {
