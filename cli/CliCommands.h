@@ -2,6 +2,7 @@
 // What every quillon-cli command shares: the context it runs in and the shape of its entry in the
 // dispatcher's table. Each command's header includes this one; the dispatcher (LuCli.h) sits above them.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct TCliContext {
   std::ostream& Out;
   std::ostream& Err;
   bool ErrIsTerminal = false; ///< Err is a terminal: progress may be redrawn in place
+  /// The errno of Out's failed write, where the caller can tell it (the real standard output).
+  std::function<int()> OutError = {};
 };
 
 /// One command: takes the arguments after the command name, returns the process exit code.

@@ -147,7 +147,7 @@ void Report(const TTorrentDownloadResult& result, TCliContext& context) {
   std::string line = result.Message.empty() ? std::string("cancelled") : lu::ToUtf8(result.Message);
   if (!result.Reason.empty() && !result.Message.empty())
     line += " (" + result.Reason + ")";
-  context.Err << "quillon-cli download: " << TextField(line) << "\n";
+  context.Err << "quillon-cli: download: " << TextField(line) << "\n";
 }
 
 } // namespace
@@ -155,7 +155,7 @@ void Report(const TTorrentDownloadResult& result, TCliContext& context) {
 int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
   TOptions options;
   if (const std::string problem = ParseOptions(args, options); !problem.empty()) {
-    context.Err << "quillon-cli download: " << problem << " (" << kUsage << ")\n";
+    context.Err << "quillon-cli: download: " << problem << " (" << kUsage << ")\n";
     return 2;
   }
 
@@ -214,7 +214,7 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
       }
     }
   } catch (const std::exception& error) {
-    context.Err << "quillon-cli download: " << TextField(error.what()) << "\n";
+    context.Err << "quillon-cli: download: " << TextField(error.what()) << "\n";
     return 1;
   }
   if (!result || result->End != TTorrentDownloadResult::TEnd::Saved) {

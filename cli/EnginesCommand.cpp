@@ -59,7 +59,8 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
     if (arg == "--json") {
       json = true;
     } else {
-      context.Err << "quillon-cli engines: unexpected argument \"" << arg << "\" (usage: engines [--json])\n";
+      context.Err << "quillon-cli: engines: unexpected argument \"" << arg
+                  << "\" (usage: engines [--json])\n";
       return 2;
     }
   }
@@ -97,7 +98,7 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   }
 
   for (const TEngineLoadError& error : scanner.Errors()) {
-    context.Err << "quillon-cli engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
+    context.Err << "quillon-cli: engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
     if (!error.Detail.empty())
       context.Err << " (" << error.Detail << ")";
     context.Err << "\n";
