@@ -591,8 +591,9 @@ TEST_F(TorrentViewTest, TorrentToMagnet) {
        .BoxText = copied},
       {.Title = "keys after the info dictionary",
        .File = DataFile("keys-after-info.torrent"),
-       .Clipboard = QStringLiteral("magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230&dn=abc"
-                                   "&tr=http%3A%2F%2Ftracker.example%2Fannounce"),
+       .Clipboard =
+           QStringLiteral("magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230&dn=abc"
+                          "&tr=http%3A%2F%2Ftracker.example%2Fannounce&ws=http%3A%2F%2Fmirror.example%2Fabc"),
        .BoxKind = "information",
        .BoxText = copied},
       {.Title = "broken file",
