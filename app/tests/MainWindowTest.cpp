@@ -589,13 +589,17 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   const QString bare = QStringLiteral("magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588");
   const QString whole = bare + QStringLiteral("&dn=multi&tr=http%3A%2F%2Ft1.example%2Fannounce"
                                               "&tr=udp%3A%2F%2Ft2.example%3A6969%2Fannounce");
-  const auto toMagnet = [](TQuillonForm& form) {
+  // By the key, or through the tool bar's action (the window may not have the focus back after a dialog).
+  const auto toMagnet = [](TQuillonForm& form, bool byKey) {
     TFileDialogSeam::Reset();
     TFileDialogSeam::Enable(true);
     TFileDialogSeam::QueueFileName(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
     QGuiApplication::clipboard()->clear();
     (void)TluMessageBoxSeam::TakeShown();
-    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    if (byKey)
+      QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    else
+      form.Btn_Torrent2Magnet->trigger();
     const auto shown = TluMessageBoxSeam::TakeShown();
     EXPECT_EQ(shown.size(), 1u);
     if (!shown.empty()) {
@@ -606,7 +610,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   };
   auto form = Start();
   EXPECT_FALSE(form->Options().MagnetHashOnly) << "off by default";
-  EXPECT_EQ(toMagnet(*form), whole);
+  EXPECT_EQ(toMagnet(*form, true), whole);
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -618,7 +622,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   });
   form->Btn_Options->trigger();
   EXPECT_TRUE(form->Options().MagnetHashOnly);
-  EXPECT_EQ(toMagnet(*form), bare);
+  EXPECT_EQ(toMagnet(*form, false), bare);
   form->close();
   form.reset();
 
