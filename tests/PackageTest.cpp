@@ -225,8 +225,9 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
     const std::string cache = e2e::ReadAll("/usr/share/applications/mimeinfo.cache");
     EXPECT_TRUE(Contains(cache, "quillon.desktop")) << cache;
   }
-  for (const char* defaults : {"/usr/share/applications/mimeapps.list", "/etc/xdg/mimeapps.list"})
+  for (const char* defaults : {"/usr/share/applications/mimeapps.list", "/etc/xdg/mimeapps.list"}) {
     EXPECT_FALSE(Contains(e2e::ReadAll(defaults), "quillon")) << defaults;
+  }
 
   // A user with an empty home.
   const fs::path home = scratch.MakeFolder("home");
@@ -333,10 +334,11 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
       e2e::RunProgram("/usr/bin/find", {"/usr", "-newer", stamp.string(), "-print"}, "/", scratch.Path());
   EXPECT_EQ(changed.Out, "") << "written below /usr";
   const std::set<std::string> homeFiles = FilesBelow(home);
-  for (const std::string& file : homeFiles)
+  for (const std::string& file : homeFiles) {
     EXPECT_TRUE(file.rfind(".config/quillon/", 0) == 0 || file.rfind(".local/share/quillon/", 0) == 0 ||
                 file.rfind(".cache/", 0) == 0)
         << file;
+  }
   EXPECT_TRUE(homeFiles.contains(".local/share/quillon/Torrent/" + hash + ".torrent"));
 
   // Taken away: every file of the package is gone, and the desktop forgot the entry.
@@ -345,13 +347,15 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
   EXPECT_EQ(PackageStatus(scratch.Path()).rfind("ii", 0), std::string::npos);
   for (const std::string& path : packageFiles) {
     std::error_code error;
-    if (!fs::is_directory(path, error))
+    if (!fs::is_directory(path, error)) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(path, error))) << path << " stayed";
+    }
   }
   EXPECT_FALSE(fs::exists("/usr/lib/quillon"));
   EXPECT_FALSE(fs::exists("/usr/share/doc/quillon"));
-  if (fs::exists("/usr/share/applications/mimeinfo.cache"))
+  if (fs::exists("/usr/share/applications/mimeinfo.cache")) {
     EXPECT_FALSE(Contains(e2e::ReadAll("/usr/share/applications/mimeinfo.cache"), "quillon.desktop"));
+  }
 }
 
 } // namespace
