@@ -19,11 +19,16 @@ std::filesystem::path ModuleFileName() {
   return std::filesystem::path(info.dli_fname);
 }
 
+std::filesystem::path ModuleIniFile(const std::filesystem::path& moduleFile) {
+  std::filesystem::path ini = moduleFile;
+  ini.replace_extension(".ini");
+  return ini;
+}
+
 std::u16string SiteRootFor(const std::filesystem::path& moduleFile, std::u16string_view builtIn) {
   if (moduleFile.empty())
     return std::u16string(builtIn);
-  std::filesystem::path ini = moduleFile;
-  ini.replace_extension(".ini");
+  const std::filesystem::path ini = ModuleIniFile(moduleFile);
   std::error_code error;
   if (!std::filesystem::is_regular_file(ini, error))
     return std::u16string(builtIn);
