@@ -156,6 +156,9 @@ public:
     }
   }
 
+  /// An item is open (its end never came when the read stopped).
+  [[nodiscard]] bool InItem() const { return FItemDepth != 0; }
+
 private:
   TFeedAnswer& FAnswer;
   int FDepth = 0;
@@ -374,6 +377,9 @@ TFeedAnswer ReadFeedAnswer(std::string_view document, const TXmlLimits& limits) 
   TFeedAnswer answer;
   TCollector collector(answer);
   answer.Read = ReadXml(document, collector, limits);
+  // An item the fault cut short says nothing reliable: neither a hit nor one without a magnet link.
+  if (!answer.Read.Ok && collector.InItem())
+    answer.Items.pop_back();
   return answer;
 }
 

@@ -38,7 +38,7 @@ struct TFeedItem {
 
 /// An answer read into items.
 struct TFeedAnswer {
-  std::vector<TFeedItem> Items; ///< the items read, also those before a read error
+  std::vector<TFeedItem> Items; ///< the items read whole, also those before a read error
   TXmlRead Read;                ///< how the read ended
   /// The document is a Torznab error (<error code=".." description=".."/> as its root).
   bool IsError = false;

@@ -148,7 +148,7 @@ TEST(FeedItems, ErrorsAndBrokenDocuments) {
   EXPECT_FALSE(answer.Read.Ok);
   EXPECT_EQ(answer.Read.Reason, "not well-formed (invalid token)");
   EXPECT_EQ(answer.Read.Line, 2u);
-  ASSERT_GE(answer.Items.size(), 1u);
+  ASSERT_EQ(answer.Items.size(), 1u) << "the item the fault cut short is dropped";
   EXPECT_EQ(answer.Items[0].Title, "A");
 
   // A nested title (an Atom source) does not rename the item; the channel's title is no item's.
