@@ -31,12 +31,34 @@ bool IsMagnet(std::string_view link) {
          lu::SameIgnoringAsciiCase(link.substr(0, kMagnetPrefix.size()), kMagnetPrefix);
 }
 
+// The elements whose text an item's fields take (OnEnd below).
+bool WantsText(std::string_view local) {
+  switch (local.size()) {
+  case 2:
+    return local == "id";
+  case 4:
+    return local == "link" || local == "guid" || local == "size";
+  case 5:
+    return local == "title" || local == "seeds";
+  case 7:
+    return local == "pubDate" || local == "updated" || local == "seeders";
+  case 8:
+    return local == "infoHash";
+  case 9:
+    return local == "published" || local == "magnetURI";
+  case 13:
+    return local == "contentLength";
+  default:
+    return false;
+  }
+}
+
 // Collects the items of one answer.
 class TCollector final : public TXmlHandler {
 public:
   explicit TCollector(TFeedAnswer& answer) : FAnswer(answer) {}
 
-  void OnStart(std::string_view name, const TXmlAttributes& attributes) override {
+  bool OnStart(std::string_view name, const TXmlAttributes& attributes) override {
     ++FDepth;
     const std::string_view local = LocalName(name);
     if (FItemDepth == 0) {
@@ -53,14 +75,14 @@ public:
         FItemDepth = FDepth;
         FAnswer.Items.emplace_back();
       }
-      return;
+      return false;
     }
     TFeedItem& item = FAnswer.Items.back();
     if (local == "attr") {
       const char* attrName = attributes.Find("name");
       const char* value = attributes.Find("value");
       if (attrName == nullptr || value == nullptr)
-        return;
+        return false;
       const std::string_view n = attrName;
       if (n == "magneturl")
         SetOnce(item.AttrMagnetUrl, value);
@@ -83,7 +105,7 @@ public:
       // Atom: the address is an attribute; an RSS link's text comes with its end.
       const char* href = attributes.Find("href");
       if (href == nullptr)
-        return;
+        return true;
       const char* rel = attributes.Find("rel");
       if (rel != nullptr && std::string_view(rel) == "enclosure") {
         if (item.EnclosureUrl.empty()) {
@@ -94,7 +116,9 @@ public:
       } else {
         SetOnce(item.Link, href);
       }
+      return false;
     }
+    return WantsText(local);
   }
 
   void OnEnd(std::string_view name, std::string_view text) override {
@@ -186,9 +210,19 @@ std::string CivilText(std::int64_t days) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   y += m <= 2;
-  char text[32];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
-  return text;
+  // y is 1 ... 9999 here (ValidDate); written by hand, as this runs for every hit of a page.
+  const auto yy = static_cast<unsigned>(y);
+  const char text[10] = {static_cast<char>('0' + yy / 1000),
+                         static_cast<char>('0' + yy / 100 % 10),
+                         static_cast<char>('0' + yy / 10 % 10),
+                         static_cast<char>('0' + yy % 10),
+                         '-',
+                         static_cast<char>('0' + m / 10),
+                         static_cast<char>('0' + m % 10),
+                         '-',
+                         static_cast<char>('0' + d / 10),
+                         static_cast<char>('0' + d % 10)};
+  return std::string(text, sizeof text);
 }
 
 bool ValidDate(std::int64_t y, unsigned m, unsigned d) {
@@ -392,6 +426,13 @@ std::optional<std::string> FeedDateText(std::string_view text) {
 
 std::optional<std::int64_t> FeedSizeBytes(std::string_view text) {
   text = Trim(text);
+  // Plain digits, as Torznab and most feeds write sizes, without the general reader's arithmetic.
+  if (!text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::int64_t bytes = 0;
+    for (const char c : text)
+      bytes = bytes * 10 + (c - '0');
+    return bytes;
+  }
   std::size_t at = 0;
   long double value = 0;
   std::size_t digits = 0;

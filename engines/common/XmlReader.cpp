@@ -22,7 +22,8 @@ struct TReadState {
   // large page allocates it only a few times.
   std::string Text;
   std::size_t Depth = 0;
-  std::string Refusal; // set when a callback stopped the parser
+  bool Collect = false; // the innermost open element wants its text
+  std::string Refusal;  // set when a callback stopped the parser
 };
 
 void Refuse(TReadState& state, const char* reason) {
@@ -38,7 +39,7 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attribut
     return;
   }
   state.Text.clear();
-  state.Handler->OnStart(name, TXmlAttributes(attributes));
+  state.Collect = state.Handler->OnStart(name, TXmlAttributes(attributes));
 }
 
 void XMLCALL OnEnd(void* user, const XML_Char* name) {
@@ -46,10 +47,14 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
   --state.Depth;
   state.Handler->OnEnd(name, state.Text);
   state.Text.clear();
+  // Text after a child belongs to the parent, which a feed never asks for (mixed content).
+  state.Collect = false;
 }
 
 void XMLCALL OnText(void* user, const XML_Char* text, int length) {
-  static_cast<TReadState*>(user)->Text.append(text, static_cast<std::size_t>(length));
+  auto& state = *static_cast<TReadState*>(user);
+  if (state.Collect)
+    state.Text.append(text, static_cast<std::size_t>(length));
 }
 
 // A feed has no business declaring a document type: refusing it refuses every entity declaration with it,

@@ -27,9 +27,11 @@ private:
 class TXmlHandler {
 public:
   virtual ~TXmlHandler() = default;
-  virtual void OnStart(std::string_view name, const TXmlAttributes& attributes) = 0;
-  /// `text` is the character data directly inside the element after its last child element (for the
-  /// leaf elements a feed holds: all of it), entities and CDATA resolved, not trimmed.
+  /// True when the element's text is wanted at its end; a reader that skips most texts (descriptions,
+  /// comments) saves collecting them.
+  virtual bool OnStart(std::string_view name, const TXmlAttributes& attributes) = 0;
+  /// `text` is the text of a leaf element (all a feed's fields are leaves), entities and CDATA resolved,
+  /// not trimmed; empty for an element with children, and when OnStart did not want it.
   virtual void OnEnd(std::string_view name, std::string_view text) = 0;
 };
 

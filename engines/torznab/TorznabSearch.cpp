@@ -31,7 +31,7 @@ std::uint64_t PageNumber(std::string_view page) {
 // Reads a t=caps answer: <caps><server title=".."/><searching><search available="yes"/>.
 class TCapsReader final : public TXmlHandler {
 public:
-  void OnStart(std::string_view name, const TXmlAttributes& attributes) override {
+  bool OnStart(std::string_view name, const TXmlAttributes& attributes) override {
     ++FDepth;
     const std::string_view local = LocalName(name);
     if (FDepth == 1) {
@@ -40,7 +40,8 @@ public:
         IsError = true;
         const char* code = attributes.Find("code");
         const char* description = attributes.Find("description");
-        Error = std::string(code ? code : "") + (code && description ? " " : "") + (description ? description : "");
+        Error = std::string(code ? code : "") + (code && description ? " " : "") +
+                (description ? description : "");
       }
     } else if (Caps && FDepth == 2 && local == "server") {
       if (const char* title = attributes.Find("title"))
@@ -51,6 +52,7 @@ public:
       const char* available = attributes.Find("available");
       SearchAvailable = available != nullptr && std::string_view(available) == "yes";
     }
+    return false;
   }
   void OnEnd(std::string_view name, std::string_view) override {
     if (FDepth == 2 && LocalName(name) == "searching")
@@ -152,15 +154,15 @@ TTorznabCaps CheckTorznabIndexer(const TTorznabIndexer& indexer) {
   return caps;
 }
 
-TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
-                               std::string name)
+TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
+                               const TOnSearchComplete& onSearchComplete, std::string name)
     : TFeedSearch(onSearchResult, onSearchComplete), FName(std::move(name)) {
   if (const std::filesystem::path module = ModuleFileName(); !module.empty())
     FIndexer = ReadTorznabIndexer(ModuleIniFile(module), FName);
 }
 
-TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
-                               TTorznabIndexer indexer)
+TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
+                               const TOnSearchComplete& onSearchComplete, TTorznabIndexer indexer)
     : TFeedSearch(onSearchResult, onSearchComplete), FName(indexer.Name), FIndexer(std::move(indexer)) {}
 
 bool TTorznabSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {

@@ -12,9 +12,10 @@ namespace {
 
 struct TRecorder final : TXmlHandler {
   std::vector<std::string> Events;
-  void OnStart(std::string_view name, const TXmlAttributes& attributes) override {
+  bool OnStart(std::string_view name, const TXmlAttributes& attributes) override {
     const char* value = attributes.Find("value");
     Events.push_back("<" + std::string(name) + (value ? " value=" + std::string(value) : ""));
+    return name != "skipped";
   }
   void OnEnd(std::string_view name, std::string_view text) override {
     Events.push_back(">" + std::string(name) + ":" + std::string(text));
@@ -23,13 +24,15 @@ struct TRecorder final : TXmlHandler {
 
 TEST(XmlReader, ReportsElementsTextsAndAttributesInOrder) {
   TRecorder recorder;
-  const TXmlRead read = ReadXml("<?xml version=\"1.0\"?><rss><item><title>A &amp; <![CDATA[<b>]]></title>"
-                                "<t:attr xmlns:t=\"urn:t\" t:value=\"v&quot;\"/></item></rss>",
-                                recorder);
+  const TXmlRead read =
+      ReadXml("<?xml version=\"1.0\"?><rss><item><title>A &amp; <![CDATA[<b>]]></title>"
+              "<t:attr xmlns:t=\"urn:t\" t:value=\"v&quot;\"/><skipped>x</skipped></item></rss>",
+              recorder);
   ASSERT_TRUE(read.Ok) << read.Text();
   EXPECT_EQ(read.Text(), "");
-  EXPECT_EQ(recorder.Events, (std::vector<std::string>{"<rss", "<item", "<title", ">title:A & <b>",
-                                                       "<t:attr value=v\"", ">t:attr:", ">item:", ">rss:"}));
+  EXPECT_EQ(recorder.Events,
+            (std::vector<std::string>{"<rss", "<item", "<title", ">title:A & <b>", "<t:attr value=v\"",
+                                      ">t:attr:", "<skipped", ">skipped:", ">item:", ">rss:"}));
   EXPECT_EQ(LocalName("torznab:attr"), "attr");
   EXPECT_EQ(LocalName("title"), "title");
 }
@@ -93,7 +96,7 @@ TEST(XmlReader, ReadsADocumentLargerThanOnePiece) {
   struct TCounter final : TXmlHandler {
     int Titles = 0;
     std::string Last;
-    void OnStart(std::string_view, const TXmlAttributes&) override {}
+    bool OnStart(std::string_view, const TXmlAttributes&) override { return true; }
     void OnEnd(std::string_view name, std::string_view text) override {
       if (name == "title") {
         ++Titles;
