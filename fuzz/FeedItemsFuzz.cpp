@@ -14,11 +14,12 @@ using fuzz::Check;
 
 namespace {
 
-void CheckRecord(const TSearchResultTag& record) {
+void CheckRecord(const TFeedHit& hit, const TSearchResultTag& record) {
   const std::string_view magnet = record.Magnet.View();
-  Check(magnet.size() <= 72 && magnet.size() >= 8);
-  // A cut never leaves the start of an escape behind.
-  Check(magnet.back() != '%' && (magnet.size() < 2 || magnet[magnet.size() - 2] != '%'));
+  Check(magnet.size() <= 72 && magnet.size() >= 8 && hit.Magnet.starts_with(magnet));
+  // A cut never leaves the start of an escape behind (a link that fits is kept as the source wrote it).
+  if (hit.Magnet.size() > 72)
+    Check(magnet.back() != '%' && magnet[magnet.size() - 2] != '%');
   Check(!record.Video.Empty() && !record.Date.Empty() && !record.Size.Empty() && !record.Number.Empty());
 }
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& rule : {&TorznabHit, &FeedHit}) {
       if (const auto hit = rule(item)) {
         Check(hit->Magnet.size() > 8);
-        CheckRecord(FeedHitRecord(*hit));
+        CheckRecord(*hit, FeedHitRecord(*hit));
       }
     }
   }
