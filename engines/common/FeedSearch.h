@@ -52,7 +52,7 @@ protected:
                   const std::string& home, std::string_view secret);
 };
 
-/// The plug-in object of a module whose sources are the sections of its settings file (ModuleIniFile):
+/// The plug-in object of a module whose sources are the sections of its settings file (EngineSettingsFile):
 /// version 0.0, name TSearch::kModuleName, effect peSearch, a new GUID on every load, and one search
 /// function per section, registered under the section's name in file order. The sections are read once,
 /// when the module's InitPlugins makes the object; a search reads its source's keys afresh, so an edited
@@ -67,7 +67,7 @@ public:
     const std::filesystem::path file = ModuleFileName();
     if (file.empty())
       return;
-    for (const std::u16string& section : TluIniFile(ModuleIniFile(file)).ReadSections()) {
+    for (const std::u16string& section : TluIniFile(EngineSettingsFile(file)).ReadSections()) {
       const std::string name = lu::ToUtf8(section);
       if (name.empty())
         continue;

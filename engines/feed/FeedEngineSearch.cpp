@@ -63,7 +63,7 @@ TFeedEngineSearch::TFeedEngineSearch(const TOnSearchResult& onSearchResult,
                                      const TOnSearchComplete& onSearchComplete, std::string name)
     : TFeedSearch(onSearchResult, onSearchComplete), FName(std::move(name)) {
   if (const std::filesystem::path module = ModuleFileName(); !module.empty())
-    FSource = ReadFeedSource(ModuleIniFile(module), FName);
+    FSource = ReadFeedSource(EngineSettingsFile(module), FName);
 }
 
 TFeedEngineSearch::TFeedEngineSearch(const TOnSearchResult& onSearchResult,

@@ -11,7 +11,7 @@ LU_ENGINE_MODULE(TTorznabEnginePlugin, "Torznab磁力搜索引擎");
 LU_CHECK_ENGINE(name, text, textSize) {
   const std::filesystem::path module = ModuleFileName();
   const std::optional<TTorznabIndexer> indexer =
-      module.empty() ? std::nullopt : ReadTorznabIndexer(ModuleIniFile(module), name);
+      module.empty() ? std::nullopt : ReadTorznabIndexer(EngineSettingsFile(module), name);
   if (!indexer)
     return CopyCheckText("no indexer \"" + std::string(name) + "\" in TorznabEngine.ini", text, textSize, -1);
   const TTorznabCaps caps = CheckTorznabIndexer(*indexer);

@@ -158,7 +158,7 @@ TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
                                const TOnSearchComplete& onSearchComplete, std::string name)
     : TFeedSearch(onSearchResult, onSearchComplete), FName(std::move(name)) {
   if (const std::filesystem::path module = ModuleFileName(); !module.empty())
-    FIndexer = ReadTorznabIndexer(ModuleIniFile(module), FName);
+    FIndexer = ReadTorznabIndexer(EngineSettingsFile(module), FName);
 }
 
 TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
