@@ -70,6 +70,7 @@ struct TProcessSetup {
     fs::create_directories(Folder / "Engines");
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", Folder / "quillon-cli",
                   fs::copy_options::overwrite_existing);
+    std::ofstream(Folder / "portable").flush();
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Engines" / "TorznabEngine.so",
                   Folder / "Engines" / "TorznabEngine.so", fs::copy_options::overwrite_existing);
     std::ofstream(Folder / "Engines" / "TorznabEngine.ini")

@@ -33,6 +33,7 @@ protected:
     const fs::path engines = FFolder.Path() / "Engines";
     fs::create_directories(engines);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder.Path() / "quillon-cli");
+    FFolder.Write("portable", "");
     for (const char* module : {"TorznabEngine.so", "FeedEngine.so"})
       fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Engines" / module, engines / module);
     const std::string api = FSite.Url(kTorznabFixturePath);
