@@ -409,7 +409,8 @@ void TluIniFile::Save(const TIniDocument& document) const {
     unlink(tempName.c_str());
     throw EluIniFile("cannot write " + FFileName.string() + ": " + what + ": " + reason);
   };
-  const mode_t fileMode = exists ? (old.st_mode & 07777) : 0644;
+  // mkstemp made the copy 0600, so a private file's content is never open to others.
+  const mode_t fileMode = FPrivate ? 0600 : exists ? (old.st_mode & 07777) : 0644;
   if (fchmod(fd, fileMode) != 0)
     fail("permissions");
   for (std::size_t written = 0; written < text.size();) {

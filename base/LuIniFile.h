@@ -65,6 +65,12 @@ public:
 
   [[nodiscard]] const std::filesystem::path& FileName() const { return FFileName; }
 
+  /// For a file that holds a secret (an indexer's API key): every write leaves it readable and writable
+  /// by its owner only (mode 0600), whatever mode it had; the new content is never readable by others,
+  /// not even for a moment. Off by default: a write keeps the file's mode (0644 for a new file).
+  void SetPrivate(bool value) { FPrivate = value; }
+  [[nodiscard]] bool Private() const { return FPrivate; }
+
   /// The value of `ident` in `section`, or `defaultValue` when either is missing or the file cannot be read
   /// (a FIFO or folder in its place reads as missing at once).
   [[nodiscard]] std::u16string ReadString(std::u16string_view section, std::u16string_view ident,
@@ -124,6 +130,7 @@ private:
   void Save(const TIniDocument& document) const;
 
   std::filesystem::path FFileName;
+  bool FPrivate = false;
   // Serialises this object's read-modify-write cycles between the program's threads.
   mutable std::mutex FMutex;
 };

@@ -2,18 +2,22 @@
 
 #include "CliJson.h"
 #include "CliText.h"
+#include "EngineCheck.h"
 #include "EngineScanner.h"
 #include "IconDirectory.h"
 #include "LuPlugin.h"
 #include "LuUtf8.h"
 
 #include <charconv>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
 namespace cli {
 
 namespace {
+
+constexpr const char* kUsage = "usage: engines [--json] | engines --test NAME|INDEX";
 
 std::string EffectText(TPluginEffect effect) {
   switch (effect) {
@@ -51,18 +55,62 @@ private:
   int FCount = 0;
 };
 
+void PrintLoadErrors(const TEngineScanner& scanner, std::ostream& err) {
+  for (const TEngineLoadError& error : scanner.Errors()) {
+    err << "quillon-cli: engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
+    if (!error.Detail.empty())
+      err << " (" << error.Detail << ")";
+    err << "\n";
+  }
+}
+
+// --test NAME: the settings window's check of one engine entry, by function name or registry index.
+int TestEngine(const std::string& name, TPluginItems& items, const TEngineScanner& scanner,
+               TCliContext& context) {
+  PrintLoadErrors(scanner, context.Err);
+  int index = -1;
+  const std::u16string wanted = lu::FromUtf8(name);
+  for (int i = 0; i < items.Count() && index < 0; ++i)
+    if (items[i].FunctionName() == wanted)
+      index = i;
+  if (index < 0 && !name.empty() && name.size() <= 3 &&
+      name.find_first_not_of("0123456789") == std::string::npos && std::stoi(name) < items.Count())
+    index = std::stoi(name);
+  if (index < 0) {
+    context.Err << "quillon-cli: engines: no engine \"" << name << "\" (see quillon-cli engines)\n";
+    context.Err.flush();
+    return 2;
+  }
+  const TEngineCheck check = CheckEngineEntry(items[index]);
+  std::ostream& out = check.Ok ? context.Out : context.Err;
+  if (!check.Ok)
+    out << "quillon-cli: engines: ";
+  out << TextField(lu::ToUtf8(items[index].FunctionName())) << ": " << TextField(check.Text) << "\n";
+  // Everything is out before the plug-in systems go, whatever their modules do then.
+  context.Out.flush();
+  context.Err.flush();
+  return check.Ok ? 0 : 1;
+}
+
 } // namespace
 
 int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   bool json = false;
-  for (const std::string& arg : args) {
+  std::optional<std::string> test;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--json") {
       json = true;
+    } else if (arg == "--test" && i + 1 < args.size() && !test) {
+      test = args[++i];
     } else {
-      context.Err << "quillon-cli: engines: unexpected argument \"" << arg
-                  << "\" (usage: engines [--json])\n";
+      context.Err << "quillon-cli: engines: unexpected argument \"" << arg << "\" (" << kUsage << ")\n";
       return 2;
     }
+  }
+  if (test && json) {
+    context.Err << "quillon-cli: engines: --test prints no JSON (" << kUsage << ")\n";
+    return 2;
   }
 
   TluPluginTools tools;
@@ -72,6 +120,9 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
                          [&icons](std::span<const std::uint8_t> icon) { return icons.Add(icon); });
   for (const std::string& folder : context.Paths().EngineFolders())
     scanner.LoadEngines(lu::PathFromBytes(folder));
+
+  if (test)
+    return TestEngine(*test, items, scanner, context);
 
   for (int i = 0; i < items.Count(); ++i) {
     const TPluginItem& item = items[i];
@@ -98,12 +149,7 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
     }
   }
 
-  for (const TEngineLoadError& error : scanner.Errors()) {
-    context.Err << "quillon-cli: engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
-    if (!error.Detail.empty())
-      context.Err << " (" << error.Detail << ")";
-    context.Err << "\n";
-  }
+  PrintLoadErrors(scanner, context.Err);
   // Everything is out before the plug-in systems go, whatever their modules do then.
   context.Out.flush();
   context.Err.flush();

@@ -27,7 +27,10 @@ const TCommand kCommands[] = {
      RunMagnet},
     {"info", "info [--json] FILE",
      "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
-    {"engines", "engines [--json]", "      Lists the engine entries of the engine folders.", RunEngines},
+    {"engines", "engines [--json] | engines --test NAME",
+     "      Lists the engine entries of the engine folders (Torznab indexers and feeds by their names);\n"
+     "      --test checks one: a Torznab indexer's capabilities, one search for any other engine.",
+     RunEngines},
     {"search", "search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine (or every engine) and prints its hits, one per line.",
      RunSearch},

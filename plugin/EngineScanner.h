@@ -15,6 +15,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Receives the bytes of a plug-in's "EngineIcon" (at least one byte) and returns the icon's index.
@@ -44,6 +45,14 @@ public:
   /// Adds the icon of system `systemIndex`'s module (once per plug-in) and one entry per function of
   /// `plugin`, which is plug-in `pluginID` of that system.
   void RegisterPluginEntries(int systemIndex, int pluginID, TluPlugin& plugin);
+
+  /// Reads the module `moduleName` (its file name without folder and ".so", "TorznabEngine") again after its
+  /// settings changed: its plug-ins are made anew (TluPluginSystem::ReloadPlugins) and its entries in the
+  /// registry are replaced by the new ones at the same place; every other entry stays as it is, in order
+  /// (entries of later modules move when the count changes). The new entries keep the icon the old ones
+  /// had. False when no such module is loaded, or when the reload failed: the error is recorded and the
+  /// module then has no entries. Nothing may search meanwhile: the old entries are destroyed.
+  bool ReloadModule(std::u16string_view moduleName);
 
   /// The modules that failed, in scan order.
   [[nodiscard]] const std::vector<TEngineLoadError>& Errors() const { return FErrors; }

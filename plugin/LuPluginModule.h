@@ -41,6 +41,13 @@ inline constexpr const char* kInitPluginsSymbol = "InitPlugins";
 /// say why, so that the program can tell the user.
 inline constexpr const char* kLastFetchErrorSymbol = "luLastFetchError";
 using TLastFetchError = const char* (*)();
+/// Optional export `int luCheckEngine(const char* functionName, char* text, std::size_t textSize)`: checks
+/// the source behind the module's search function `functionName` without a search (a Torznab indexer's
+/// capabilities) and writes what to tell the user into `text` (UTF-8, NUL-terminated, cut to fit, never
+/// holding a secret). 1: the source works; 0: it does not (text says why); -1: the module has no such
+/// function. A module without it is checked with one search.
+inline constexpr const char* kCheckEngineSymbol = "luCheckEngine";
+using TCheckEngine = int (*)(const char* functionName, char* text, std::size_t textSize);
 
 #define LU_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

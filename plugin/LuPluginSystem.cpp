@@ -211,6 +211,34 @@ std::string TluPluginSystem::LastFetchError() const {
   return text != nullptr ? std::string(text) : std::string();
 }
 
+std::optional<TluPluginSystem::TEngineCheckAnswer>
+TluPluginSystem::CheckEngine(const std::string& functionName) const {
+  if (FHandle == nullptr)
+    return std::nullopt;
+  const auto check = reinterpret_cast<TCheckEngine>(dlsym(FHandle, kCheckEngineSymbol));
+  if (check == nullptr)
+    return std::nullopt;
+  char text[1024] = {};
+  TEngineCheckAnswer answer;
+  answer.Result = check(functionName.c_str(), text, sizeof text);
+  text[sizeof text - 1] = '\0';
+  answer.Text = text;
+  return answer;
+}
+
+int TluPluginSystem::ReloadPlugins() {
+  const std::string message = "The file \"" + lu::ToUtf8(FFileName) + "\" is not a plugin-file!";
+  if (FHandle == nullptr)
+    throw ENonFunctionPointerSet(message, "no module loaded");
+  void* symbol = dlsym(FHandle, kInitPluginsSymbol);
+  if (symbol == nullptr)
+    throw ENonFunctionPointerSet(message, "no InitPlugins export");
+  while (GetPluginCount() > 0)
+    DeletePlugin(Plugins[0]);
+  reinterpret_cast<TInitPlugins>(symbol)(this);
+  return GetPluginCount();
+}
+
 std::vector<std::uint8_t> TluPluginSystem::GetIcon(const std::u16string& resName) const {
   return Bytes(FindResource(FHandle, lu::ToUtf8(resName), "ICON"));
 }

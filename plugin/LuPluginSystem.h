@@ -7,6 +7,7 @@
 #include "LuCustomPluginSystem.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,21 @@ public:
   /// What the module's luLastFetchError export says for the calling thread: why its last page fetch gave
   /// no page. Empty when it gave one, or when the module exports no such function.
   [[nodiscard]] std::string LastFetchError() const;
+
+  /// What the module's luCheckEngine export says of its function `functionName` (kCheckEngineSymbol):
+  /// 1, 0 or -1 with the text to show; nothing when the module exports no such check.
+  struct TEngineCheckAnswer {
+    int Result = 0;
+    std::string Text;
+  };
+  [[nodiscard]] std::optional<TEngineCheckAnswer> CheckEngine(const std::string& functionName) const;
+
+  /// Makes the module's plug-ins again, so that a module that reads its settings while InitPlugins runs
+  /// (one function per configured source) registers what its settings say now: destroys every plug-in of
+  /// this system, then calls the loaded module's InitPlugins once more. Returns the new plug-in count.
+  /// Throws ENonFunctionPointerSet when no module is loaded or it has no InitPlugins; what InitPlugins
+  /// throws passes on. Nothing may be calling into the plug-ins meanwhile.
+  int ReloadPlugins();
 
   /// The file given to the last LoadPluginDll (empty before).
   [[nodiscard]] const std::u16string& FileName() const { return FFileName; }

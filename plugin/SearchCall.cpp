@@ -91,8 +91,9 @@ TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& param
     outcome.End = *counter.Completion ? TSearchEnd::Hits : TSearchEnd::Incomplete;
   else
     outcome.End = outcome.Reason.empty() ? TSearchEnd::NoHits : TSearchEnd::NoPage;
-  // A reason is kept only for the end it explains.
-  if (outcome.End != TSearchEnd::NoPage)
+  // A reason is kept for the ends it can explain: no page, a page cut short, or the hits of a page that
+  // were left out.
+  if (outcome.End == TSearchEnd::NoHits)
     outcome.Reason.clear();
   return outcome;
 }

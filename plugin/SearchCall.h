@@ -33,7 +33,9 @@ struct TSearchOutcome {
   std::chrono::milliseconds Time{0};
   std::uint32_t Status = 0;       ///< the engine function's status (0 when Failed)
   std::optional<bool> Completion; ///< the completion callback's success; none when it was not called
-  std::string Reason;             ///< NoPage: the module's own words; Failed: the error's message
+  /// NoPage: the module's own words; Failed: the error's message; Hits and Incomplete: the module's note
+  /// on what it left out or why the page broke off ("3 条没有磁力链接"), usually empty.
+  std::string Reason;
 };
 
 /// Calls `entry` with `parameter` (Execute, so the entry keeps its copy of the record) and tells how it

@@ -334,6 +334,30 @@ TEST_F(BaseIniFile, ReplacingKeepsPermissionsAndLinks) {
   EXPECT_EQ(FileText(), "[Options]\nSearchIndex=3\n");
 }
 
+// A file that holds a secret ends up its owner's alone, whether it was new or open to everyone before.
+TEST_F(BaseIniFile, PrivateFileIsWrittenForItsOwnerOnly) {
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  TluIniFile fresh(FDir / "Torznab.ini");
+  fresh.SetPrivate(true);
+  fresh.WriteString(u"Jackett", u"ApiKey", u"secret");
+  EXPECT_EQ(fs::status(FDir / "Torznab.ini").permissions(), ownerOnly);
+
+  SetFileText("[Jackett]\nUrl=http://127.0.0.1:9117/api\n");
+  chmod(FFile.c_str(), 0666);
+  TluIniFile open(FFile);
+  open.SetPrivate(true);
+  open.WriteString(u"Jackett", u"ApiKey", u"secret");
+  EXPECT_EQ(fs::status(FFile).permissions(), ownerOnly);
+  EXPECT_EQ(FileText(), "[Jackett]\nUrl=http://127.0.0.1:9117/api\nApiKey=secret\n");
+
+  // Without the flag a write keeps what the file had.
+  chmod(FFile.c_str(), 0644);
+  TluIniFile plain(FFile);
+  plain.WriteString(u"Jackett", u"Limit", u"50");
+  EXPECT_EQ(fs::status(FFile).permissions() & fs::perms::all,
+            ownerOnly | fs::perms::group_read | fs::perms::others_read);
+}
+
 TEST_F(BaseIniFile, ConcurrentWritersLoseNoKey) {
   TluIniFile ini(FFile);
   std::vector<std::thread> threads;

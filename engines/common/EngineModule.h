@@ -56,7 +56,9 @@ inline constexpr std::uint32_t kEngineStatusNoParameter = 100;
 /// TSearch (a TEngineSearch) is made with the parameter's callbacks and runs Execute with its node,
 /// phrase and page text: status 1 when it returns true, 0 when false. The worker is freed also when
 /// Execute throws; the error then passes on and no status is returned.
-template <class TSearch> void* RunEngineSearch(void* parameter) {
+/// RunEngineSearchWith: the worker made by `make(onSearchResult, onSearchComplete)`, a std::unique_ptr to
+/// a TEngineSearch: for an engine whose worker needs more than the callbacks (the source it searches).
+template <class TMake> void* RunEngineSearchWith(void* parameter, TMake make) {
   std::uint32_t& status = EngineStatus();
   status = kEngineStatusNoParameter;
   if (parameter == nullptr)
@@ -64,10 +66,18 @@ template <class TSearch> void* RunEngineSearch(void* parameter) {
   // A reason left by an earlier search must not be taken for this one's.
   SetLastFetchError({});
   const TPluginParameter& p = *static_cast<const TPluginParameter*>(parameter);
-  TSearch search(p.OnSearchResult, p.OnSearchComplete);
-  const bool found = search.Execute(p.Node, p.Name.ToUtf16(), p.Index.ToUtf16());
+  const auto search = make(p.OnSearchResult, p.OnSearchComplete);
+  const bool found = search->Execute(p.Node, p.Name.ToUtf16(), p.Index.ToUtf16());
   status = found ? kEngineStatusHits : kEngineStatusNoHit;
   return &status;
+}
+
+/// RunEngineSearchWith a TSearch made from the callbacks alone.
+template <class TSearch> void* RunEngineSearch(void* parameter) {
+  return RunEngineSearchWith(parameter,
+                             [](const TOnSearchResult& onResult, const TOnSearchComplete& onComplete) {
+                               return std::make_unique<TSearch>(onResult, onComplete);
+                             });
 }
 
 /// The plug-in object of an engine module: version 0.0, the module's name (TSearch::kModuleName), effect

@@ -1,5 +1,6 @@
 #include "FixtureCatalogue.h"
 #include "CacheSiteCatalogue.h"
+#include "FeedSiteCatalogue.h"
 #include "SearchSiteCatalogue.h"
 #include "StateCatalogue.h"
 
@@ -8,10 +9,9 @@
 namespace {
 
 constexpr TFixtureCatalogue kCatalogues[] = {
-    {"basic", &InstallBasicRoutes},
-    {"search-sites", &InstallSearchSites},
-    {"state", &InstallStateDocuments},
-    {"cache-sites", &InstallCacheSites},
+    {"basic", &InstallBasicRoutes},    {"search-sites", &InstallSearchSites},
+    {"state", &InstallStateDocuments}, {"cache-sites", &InstallCacheSites},
+    {"feed-sites", &InstallFeedSites},
 };
 
 std::string ErrorPage(int status, const char* title) {
