@@ -6,8 +6,12 @@
 #include "LuIndexPath.h"
 #include "LuUtf8.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -25,6 +29,42 @@ std::int64_t PageNumber(const std::u16string& index) {
     page = page * 10 + (c - u'0');
   }
   return page < 1 ? 1 : page;
+}
+
+// The index stays open between searches: opening it (the schema read, the statements prepared) would
+// cost more than a search of a small index. It is opened again when the file at the path changes (a new
+// index in its place) and dropped when it is gone or fails.
+class TOpenIndex {
+public:
+  // Runs `use` on the open index of `file`; throws EDhtIndex.
+  template <class TUse> auto With(const std::filesystem::path& file, TUse use) {
+    const std::lock_guard lock(FLock);
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0 || !FStore || FFile != file || now.st_ino != FIdentity.st_ino ||
+        now.st_dev != FIdentity.st_dev) {
+      FStore.reset();
+      FStore = std::make_unique<TDhtIndexStore>(file, TDhtIndexStore::TAccess::ReadOnly);
+      FFile = file;
+      FIdentity = now;
+    }
+    try {
+      return use(*FStore);
+    } catch (const EDhtIndex&) {
+      FStore.reset();
+      throw;
+    }
+  }
+
+private:
+  std::mutex FLock;
+  std::unique_ptr<TDhtIndexStore> FStore;
+  std::filesystem::path FFile;
+  struct stat FIdentity {};
+};
+
+TOpenIndex& OpenIndex() {
+  static TOpenIndex index;
+  return index;
 }
 
 } // namespace
@@ -53,8 +93,9 @@ TSearchResultTag TDhtIndexSearch::HitOf(const TIndexRecord& record) {
 bool TDhtIndexSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
   std::vector<TIndexRecord> records;
   try {
-    const TDhtIndexStore store(FIndexFile, TDhtIndexStore::TAccess::ReadOnly);
-    records = store.Search(lu::ToUtf8(name), PageNumber(index));
+    const std::string phrase = lu::ToUtf8(name);
+    records = OpenIndex().With(
+        FIndexFile, [&](const TDhtIndexStore& store) { return store.Search(phrase, PageNumber(index)); });
   } catch (const EDhtIndex& error) {
     SetLastFetchError(error.what());
     return false;

@@ -285,6 +285,7 @@ TDhtIndexStore::~TDhtIndexStore() {
   sqlite3_finalize(FInsertWords);
   sqlite3_finalize(FSighting);
   sqlite3_finalize(FContains);
+  sqlite3_finalize(FSearch);
   sqlite3_close(FDb);
 }
 

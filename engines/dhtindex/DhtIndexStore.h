@@ -137,4 +137,5 @@ private:
   sqlite3_stmt* FInsertWords = nullptr;
   sqlite3_stmt* FSighting = nullptr;
   sqlite3_stmt* FContains = nullptr;
+  mutable sqlite3_stmt* FSearch = nullptr;
 };
