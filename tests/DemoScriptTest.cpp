@@ -161,8 +161,8 @@ TEST_P(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
   EXPECT_TRUE(PortAnswers(port));
 
   // The copy searches and downloads through the site: its engines and cache hosts point there.
-  const TRun search = e2e::RunProgram(fs::path(folder) / "quillon-cli", {"search", "--engine", "0", "demo"},
-                                      "/", scratch.Path());
+  const TRun search = e2e::RunProgram(fs::path(folder) / "quillon-cli",
+                                      {"search", "--engine", "Ostrel磁力引擎", "demo"}, "/", scratch.Path());
   EXPECT_EQ(search.ExitCode, 0) << search.Err;
   const std::vector<std::string> hits = e2e::Lines(search.Out);
   ASSERT_EQ(hits.size(), 4u) << search.Out << search.Err;

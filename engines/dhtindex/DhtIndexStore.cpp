@@ -179,7 +179,11 @@ std::string CleanIndexText(std::string_view text, std::size_t maxBytes) {
     blankPending = false;
     clean += bytes;
   });
-  return std::string(lu::Utf8Cut(clean, maxBytes));
+  std::string_view cut = lu::Utf8Cut(clean, maxBytes);
+  // A cut may end on the blank between two words.
+  while (!cut.empty() && cut.back() == ' ')
+    cut.remove_suffix(1);
+  return std::string(cut);
 }
 
 std::string SpacedWords(std::string_view text) {

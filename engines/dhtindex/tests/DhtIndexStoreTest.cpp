@@ -72,6 +72,7 @@ TEST(DhtIndexText, CleansWhatComesFromOutside) {
        .Out = "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD\xEF\xBF\xBD"},
       {.Name = "cut at a character", .In = "电影电影", .Max = 7, .Out = "电影"},
+      {.Name = "cut before a blank", .In = "abc def", .Max = 4, .Out = "abc"},
       {.Name = "NUL inside", .In = std::string("a\0b", 3), .Max = 100, .Out = "a b"},
   };
   for (const auto& c : cases)
