@@ -2,6 +2,7 @@
 // torrents; torrents a second and database bytes per torrent as counters), then one result page of a
 // search beside a bare SQLite FTS5 query of the same words on the same file (the rowids of the best
 // 50, nothing else), through the store and through the engine's whole call (open, search, hits).
+// Read the processor times beside the wall times on a busy machine.
 //
 // QUILLON_BENCH_TORRENTS changes the count (for a quick look); the index lives in the temporary folder
 // for the run only.
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -89,6 +91,7 @@ struct TBuilt {
   fs::path File;
   std::int64_t Torrents = 0;
   double Seconds = 0;
+  double CpuSeconds = 0; ///< the adds' processor time: on a busy machine the wall time says little
   std::uint64_t Bytes = 0;
 };
 
@@ -127,19 +130,23 @@ const TBuilt& Built() {
     TNames names;
     std::vector<TIndexRecord> batch;
     double seconds = 0;
+    double cpuSeconds = 0;
     TDhtIndexStore store(result.File, TDhtIndexStore::TAccess::ReadWrite);
     for (std::int64_t n = 0; n < result.Torrents;) {
       batch.clear();
       for (int i = 0; i < 2000 && n < result.Torrents; ++i, ++n)
         batch.push_back(Generate(names, n));
       const auto start = std::chrono::steady_clock::now();
+      const std::clock_t cpuStart = std::clock();
       store.Begin();
       for (const TIndexRecord& record : batch)
         store.Add(record);
       store.Commit();
       seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     }
     result.Seconds = seconds;
+    result.CpuSeconds = cpuSeconds;
     result.Bytes = TDhtIndexStore::FileBytes(result.File);
     return result;
   }();
@@ -152,6 +159,7 @@ void BM_BuildIndex(benchmark::State& state) {
     state.SetIterationTime(built.Seconds);
     state.counters["torrents"] = static_cast<double>(built.Torrents);
     state.counters["torrents_per_s"] = static_cast<double>(built.Torrents) / built.Seconds;
+    state.counters["torrents_per_cpu_s"] = static_cast<double>(built.Torrents) / built.CpuSeconds;
     state.counters["bytes_per_torrent"] =
         static_cast<double>(built.Bytes) / static_cast<double>(built.Torrents);
   }
