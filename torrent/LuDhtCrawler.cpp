@@ -237,8 +237,12 @@ struct TDhtCrawler::TImpl {
       node->second.Next = now + std::max<std::chrono::seconds>(asked, Options.MinInterval);
     }
     const std::vector<lt::sha1_hash> samples = reply.samples();
-    for (std::size_t i = 0; i < samples.size() && i < kMaxSamplesPerReply; ++i)
-      OnSample(ToInfoHash(samples[i]));
+    const std::size_t count = std::min(samples.size(), kMaxSamplesPerReply);
+    // A node may list its hashes in order; starting anywhere keeps a full queue from always taking the
+    // same first ones.
+    const std::size_t first = count > 0 ? static_cast<std::size_t>(Random() % count) : 0;
+    for (std::size_t i = 0; i < count; ++i)
+      OnSample(ToInfoHash(samples[(first + i) % count]));
     for (const auto& [id, endpoint] : reply.nodes())
       AddNode(endpoint);
   }

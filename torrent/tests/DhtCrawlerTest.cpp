@@ -191,10 +191,11 @@ TEST(DhtCrawler, KeepsOutAWrongInfoDictionaryAndBoundsAFlood) {
 
   TDhtCrawlerOptions options = LoopbackOptions(folder / "index.db", swarm);
   options.MaxPending = 10;
-  options.MaxRemembered = 100;
+  // Smaller than the flood: failed hashes come back, so a slow first try of any hash gets another.
+  options.MaxRemembered = 10;
   options.MaxFetches = 8;
-  options.FetchTimeout = 5s;
-  options.Duration = 60s;
+  options.FetchTimeout = 8s;
+  options.Duration = 90s;
   // The impostor speaks no encryption; offering it first would only delay its turn past the time-out.
   options.EncryptedPeers = false;
   TDhtCrawler crawler(options);
@@ -211,7 +212,7 @@ TEST(DhtCrawler, KeepsOutAWrongInfoDictionaryAndBoundsAFlood) {
   const TDhtCrawlerProgress done = crawler.Run();
   EXPECT_EQ(done.Error, "");
   EXPECT_LE(mostPending, 10u);
-  EXPECT_LE(mostRemembered, 100u);
+  EXPECT_LE(mostRemembered, 10u);
   EXPECT_LE(mostFetches, 8);
   EXPECT_GT(done.HashesDropped, 0u) << "the flood was larger than the queue";
   EXPECT_GE(done.MetadataFailed, 4u);
