@@ -125,12 +125,13 @@ std::string Bytes(std::uint64_t bytes) {
 std::string ProgressLine(const TDhtCrawlerProgress& p) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.1f", p.Rate);
-  return std::to_string(p.Elapsed.count() / 1000) + " s: " + std::to_string(p.NodesKnown) + " nodes, " +
-         std::to_string(p.HashesSampled) + " hashes sampled (" + std::to_string(p.NewHashes) + " new), " +
-         std::to_string(p.MetadataFetched) + " torrents indexed (" + std::to_string(p.FetchesRunning) +
-         " fetching, " + std::to_string(p.MetadataFailed) + " not found, " +
-         std::to_string(p.MetadataRejected) + " refused), " + rate + "/min, index " +
-         std::to_string(p.TorrentsInIndex) + " torrents, " + Bytes(p.DatabaseBytes);
+  return std::to_string(p.Elapsed.count() / 1000) + " s: " + std::to_string(p.NodesKnown) + " nodes (" +
+         std::to_string(p.NodesResting) + " resting), " + std::to_string(p.HashesSampled) +
+         " hashes sampled (" + std::to_string(p.NewHashes) + " new), " + std::to_string(p.MetadataFetched) +
+         " torrents indexed (" + std::to_string(p.FetchesRunning) + " fetching, " +
+         std::to_string(p.MetadataFailed) + " not found, " + std::to_string(p.MetadataRejected) +
+         " refused), " + rate + "/min, index " + std::to_string(p.TorrentsInIndex) + " torrents, " +
+         Bytes(p.DatabaseBytes);
 }
 
 } // namespace

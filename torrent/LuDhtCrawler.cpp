@@ -41,6 +41,8 @@ constexpr auto kPeerSearchAgain = 20s;
 constexpr auto kBatchTime = 1s;
 constexpr std::size_t kBatchChanges = 2000;
 constexpr auto kRoutingTableLook = 5s;
+// A node that may be asked again only after this long rests outside the table of nodes to ask.
+constexpr auto kRestAfter = 10min;
 
 struct THashKey {
   std::size_t operator()(const TInfoHash& hash) const noexcept {
@@ -165,6 +167,8 @@ struct TDhtCrawler::TImpl {
   TDhtIndexStore& Store;
   std::unique_ptr<lt::session> Session;
   std::map<lt::udp::endpoint, TNode> Nodes;
+  std::map<lt::udp::endpoint, TClock::time_point> Resting;
+  std::deque<lt::udp::endpoint> RestingOrder;
   lt::udp::endpoint Cursor; // where the last round of queries ended
   std::deque<TInfoHash> Pending;
   // Hashes queued or being fetched, with how often they were seen meanwhile.
@@ -184,7 +188,29 @@ struct TDhtCrawler::TImpl {
   void AddNode(const lt::udp::endpoint& endpoint) {
     if (Nodes.size() >= Options.MaxNodes || endpoint.port() == 0)
       return;
+    if (auto resting = Resting.find(endpoint); resting != Resting.end()) {
+      // Met again before its interval ended: it stays resting.
+      if (resting->second > TClock::now())
+        return;
+      Resting.erase(resting);
+    }
     Nodes.try_emplace(endpoint);
+  }
+
+  // A node that asked for a long interval leaves the table of nodes to ask, so that the table's room goes
+  // to nodes that may be asked soon; the time it may be asked again is kept, so that meeting it again
+  // does not bring it back early.
+  // By value: the caller may pass the key of the entry this erases.
+  void Rest(const lt::udp::endpoint endpoint, TClock::time_point next) {
+    Nodes.erase(endpoint);
+    if (Options.MaxResting == 0 || !Resting.insert_or_assign(endpoint, next).second)
+      return;
+    RestingOrder.push_back(endpoint);
+    // Most nodes ask for the same interval, so the oldest entry is the first whose time has come.
+    while (RestingOrder.size() > Options.MaxResting) {
+      Resting.erase(RestingOrder.front());
+      RestingOrder.pop_front();
+    }
   }
 
   void Remember(const TInfoHash& hash) {
@@ -235,6 +261,8 @@ struct TDhtCrawler::TImpl {
       node->second.Failures = 0;
       const auto asked = std::chrono::duration_cast<std::chrono::seconds>(reply.interval);
       node->second.Next = now + std::max<std::chrono::seconds>(asked, Options.MinInterval);
+      if (node->second.Next - now > kRestAfter)
+        Rest(node->first, node->second.Next);
     }
     const std::vector<lt::sha1_hash> samples = reply.samples();
     const std::size_t count = std::min(samples.size(), kMaxSamplesPerReply);
@@ -485,6 +513,7 @@ TDhtCrawlerProgress TDhtCrawler::Run() {
     p.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
     p.FetchesRunning = static_cast<int>(impl.Fetches.size());
     p.NodesKnown = impl.Nodes.size();
+    p.NodesResting = impl.Resting.size();
     p.Pending = impl.Pending.size();
     p.Remembered = impl.Remembered.size();
     const double minutes = std::chrono::duration<double>(now - start).count() / 60.0;

@@ -8,10 +8,12 @@
 //
 // Polite and bounded, whatever the network sends:
 // - a node is asked again only after the interval it asked for (and never sooner than MinInterval);
-//   queries go out at most QueriesPerSecond;
+//   queries go out at most QueriesPerSecond; a node waiting out a long interval is remembered
+//   (MaxResting) so that meeting it again does not bring it back early;
 // - at most MaxFetches metadata fetches run at once, each for at most FetchTimeout;
-// - the known nodes, the queue of new hashes and the hashes that failed recently are capped (MaxNodes,
-//   MaxPending, MaxRemembered), and an info dictionary over kMaxMetadataBytes is refused;
+// - the known and resting nodes, the queue of new hashes and the hashes that failed recently are capped
+//   (MaxNodes, MaxResting, MaxPending, MaxRemembered), and an info dictionary over kMaxMetadataBytes is
+//   refused;
 // - an info dictionary that does not hash to its info hash is dropped;
 // - the crawler never announces itself as a peer of a torrent it asks about.
 //
@@ -58,9 +60,12 @@ struct TDhtCrawlerOptions {
 
   int MaxFetches = 16;
   std::chrono::seconds FetchTimeout{60};
-  int QueriesPerSecond = 20;
+  int QueriesPerSecond = 10;
   std::chrono::seconds MinInterval{60};
   std::size_t MaxNodes = 5000;
+  /// Nodes waiting out a long interval (libtorrent's nodes ask for six hours): at 10 queries a second,
+  /// six hours of them.
+  std::size_t MaxResting = 250'000;
   std::size_t MaxPending = 5000;
   std::size_t MaxRemembered = 100'000;
 };
@@ -77,7 +82,8 @@ struct TDhtCrawlerProgress {
   std::uint64_t MetadataFailed = 0;   ///< no peer sent the metadata in time
   std::uint64_t MetadataRejected = 0; ///< metadata refused: wrong hash, too large, unreadable
   int FetchesRunning = 0;
-  std::size_t NodesKnown = 0;
+  std::size_t NodesKnown = 0;   ///< nodes that may be asked soon
+  std::size_t NodesResting = 0; ///< nodes waiting out a long interval
   std::size_t Pending = 0;
   std::size_t Remembered = 0;
   double Rate = 0; ///< torrents added per minute, over the run

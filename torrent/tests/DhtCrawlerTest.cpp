@@ -157,6 +157,7 @@ TEST(DhtCrawler, ObeysEachNodesIntervalAndStopsOnRequest) {
   EXPECT_EQ(TDhtIndexStore(folder / "index.db", TDhtIndexStore::TAccess::ReadOnly).Count(), 2);
   swarm.Poll();
   EXPECT_EQ(swarm.SampleRequests(0) - before0, 1) << "interval 3600 s: asked once";
+  EXPECT_GE(done.NodesResting, 1u) << "node 0 waits out its hour outside the table";
   const int asked1 = swarm.SampleRequests(1) - before1;
   EXPECT_GE(asked1, 3) << "interval 0: asked again after the crawler's own minimum";
   EXPECT_LE(asked1, 8) << "but never more than once a second";
