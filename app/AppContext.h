@@ -21,6 +21,7 @@ struct TRunningOptions {
   QString TorrentDownloadTool;    ///< the program that opens downloaded torrents; empty: the desktop's own
   bool DeleteTorrentFile = false; ///< "退出程序删除所有种子文件"
   bool MergeDuplicates = false;   ///< "合并重复结果": `[Options]` `MergeDuplicates`
+  bool MagnetHashOnly = false; ///< "磁力链接只含哈希值": `[Options]` `MagnetHashOnly`, the bare link
 };
 
 struct TAppContext {
@@ -30,6 +31,7 @@ struct TAppContext {
   TRunningOptions& Options;
   THosts Hosts;
   QString ProgramFolder; ///< the program's folder, ending in '/'
+  QString TorrentFolder; ///< the program's own download folder, ending in '/'
   /// Plays effect `index` (0 about, 1 done, 2 command, 3 failed). Never throws: a sound error only
   /// silences the effect, it never breaks a command or a search.
   std::function<void(int index)> PlaySound;

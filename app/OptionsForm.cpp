@@ -29,6 +29,8 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   cb_DeleteTorrentFile->setObjectName(QStringLiteral("cb_DeleteTorrentFile"));
   cb_MergeDuplicates = new QCheckBox(tr("合并重复结果"), this);
   cb_MergeDuplicates->setObjectName(QStringLiteral("cb_MergeDuplicates"));
+  cb_MagnetHashOnly = new QCheckBox(tr("磁力链接只含哈希值"), this);
+  cb_MagnetHashOnly->setObjectName(QStringLiteral("cb_MagnetHashOnly"));
 
   auto* field = new QHBoxLayout;
   field->addWidget(Edit_OpenTorrent, 1);
@@ -40,6 +42,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_DownOvOpen);
   layout->addWidget(cb_DeleteTorrentFile);
   layout->addWidget(cb_MergeDuplicates);
+  layout->addWidget(cb_MagnetHashOnly);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   ChooseProgram = [](QWidget* owner, const QString& current) {
@@ -51,6 +54,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   connect(cb_DownOvOpen, &QCheckBox::toggled, this, [this](bool on) { FOptions.DownloadOpen = on; });
   connect(cb_DeleteTorrentFile, &QCheckBox::toggled, this,
           [this](bool on) { FOptions.DeleteTorrentFile = on; });
+  connect(cb_MagnetHashOnly, &QCheckBox::toggled, this, [this](bool on) { FOptions.MagnetHashOnly = on; });
   // Clicked, not toggled: LoadOptions showing the running value is no change to write.
   connect(cb_MergeDuplicates, &QCheckBox::clicked, this, [this](bool on) {
     FOptions.MergeDuplicates = on;
@@ -70,4 +74,5 @@ void TOptionsForm::LoadOptions() {
   cb_DownOvOpen->setChecked(FOptions.DownloadOpen);
   cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
+  cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
 }

@@ -34,6 +34,7 @@ public:
   QCheckBox* cb_DownOvOpen = nullptr;
   QCheckBox* cb_DeleteTorrentFile = nullptr;
   QCheckBox* cb_MergeDuplicates = nullptr;
+  QCheckBox* cb_MagnetHashOnly = nullptr;
 
 private:
   TRunningOptions& FOptions;

@@ -2,6 +2,7 @@
 #include "LuPath.h"
 #include "LuUtf8.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -9,12 +10,16 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // A reader that closes the pipe ends the program at once and quietly, as it ends other tools, also when
+  // whoever started it left SIGPIPE ignored (the write would fail with EPIPE, which RunCli keeps quiet).
+  std::signal(SIGPIPE, SIG_DFL);
   // The portable folder is the one holding this executable, whatever the working directory.
   std::string programDir = lu::PathToBytes(TluPath::Current());
   if (programDir.empty())
     programDir = "./";
-  cli::TCliContext context{programDir, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
-  const int code = cli::RunCli({argv + 1, argv + argc}, context);
-  std::cout.flush();
-  return code;
+  cli::TFdOutputBuffer outBuffer(STDOUT_FILENO);
+  std::ostream out(&outBuffer);
+  cli::TCliContext context{programDir, out, std::cerr, isatty(STDERR_FILENO) == 1};
+  context.OutError = [&outBuffer] { return outBuffer.Error(); };
+  return cli::RunCli({argv + 1, argv + argc}, context);
 }

@@ -147,7 +147,7 @@ void Report(const TTorrentDownloadResult& result, TCliContext& context) {
   std::string line = result.Message.empty() ? std::string("cancelled") : lu::ToUtf8(result.Message);
   if (!result.Reason.empty() && !result.Message.empty())
     line += " (" + result.Reason + ")";
-  context.Err << "quillon-cli download: " << TextField(line) << "\n";
+  context.Err << "quillon-cli: download: " << TextField(line) << "\n";
 }
 
 } // namespace
@@ -155,16 +155,25 @@ void Report(const TTorrentDownloadResult& result, TCliContext& context) {
 int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
   TOptions options;
   if (const std::string problem = ParseOptions(args, options); !problem.empty()) {
-    context.Err << "quillon-cli download: " << problem << " (" << kUsage << ")\n";
+    context.Err << "quillon-cli: download: " << problem << " (" << kUsage << ")\n";
     return 2;
   }
 
   TTorrentDownloadRequest request;
   request.Magnet = lu::FromUtf8(options.Magnet);
-  request.Folder = lu::FromUtf8(options.Dir.value_or(context.ProgramDir + "Torrent/"));
+  const TluProgramPaths paths = context.Paths();
+  if (!options.Dir) {
+    // The program's own download folder is made when missing; a folder the user names never is.
+    std::string problem;
+    if (!paths.MakeOwnFolders(problem)) {
+      context.Err << "quillon-cli: download: " << problem << "\n";
+      return 1;
+    }
+  }
+  request.Folder = lu::PathFromBytes(options.Dir.value_or(paths.TorrentFolder()));
   request.Service = options.Service;
   // Only the settings of the chosen source are read.
-  const TluIniFile config(context.ProgramDir + "Config.ini");
+  const TluIniFile config(paths.ConfigFile());
 
   std::optional<TTorrentDownloadResult> result;
   try {
@@ -214,7 +223,7 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
       }
     }
   } catch (const std::exception& error) {
-    context.Err << "quillon-cli download: " << TextField(error.what()) << "\n";
+    context.Err << "quillon-cli: download: " << TextField(error.what()) << "\n";
     return 1;
   }
   if (!result || result->End != TTorrentDownloadResult::TEnd::Saved) {

@@ -59,7 +59,8 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
     if (arg == "--json") {
       json = true;
     } else {
-      context.Err << "quillon-cli engines: unexpected argument \"" << arg << "\" (usage: engines [--json])\n";
+      context.Err << "quillon-cli: engines: unexpected argument \"" << arg
+                  << "\" (usage: engines [--json])\n";
       return 2;
     }
   }
@@ -69,7 +70,8 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   TIconCounter icons;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return icons.Add(icon); });
-  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
+  for (const std::string& folder : context.Paths().EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
 
   for (int i = 0; i < items.Count(); ++i) {
     const TPluginItem& item = items[i];
@@ -97,7 +99,7 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   }
 
   for (const TEngineLoadError& error : scanner.Errors()) {
-    context.Err << "quillon-cli engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
+    context.Err << "quillon-cli: engines: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
     if (!error.Detail.empty())
       context.Err << " (" << error.Detail << ")";
     context.Err << "\n";

@@ -6,27 +6,36 @@
 #include "SearchCommand.h"
 #include "TorrentCommands.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <span>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
+// The program's version, as the window's about box and `Quillon --version` give it.
+constexpr const char* kVersion = "1.0.0.1";
+
 // Command table: each command lives in its own source file.
 const TCommand kCommands[] = {
-    {"magnet", "magnet FILE...", "      Prints the magnet link of each .torrent file, one per line.",
+    {"magnet", "magnet [--hash-only] FILE...",
+     "      Prints the magnet link of each .torrent file, one per line: its info hashes, name,\n"
+     "      trackers and web seeds; with --hash-only the v1 info hash alone.",
      RunMagnet},
     {"info", "info [--json] FILE",
      "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
-    {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
+    {"engines", "engines [--json]", "      Lists the engine entries of the engine folders.", RunEngines},
     {"search", "search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine (or every engine) and prints its hits, one per line.",
      RunSearch},
     {"download", "download [--service N] [--dir DIR] MAGNET",
      "      Fetches the .torrent file of a magnet link from cache service N (0-4), or from the\n"
-     "      swarm's peers with N = 5, into DIR (default: Torrent/ beside this program) and prints\n"
-     "      its path.",
+     "      swarm's peers with N = 5, into DIR (default: the program's Torrent folder) and\n"
+     "      prints its path.",
      RunDownload},
     {"index",
      "index [--db FILE] [--listen ADDR:PORT] [--bootstrap HOST:PORT[,...]] [--for SECONDS] [--max N]",
@@ -42,17 +51,27 @@ std::span<const TCommand> Commands() {
 
 void PrintHelp(std::ostream& out) {
   out << "Usage: quillon-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
-         "Finds BitTorrent magnet links with the engine modules of the Engines folder beside this\n"
-         "program, and reads .torrent files, without a window.\n\nCommands:\n";
+         "Finds BitTorrent magnet links with the program's engine modules, and reads .torrent\n"
+         "files, without a window.\n\nCommands:\n";
   for (const TCommand& command : Commands())
     out << "  " << command.Usage << "\n" << command.Summary << "\n";
-  out << "  --help\n      Shows this text.\n\n"
+  out << "  --help, COMMAND --help\n      Shows this text, or the command's.\n"
+         "  --version\n      Shows the program's version.\n\n"
          "Exit status: 0 success, 1 the command failed, 2 usage error.\n";
 }
 
-} // namespace
+// "--help" among the command's options (before a "--" that ends them).
+bool AsksForHelp(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--")
+      return false;
+    if (arg == "--help")
+      return true;
+  }
+  return false;
+}
 
-int RunCli(const std::vector<std::string>& args, TCliContext& context) {
+int Dispatch(const std::vector<std::string>& args, TCliContext& context) {
   if (args.empty()) {
     PrintHelp(context.Err);
     return 2;
@@ -61,12 +80,77 @@ int RunCli(const std::vector<std::string>& args, TCliContext& context) {
     PrintHelp(context.Out);
     return 0;
   }
+  if (args[0] == "--version") {
+    context.Out << "quillon-cli " << kVersion << "\n";
+    return 0;
+  }
   for (const TCommand& command : Commands()) {
-    if (args[0] == command.Name)
-      return command.Run({args.begin() + 1, args.end()}, context);
+    if (args[0] != command.Name)
+      continue;
+    const std::span<const std::string> rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+      context.Out << "Usage: quillon-cli " << command.Usage << "\n" << command.Summary << "\n";
+      return 0;
+    }
+    return command.Run({rest.begin(), rest.end()}, context);
   }
   context.Err << "quillon-cli: unknown command \"" << args[0] << "\" (see quillon-cli --help)\n";
   return 2;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, TCliContext& context) {
+  const int code = Dispatch(args, context);
+  // A command whose output was lost has failed, whatever it did besides.
+  if (context.Out.flush())
+    return code;
+  const int error = context.OutError ? context.OutError() : 0;
+  // The reader went away (`quillon-cli ... | head`): it wants no more, and no message.
+  if (error != EPIPE) {
+    context.Err << "quillon-cli: cannot write the output: "
+                << (error != 0 ? std::strerror(error) : "write failed") << "\n";
+    context.Err.flush();
+  }
+  return code == 0 ? 1 : code;
+}
+
+TFdOutputBuffer::TFdOutputBuffer(int fd) : FFd(fd) {
+  setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
+}
+
+TFdOutputBuffer::~TFdOutputBuffer() {
+  (void)Drain();
+}
+
+bool TFdOutputBuffer::Drain() {
+  const char* at = pbase();
+  while (at < pptr() && FError == 0) {
+    const ssize_t written = ::write(FFd, at, static_cast<std::size_t>(pptr() - at));
+    if (written < 0) {
+      if (errno != EINTR)
+        FError = errno;
+      continue;
+    }
+    at += written;
+  }
+  // What could not be written is dropped: a later write must not repeat it, nor block on it.
+  setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
+  return FError == 0;
+}
+
+TFdOutputBuffer::int_type TFdOutputBuffer::overflow(int_type c) {
+  if (!Drain())
+    return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int TFdOutputBuffer::sync() {
+  return Drain() ? 0 : -1;
 }
 
 } // namespace cli

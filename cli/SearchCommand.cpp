@@ -100,6 +100,8 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
     return "no phrase";
   if (!AllDigits(options.Page))
     return "the page must be a number";
+  if (options.Page.find_first_not_of('0') == std::string::npos)
+    return "the first page is 1";
   const bool engineGiven = std::find(args.begin(), args.end(), "--engine") != args.end();
   if (options.Engine.empty() && engineGiven)
     return "--engine needs a name or an index";
@@ -136,7 +138,7 @@ int SearchAll(TPluginItems& items, const TOptions& options, TCliContext& context
     if (items[i].Effect() == TPluginEffect::peSearch)
       engines.push_back(i);
   if (engines.empty()) {
-    context.Err << "quillon-cli search: no search engine in " << context.ProgramDir << "Engines/\n";
+    context.Err << "quillon-cli: search: no search engine in " << context.EngineFoldersText() << "\n";
     return 1;
   }
   std::mutex outLock;
@@ -173,7 +175,7 @@ int CountIcon(std::span<const std::uint8_t> icon, int& count) {
 int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   TOptions options;
   if (const std::string problem = ParseOptions(args, options); !problem.empty()) {
-    context.Err << "quillon-cli search: " << problem << " (" << kUsage << ")\n";
+    context.Err << "quillon-cli: search: " << problem << " (" << kUsage << ")\n";
     return 2;
   }
 
@@ -182,15 +184,16 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   int icons = 0;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return CountIcon(icon, icons); });
-  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
+  for (const std::string& folder : context.Paths().EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
   for (const TEngineLoadError& error : scanner.Errors()) {
-    context.Err << "quillon-cli search: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
+    context.Err << "quillon-cli: search: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
     if (!error.Detail.empty())
       context.Err << " (" << error.Detail << ")";
     context.Err << "\n";
   }
   if (items.Count() == 0) {
-    context.Err << "quillon-cli search: no engine in " << context.ProgramDir << "Engines/\n";
+    context.Err << "quillon-cli: search: no engine in " << context.EngineFoldersText() << "\n";
     return 1;
   }
 
@@ -210,7 +213,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
         index = i;
   }
   if (index < 0) {
-    context.Err << "quillon-cli search: no engine \"" << options.Engine << "\" (see quillon-cli engines)\n";
+    context.Err << "quillon-cli: search: no engine \"" << options.Engine << "\" (see quillon-cli engines)\n";
     return 2;
   }
 
@@ -219,7 +222,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   const TSearchOutcome outcome = SearchEntry(items[index], options, printer);
   context.Out.flush();
   if (outcome.End == TSearchEnd::Failed) {
-    context.Err << "quillon-cli search: " << lu::ToUtf8(items[index].FunctionName())
+    context.Err << "quillon-cli: search: " << lu::ToUtf8(items[index].FunctionName())
                 << " failed: " << outcome.Reason << "\n";
     context.Err.flush();
     return 1;

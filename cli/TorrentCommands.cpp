@@ -36,12 +36,13 @@ bool LoadReported(TluTorrentFile& torrent, const std::string& fileName, TNeed ne
     else
       return true;
   } catch (const EFOpenError& error) {
-    context.Err << error.what() << "\n";
+    context.Err << "quillon-cli: " << TextField(error.what()) << "\n";
     return false;
   } catch (const std::exception& error) {
     reason = error.what();
   }
-  context.Err << kLoadError << " " << fileName << ": " << TextField(reason) << "\n";
+  context.Err << "quillon-cli: " << kLoadError << " " << TextField(fileName) << ": " << TextField(reason)
+              << "\n";
   return false;
 }
 
@@ -56,6 +57,20 @@ std::string DateText(std::int64_t seconds) {
   char text[64];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
   return text;
+}
+
+// A size with its unit: bytes below 1 KiB, else the viewer's size text and the exact count.
+std::string SizeText(std::int64_t bytes) {
+  if (bytes < 1024)
+    return std::to_string(bytes) + " B";
+  return lu::ToUtf8(FormatFileSize(bytes)) + ", " + std::to_string(bytes) + " B";
+}
+
+// The trackers a client would announce to: the list, or the one "announce" when there is no list.
+TStringArray Trackers(const TluTorrentFile& torrent) {
+  if (!torrent.Announces().empty() || torrent.Announce().empty())
+    return torrent.Announces();
+  return {torrent.Announce()};
 }
 
 std::string JoinedPath(const TBencodFile& file) {
@@ -85,6 +100,8 @@ void PrintJson(const TluTorrentFile& torrent, std::ostream& out) {
       .Add("announce", lu::ToUtf8(torrent.Announce()))
       .AddRaw("announce_list", trackers)
       .Add("info_hash", lu::ToUtf8(torrent.InfoHask()))
+      .Add("info_hash_v2", torrent.InfoHashV2())
+      .Add("encoding", lu::ToUtf8(torrent.Encoding()))
       .Add("v2_only", torrent.V2Only())
       .Add("total_size", torrent.TotalSize())
       .AddRaw("files", files);
@@ -101,30 +118,50 @@ void PrintText(const TluTorrentFile& torrent, std::ostream& out) {
       << "Publisher: " << text(torrent.Publisher()) << "\n"
       << "Publisher URL: " << text(torrent.PublisherUrl()) << "\n"
       << "Announce: " << text(torrent.Announce()) << "\n"
-      << "Trackers: " << torrent.AnnounceCount() << "\n";
-  for (const auto& tracker : torrent.Announces())
+      << "Encoding: " << text(torrent.Encoding()) << "\n";
+  const TStringArray trackers = Trackers(torrent);
+  out << "Trackers: " << trackers.size() << "\n";
+  for (const auto& tracker : trackers)
     out << "  " << text(tracker) << "\n";
   if (torrent.V2Only())
     out << "Info hash: none (v2-only torrent, no v1 info hash)\n";
   else
     out << "Info hash: " << text(torrent.InfoHask()) << "\n";
-  out << "Files: " << torrent.FileCount() << " (" << lu::ToUtf8(FormatFileSize(torrent.TotalSize())) << ")\n";
+  if (!torrent.InfoHashV2().empty())
+    out << "Info hash v2: " << torrent.InfoHashV2() << "\n";
+  out << "Files: " << torrent.FileCount() << " (" << SizeText(torrent.TotalSize()) << ")\n";
   for (const TBencodFile& file : torrent.Files())
-    out << "  " << TextField(JoinedPath(file)) << "\t" << file.Size << "\n";
+    out << "  " << TextField(JoinedPath(file)) << "\t" << SizeText(file.Size) << "\n";
 }
 
 } // namespace
 
 int RunMagnet(const std::vector<std::string>& args, TCliContext& context) {
-  if (args.empty()) {
-    context.Err << "quillon-cli: magnet needs at least one .torrent file (magnet FILE...)\n";
+  TMagnetParts parts = TMagnetParts::Full;
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--hash-only") {
+      parts = TMagnetParts::HashOnly;
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      context.Err << "quillon-cli: magnet: unknown option \"" << TextField(arg)
+                  << "\" (magnet [--hash-only] FILE...)\n";
+      return 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) {
+    context.Err << "quillon-cli: magnet needs at least one .torrent file (magnet [--hash-only] FILE...)\n";
     return 2;
   }
   bool allGood = true;
-  for (const std::string& fileName : args) {
+  for (const std::string& fileName : files) {
     TluTorrentFile torrent;
     if (LoadReported(torrent, fileName, TNeed::InfoHash, context))
-      context.Out << lu::ToUtf8(TorrentMagnetLink(torrent)) << "\n";
+      context.Out << lu::ToUtf8(TorrentMagnetLink(torrent, parts)) << "\n";
     else
       allGood = false;
   }
@@ -138,7 +175,7 @@ int RunInfo(const std::vector<std::string>& args, TCliContext& context) {
     if (arg == "--json") {
       json = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      context.Err << "quillon-cli: info: unknown option \"" << arg << "\" (info [--json] FILE)\n";
+      context.Err << "quillon-cli: info: unknown option \"" << TextField(arg) << "\" (info [--json] FILE)\n";
       return 2;
     } else {
       files.push_back(arg);

@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& tracker : torrent.Announces())
     total += tracker.size();
+  for (const auto& seed : torrent.WebSeeds())
+    total += seed.size();
+  total += torrent.InfoHashV2().size() + torrent.Encoding().size() + torrent.Comment().size() +
+           torrent.Publisher().size() + torrent.PublisherUrl().size() + torrent.Createdby().size();
   static volatile std::size_t sink;
   sink = total;
   (void)sink;

@@ -4,6 +4,7 @@
 // and the program agree byte for byte (the static_asserts below pin every size and offset).
 
 #include "CountedArray.h"
+#include "MagnetField.h"
 #include "MethodPointer.h"
 #include "ShortString.h"
 
@@ -34,7 +35,7 @@ enum class TNodeGroup : std::uint8_t {
 ///
 ///   0 Magnet [73] | 73 Video [73] | 146 Date [25] | 171 Size [25] | 196 Number [25] | 221
 struct TSearchResultTag {
-  TShortString<72> Magnet; // begins "magnet:?xt=urn:btih:"
+  TMagnetField Magnet;     // begins "magnet:?xt=urn:btih:"; a long link keeps whole parameters
   TShortString<72> Video;  // the torrent's name as the site lists it
   TShortString<24> Date;   // publication date, as the site writes it
   TShortString<24> Size;   // size, as the site writes it

@@ -38,6 +38,7 @@ protected:
   DownloadCli() {
     InstallCacheSites(FSite);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    FFolder.Write("portable", "");
     FFolder.MakeFolder("Torrent");
     WriteHosts(FSite.Port());
   }
@@ -102,39 +103,39 @@ TEST_F(DownloadCli, EveryFailureExitsWithOneAndLeavesNoFile) {
   } const cases[] = {
       {.Name = "404",
        .Args = {"download", Magnet("5555555555555555555555555555555555555555")},
-       .Err = "quillon-cli download: 从种子库 - " + host +
+       .Err = "quillon-cli: download: 从种子库 - " + host +
               " 下载种子失败 Error = 404 (the server answered \"HTTP/1.1 404 "
               "Not Found\")"},
       {.Name = "HTML page",
        .Args = {"download", "--service", "1", Magnet(kCacheHtmlHash)},
-       .Err = "quillon-cli download: 从种子库 - " + host +
+       .Err = "quillon-cli: download: 从种子库 - " + host +
               " 下载种子失败, 种子库没有发送这个种子. (the service did not send the torrent: the answer (157 "
               "bytes, "
               "an HTML page) is not a torrent)"},
       {.Name = "another torrent",
        .Args = {"download", "--service", "4", Magnet(kCacheWrongHash)},
-       .Err = "quillon-cli download: 从种子库 - " + host +
+       .Err = "quillon-cli: download: 从种子库 - " + host +
               " 下载种子失败, 种子库没有发送这个种子. (the service did not send the torrent: the torrent's "
               "info hash is " +
               kSingle + ", not the link's " + std::string(kCacheWrongHash) + ")"},
       {.Name = "bad hash",
        .Args = {"download", Magnet("../../../tmp/x")},
-       .Err = "quillon-cli download: 磁力链接不正确. (the hash \"../../../tmp/x\" is neither 40 hexadecimal "
+       .Err = "quillon-cli: download: 磁力链接不正确. (the hash \"../../../tmp/x\" is neither 40 hexadecimal "
               "nor 32 "
               "base32 characters)"},
       {.Name = "not a magnet link",
        .Args = {"download", kSingle},
-       .Err = "quillon-cli download: 磁力链接不正确. (\"" + kSingle + "\" is not a magnet link)"},
+       .Err = "quillon-cli: download: 磁力链接不正确. (\"" + kSingle + "\" is not a magnet link)"},
       {.Name = "empty link",
        .Args = {"download", ""},
-       .Err = "quillon-cli download: 连接地址不能为空. (the magnet link is empty)"},
+       .Err = "quillon-cli: download: 连接地址不能为空. (the magnet link is empty)"},
       {.Name = "missing folder",
        .Args = {"download", "--dir", (FFolder / "nope").string(), Magnet(kSingle)},
-       .Err =
-           "quillon-cli download: 保持路径不正确. (\"" + (FFolder / "nope").string() + "\" is not a folder)"},
+       .Err = "quillon-cli: download: 保持路径不正确. (\"" + (FFolder / "nope").string() +
+              "\" is not a folder)"},
       {.Name = "folder under the file's name",
        .Args = {"download", Magnet(kCacheTorrents[3].InfoHash)},
-       .Err = "quillon-cli download: 创建种子文件失败. (\"" +
+       .Err = "quillon-cli: download: 创建种子文件失败. (\"" +
               (FFolder / "Torrent" / (kCacheTorrents[3].InfoHash + std::string(".torrent"))).string() +
               "\" is a folder)"},
   };
@@ -183,7 +184,7 @@ TEST_F(DownloadCli, InterruptCancelsAndRemovesTheTemporaryFile) {
   kill(pid, SIGINT);
   const TRun run = e2e::FinishProgram(pid, FScratch.Path());
   EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
-  EXPECT_NE(run.Err.find("quillon-cli download: cancelled"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("quillon-cli: download: cancelled"), std::string::npos) << run.Err;
   EXPECT_TRUE(Names().empty());
 }
 

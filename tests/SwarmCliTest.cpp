@@ -30,6 +30,7 @@ class SwarmCli : public ::testing::Test {
 protected:
   SwarmCli() {
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    FFolder.Write("portable", "");
     FFolder.MakeFolder("Torrent");
     FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=2\n");
   }
@@ -66,7 +67,7 @@ TEST_F(SwarmCli, EndsAtTheTimeLimitOfConfigIni) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_NE(
-      run.Err.find("quillon-cli download: 从种子库 - DHT 网络 下载种子失败, 2 秒内没有节点发送这个种子. "
+      run.Err.find("quillon-cli: download: 从种子库 - DHT 网络 下载种子失败, 2 秒内没有节点发送这个种子. "
                    "(no peer sent the torrent within 2 s ("),
       std::string::npos)
       << run.Err;
@@ -76,7 +77,7 @@ TEST_F(SwarmCli, EndsAtTheTimeLimitOfConfigIni) {
 TEST_F(SwarmCli, RefusesABadLinkAndAMissingFolder) {
   const TRun bad = Run({"download", "--service", "5", "magnet:?xt=urn:btih:xyz"});
   EXPECT_EQ(bad.ExitCode, 1);
-  EXPECT_NE(bad.Err.find("quillon-cli download: 磁力链接不正确."), std::string::npos) << bad.Err;
+  EXPECT_NE(bad.Err.find("quillon-cli: download: 磁力链接不正确."), std::string::npos) << bad.Err;
   const TRun missing =
       Run({"download", "--service", "5", "--dir", (FFolder / "nope").string(), FSeeder.Magnet()});
   EXPECT_EQ(missing.ExitCode, 1);
@@ -101,7 +102,7 @@ TEST_F(SwarmCli, InterruptCancelsAndRemovesTheTemporaryFile) {
   kill(pid, SIGTERM);
   const TRun run = e2e::FinishProgram(pid, FScratch.Path());
   EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
-  EXPECT_NE(run.Err.find("quillon-cli download: cancelled"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("quillon-cli: download: cancelled"), std::string::npos) << run.Err;
   EXPECT_TRUE(Names().empty());
 }
 

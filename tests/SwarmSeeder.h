@@ -13,6 +13,8 @@
 #include <libtorrent/file_storage.hpp>
 #include <libtorrent/hex.hpp>
 #include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/peer_class.hpp>
+#include <libtorrent/peer_class_type_filter.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -43,11 +45,18 @@ inline lt::settings_pack LoopbackSettings() {
   return settings;
 }
 
+/// How a seeder behaves beside the defaults.
+struct TSeederQuirks {
+  bool Private = false;  ///< the torrent is private: the seeder gives its metadata to no one
+  bool StallUtp = false; ///< uTP connections are accepted and then get next to nothing sent
+};
+
 class TSwarmSeeder {
 public:
   /// Writes a file of `payloadBytes` into `folder`/"seed" and seeds it. `v1Only` false makes a hybrid
   /// (v1 + v2) torrent, as most new torrents are.
-  explicit TSwarmSeeder(const std::filesystem::path& folder, bool v1Only = true, int payloadBytes = 100'000) {
+  explicit TSwarmSeeder(const std::filesystem::path& folder, bool v1Only = true, int payloadBytes = 100'000,
+                        TSeederQuirks quirks = {}) {
     const std::filesystem::path seed = folder / "seed";
     std::filesystem::create_directories(seed);
     {
@@ -58,6 +67,7 @@ public:
     lt::file_storage files;
     lt::add_files(files, (seed / "payload.bin").string());
     lt::create_torrent maker(files, 16 * 1024, v1Only ? lt::create_torrent::v1_only : lt::create_flags_t{});
+    maker.set_priv(quirks.Private);
     lt::set_piece_hashes(maker, seed.string());
     std::vector<char> bytes;
     lt::bencode(std::back_inserter(bytes), maker.generate());
@@ -66,6 +76,18 @@ public:
     FInfoHash = info->info_hashes().v1;
 
     FSession = std::make_unique<lt::session>(lt::session_params(LoopbackSettings()));
+    if (quirks.StallUtp) {
+      // One byte a second for every uTP connection, as a client whose uTP stalls gives.
+      const lt::peer_class_t slow = FSession->create_peer_class("stalled uTP");
+      lt::peer_class_info info = FSession->get_peer_class(slow);
+      info.upload_limit = 1;
+      info.download_limit = 1;
+      FSession->set_peer_class(slow, info);
+      lt::peer_class_type_filter filter;
+      filter.add(lt::peer_class_type_filter::utp_socket, slow);
+      filter.add(lt::peer_class_type_filter::ssl_utp_socket, slow);
+      FSession->set_peer_class_type_filter(filter);
+    }
     lt::add_torrent_params params;
     params.ti = info;
     params.save_path = seed.string();

@@ -11,31 +11,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Offset just past the byte string at `pos`; `text` receives its bytes. Inlined: the walk calls it for
-// every key and name, and the call cost more than the few digits it reads.
-[[gnu::always_inline]] inline std::size_t StringEnd(std::string_view data, std::size_t pos,
-                                                    std::string_view* text = nullptr) {
-  const std::size_t start = pos;
-  std::uint64_t length = 0;
-  while (pos < data.size() && IsDigit(data[pos])) {
-    // Checked before multiplying: a length that cannot be there is refused, however many digits it has.
-    length = length * 10 + static_cast<std::uint64_t>(data[pos] - '0');
-    if (length > data.size())
-      throw EBencode("declared length past the end", start);
-    ++pos;
-  }
-  if (pos == start)
-    throw EBencode("expected a string length", start);
-  if (pos >= data.size() || data[pos] != ':')
-    throw EBencode("expected ':' after a string length", pos);
-  ++pos;
-  if (length > data.size() - pos)
-    throw EBencode("declared length past the end", start);
-  if (text != nullptr)
-    *text = data.substr(pos, length);
-  return pos + length;
-}
-
 [[gnu::always_inline]] inline std::size_t IntegerEnd(std::string_view data, std::size_t pos) {
   const std::size_t start = pos++;
   bool negative = false;
@@ -59,21 +34,20 @@ bool IsDigit(char c) {
     ++pos;
   }
   if (pos == digits)
-    throw EBencode("integer without digits", start);
+    throw EBencode("not an integer", start);
   if (pos >= data.size() || data[pos] != 'e')
     throw EBencode("unterminated integer", start);
   return pos + 1;
 }
 
-// The value of the well-formed integer at `pos`; `end` receives the offset just past it.
-std::int64_t IntegerValue(std::string_view data, std::size_t pos, std::size_t& end) {
+} // namespace
+
+std::int64_t BencodeInteger(std::string_view data, std::size_t pos, std::size_t& end) {
   end = IntegerEnd(data, pos);
   std::int64_t value = 0;
   std::from_chars(data.data() + pos + 1, data.data() + end - 1, value);
   return value;
 }
-
-} // namespace
 
 std::size_t BencodeValueEnd(std::string_view data, std::size_t pos) {
   // One entry per open container: 'l', or 'd' while a key is due, or 'v' while a dictionary value is due.
@@ -90,14 +64,14 @@ std::size_t BencodeValueEnd(std::string_view data, std::size_t pos) {
       } else {
         if (!IsDigit(c))
           throw EBencode("dictionary key is not a string", pos);
-        pos = StringEnd(data, pos);
+        pos = BencodeStringEnd(data, pos);
         open[depth - 1] = 'v';
         continue;
       }
     } else if (c == 'i') {
       pos = IntegerEnd(data, pos);
     } else if (IsDigit(c)) {
-      pos = StringEnd(data, pos);
+      pos = BencodeStringEnd(data, pos);
     } else if (c == 'l' || c == 'd') {
       if (depth == kBencodeMaxDepth)
         throw EBencode("nesting too deep", pos);
@@ -116,83 +90,6 @@ std::size_t BencodeValueEnd(std::string_view data, std::size_t pos) {
     if (open[depth - 1] == 'v')
       open[depth - 1] = 'd';
   }
-}
-
-TBencodeInfo FindBencodeInfo(std::string_view data) {
-  using TStatus = TBencodeInfo::TStatus;
-  TBencodeInfo result;
-  std::size_t pos = 1;
-  try {
-    if (data.empty() || data[0] != 'd')
-      throw EBencode("not a dictionary", 0);
-    for (;;) {
-      if (pos >= data.size())
-        throw EBencode("dictionary runs past the end", pos);
-      if (data[pos] == 'e') {
-        result.Status = TStatus::Absent;
-        return result;
-      }
-      std::string_view key;
-      pos = StringEnd(data, pos, &key);
-      if (key == "info")
-        break;
-      pos = BencodeValueEnd(data, pos);
-    }
-  } catch (const EBencode& error) {
-    result.Status = TStatus::TopMalformed;
-    result.Error = error.what();
-    return result;
-  }
-
-  result.Status = TStatus::InfoMalformed;
-  result.Begin = pos;
-  if (pos >= data.size() || data[pos] != 'd') {
-    result.Error = EBencode("info is not a dictionary", pos).what();
-    return result;
-  }
-  ++pos;
-  try {
-    // Each member is checked on its own, so the info dictionary is walked once.
-    while (pos < data.size() && data[pos] != 'e') {
-      std::string_view key;
-      pos = StringEnd(data, pos, &key);
-      if (key == "files" && pos < data.size() && data[pos] == 'l') {
-        result.HasFiles = true;
-        // Counted member by member, so the list is still walked only once.
-        ++pos;
-        for (; pos < data.size() && data[pos] != 'e'; ++result.FileCount)
-          pos = BencodeValueEnd(data, pos);
-        if (pos >= data.size())
-          throw EBencode("list runs past the end", pos);
-        ++pos;
-        continue;
-      }
-      const std::size_t valueBegin = pos;
-      pos = BencodeValueEnd(data, pos);
-      if (key == "files") {
-        result.HasFiles = true;
-      } else if (key == "length" && data[valueBegin] == 'i') {
-        result.HasLength = true;
-      } else if (key == "pieces") {
-        result.HasPieces = true;
-      } else if (key == "meta version" && data[valueBegin] == 'i') {
-        std::size_t end = 0;
-        result.MetaVersion = IntegerValue(data, valueBegin, end);
-      } else if (key == "file tree" && data[valueBegin] == 'd') {
-        result.FileTree = valueBegin;
-      }
-    }
-  } catch (const EBencode& error) {
-    result.Error = error.what();
-    return result;
-  }
-  if (pos >= data.size()) {
-    result.Error = EBencode("info dictionary runs past the end", pos).what();
-    return result;
-  }
-  result.End = pos + 1;
-  result.Status = TStatus::Found;
-  return result;
 }
 
 void ForEachFileTreeFile(std::string_view data, std::size_t pos,
@@ -215,7 +112,7 @@ void ForEachFileTreeFile(std::string_view data, std::size_t pos,
       continue;
     }
     std::string_view key;
-    at = StringEnd(data, at, &key);
+    at = BencodeStringEnd(data, at, &key);
     if (at >= data.size())
       throw EBencode("file tree runs past the end", at);
     const std::size_t valueEnd = BencodeValueEnd(data, at);
@@ -227,9 +124,9 @@ void ForEachFileTreeFile(std::string_view data, std::size_t pos,
       // The file's own dictionary: only "length" matters here.
       for (std::size_t member = at + 1; member < valueEnd && data[member] != 'e';) {
         std::string_view name;
-        member = StringEnd(data, member, &name);
+        member = BencodeStringEnd(data, member, &name);
         if (name == "length" && data[member] == 'i')
-          length = IntegerValue(data, member, member);
+          length = BencodeInteger(data, member, member);
         else
           member = BencodeValueEnd(data, member);
       }

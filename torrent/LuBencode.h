@@ -30,29 +30,34 @@ constexpr int kBencodeMaxDepth = 100;
 /// Offset just past the well-formed value that starts at `pos`. Throws EBencode.
 [[nodiscard]] std::size_t BencodeValueEnd(std::string_view data, std::size_t pos);
 
-/// Where the top-level "info" value is, and what the reader needs to know of it.
-struct TBencodeInfo {
-  enum class TStatus {
-    Found,        // Begin/End hold the info dictionary
-    Absent,       // the top-level dictionary is well formed up to its end and has no "info"
-    TopMalformed, // the top level broke before an "info" key was reached
-    InfoMalformed // "info" was reached but its value is not a well-formed dictionary
-  };
-  TStatus Status = TStatus::Absent;
-  std::size_t Begin = 0;
-  std::size_t End = 0;
-  bool HasFiles = false;        // the info dictionary has a "files" key
-  bool HasLength = false;       // the info dictionary has an integer "length" key
-  bool HasPieces = false;       // the info dictionary has a "pieces" key (the v1 piece hashes)
-  std::int64_t MetaVersion = 0; // its integer "meta version", 0 when absent
-  std::size_t FileTree = 0;     // offset of its "file tree" dictionary (v2), 0 when it has none
-  std::size_t FileCount = 0;    // members of the "files" list
-  std::string Error;            // for the malformed statuses: what broke, with its byte position
-};
+/// Offset just past the byte string at `pos`; `text` receives its bytes. Throws EBencode. Inlined: a reader
+/// calls it for every key and name, and the call cost more than the few digits it reads.
+[[gnu::always_inline]] inline std::size_t BencodeStringEnd(std::string_view data, std::size_t pos,
+                                                           std::string_view* text = nullptr) {
+  const std::size_t start = pos;
+  std::uint64_t length = 0;
+  while (pos < data.size() && data[pos] >= '0' && data[pos] <= '9') {
+    // Checked before multiplying: a length that cannot be there is refused, however many digits it has.
+    length = length * 10 + static_cast<std::uint64_t>(data[pos] - '0');
+    if (length > data.size())
+      throw EBencode("declared length past the end", start);
+    ++pos;
+  }
+  if (pos == start)
+    throw EBencode("expected a string length", start);
+  if (pos >= data.size() || data[pos] != ':')
+    throw EBencode("expected ':' after a string length", pos);
+  ++pos;
+  if (length > data.size() - pos)
+    throw EBencode("declared length past the end", start);
+  if (text != nullptr)
+    *text = data.substr(pos, length);
+  return pos + length;
+}
 
-/// Walks the top-level dictionary from its first byte to its first "info" key and checks that value.
-/// Nothing after the info value is looked at.
-[[nodiscard]] TBencodeInfo FindBencodeInfo(std::string_view data);
+/// The value of the integer at `pos` (its 'i'); `end` receives the offset just past it. Throws EBencode
+/// for an integer that is malformed or does not fit in 64 bits.
+[[nodiscard]] std::int64_t BencodeInteger(std::string_view data, std::size_t pos, std::size_t& end);
 
 /// Calls `onFile` for every file of the v2 "file tree" dictionary at `pos`, in the tree's order, with the
 /// names leading to it (folders, then the file's own name) and its "length" (0 when it has none). A file

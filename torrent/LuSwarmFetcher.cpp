@@ -8,8 +8,11 @@
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/bdecode.hpp>
 #include <libtorrent/disabled_disk_io.hpp>
+#include <libtorrent/extensions.hpp>
 #include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/peer_info.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -18,7 +21,9 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -29,6 +34,47 @@ constexpr const char* kDhtBootstrapNodes = "router.bittorrent.com:6881,router.ut
 
 // How often the peer counts are asked for: each ask waits for libtorrent's network thread.
 constexpr std::chrono::milliseconds kPeerCheckInterval{250};
+// How long a uTP connection may stand without metadata before the peer is asked again over TCP. A peer
+// that has the metadata sends it within a second or two; some clients' uTP stalls instead.
+constexpr std::chrono::seconds kUtpPatience{8};
+// libtorrent waits this long (times the peer's failures) before it connects to a peer again; its default
+// of 60 s would use up most of a fetch after one failed connection.
+constexpr int kReconnectSeconds = 1;
+
+// What the peers' extension handshakes said of the metadata, counted on libtorrent's network thread.
+struct TMetadataOffers {
+  std::atomic<int> Handshakes{0}; // peers that sent an extension handshake
+  std::atomic<int> Offering{0};   // of those, the ones that offer the metadata extension (ut_metadata)
+};
+
+// Counts, for every peer of the fetch, whether its extension handshake offers "ut_metadata". A peer of a
+// private torrent leaves it out: clients give a private torrent's metadata to no one.
+class TOfferWatch : public lt::peer_plugin {
+public:
+  explicit TOfferWatch(std::shared_ptr<TMetadataOffers> offers) : FOffers(std::move(offers)) {}
+  bool on_extension_handshake(const lt::bdecode_node& handshake) override {
+    ++FOffers->Handshakes;
+    const lt::bdecode_node messages =
+        handshake.type() == lt::bdecode_node::dict_t ? handshake.dict_find_dict("m") : lt::bdecode_node();
+    if (messages && messages.dict_find_int_value("ut_metadata", 0) > 0)
+      ++FOffers->Offering;
+    return false; // nothing more to watch on this peer
+  }
+
+private:
+  std::shared_ptr<TMetadataOffers> FOffers;
+};
+
+class TTorrentOfferWatch : public lt::torrent_plugin {
+public:
+  explicit TTorrentOfferWatch(std::shared_ptr<TMetadataOffers> offers) : FOffers(std::move(offers)) {}
+  std::shared_ptr<lt::peer_plugin> new_connection(const lt::peer_connection_handle&) override {
+    return std::make_shared<TOfferWatch>(FOffers);
+  }
+
+private:
+  std::shared_ptr<TMetadataOffers> FOffers;
+};
 
 using TEnd = TTorrentDownloadResult::TEnd;
 
@@ -63,6 +109,9 @@ struct TSwarmFetcher::TImpl {
   std::vector<std::string> Trackers;
   // Keeps a closed session shutting down in the background; replacing or destroying it waits for that.
   std::optional<lt::session_proxy> Closing;
+  std::shared_ptr<TMetadataOffers> Offers;
+  bool TcpOnly = false; // outgoing uTP is off for the rest of the fetch
+  std::map<lt::tcp::endpoint, std::chrono::steady_clock::time_point> UtpSince; // connected uTP peers
 };
 
 std::chrono::seconds ReadSwarmTimeout(const TluIniFile& ini) {
@@ -108,7 +157,9 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
     return failed;
 
   lt::settings_pack settings;
-  settings.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error);
+  settings.set_int(lt::settings_pack::alert_mask,
+                   lt::alert_category::status | lt::alert_category::error | lt::alert_category::connect);
+  settings.set_int(lt::settings_pack::min_reconnect_time, kReconnectSeconds);
   settings.set_str(lt::settings_pack::listen_interfaces, request.ListenInterfaces);
   settings.set_bool(lt::settings_pack::enable_dht, request.Dht);
   settings.set_bool(lt::settings_pack::enable_lsd, request.Dht);
@@ -125,6 +176,12 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
   FImpl->Closing.reset(); // a previous session must be gone before the next one listens
   try {
     FImpl->Session = std::make_unique<lt::session>(std::move(sessionParams));
+    FImpl->Offers = std::make_shared<TMetadataOffers>();
+    FImpl->TcpOnly = false;
+    FImpl->UtpSince.clear();
+    FImpl->Session->add_extension([offers = FImpl->Offers](const lt::torrent_handle&, lt::client_data_t) {
+      return std::make_shared<TTorrentOfferWatch>(offers);
+    });
     FImpl->Handle = FImpl->Session->add_torrent(std::move(params), ec);
   } catch (const std::exception& error) {
     FImpl->Session.reset();
@@ -186,6 +243,13 @@ void TSwarmFetcher::Poll() {
       return;
     } else if (const auto* listen = lt::alert_cast<lt::listen_failed_alert>(alert)) {
       FLastTrouble = "cannot listen for peers: " + listen->message();
+    } else if (const auto* gone = lt::alert_cast<lt::peer_disconnected_alert>(alert)) {
+      // A uTP connection that broke before the metadata came: the peer is asked again over TCP.
+      if (gone->socket_type == lt::socket_type_t::utp || gone->socket_type == lt::socket_type_t::utp_ssl) {
+        FImpl->UtpSince.erase(gone->endpoint);
+        UseTcp("a uTP connection broke (" + gone->error.message() + ")");
+        FImpl->Handle.connect_peer(gone->endpoint);
+      }
     }
   }
 
@@ -194,17 +258,63 @@ void TSwarmFetcher::Poll() {
     UpdatePeers(true);
     FEndTime = now;
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(FTimeLimit).count();
-    TTorrentDownloadResult result = DownloadRefusal(
-        TEnd::Failed,
-        lu::FormatText(LU_TR("TTorrentDownload", "从种子库 - %1 下载种子失败, %2 秒内没有节点发送这个种子."),
-                       {SwarmServiceName(), lu::FromUtf8(std::to_string(seconds))}),
-        "no peer sent the torrent within " + std::to_string(seconds) + " s (" + std::to_string(FPeersFound) +
-            " peers found)" + (FLastTrouble.empty() ? std::string() : "; " + FLastTrouble));
+    const int handshakes = FImpl->Offers->Handshakes;
+    // Peers answered, and not one of them offers the metadata: they keep it to themselves, as peers of a
+    // private torrent do, and waiting longer would not change that.
+    const bool refused = handshakes > 0 && FImpl->Offers->Offering == 0;
+    TTorrentDownloadResult result =
+        refused ? DownloadRefusal(
+                      TEnd::Failed,
+                      lu::FormatText(LU_TR("TTorrentDownload",
+                                           "从种子库 - %1 下载种子失败, 节点不提供这个种子 (私有种子?)."),
+                                     {SwarmServiceName()}),
+                      "the peers refuse to send the metadata (" + std::to_string(handshakes) +
+                          " peers answered, none offers it: a private torrent?)")
+                : DownloadRefusal(
+                      TEnd::Failed,
+                      lu::FormatText(LU_TR("TTorrentDownload",
+                                           "从种子库 - %1 下载种子失败, %2 秒内没有节点发送这个种子."),
+                                     {SwarmServiceName(), lu::FromUtf8(std::to_string(seconds))}),
+                      "no peer sent the torrent within " + std::to_string(seconds) + " s (" +
+                          std::to_string(FPeersFound) + " peers found)" +
+                          (FLastTrouble.empty() ? std::string() : "; " + FLastTrouble));
     result.Code = kSwarmTimedOut;
     Finish(std::move(result));
     return;
   }
   UpdatePeers(false);
+}
+
+void TSwarmFetcher::UseTcp(const std::string& why) {
+  if (FImpl->TcpOnly)
+    return;
+  FImpl->TcpOnly = true;
+  FLastTrouble = why + ", asked again over TCP";
+  lt::settings_pack settings;
+  settings.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+  FImpl->Session->apply_settings(std::move(settings));
+}
+
+void TSwarmFetcher::WatchUtp(TClock::time_point now) {
+  if (FImpl->TcpOnly)
+    return;
+  std::vector<lt::peer_info> peers;
+  FImpl->Handle.get_peer_info(peers);
+  bool stalled = false;
+  for (const lt::peer_info& peer : peers) {
+    if (!(peer.flags & lt::peer_info::utp_socket) || (peer.flags & lt::peer_info::connecting))
+      continue;
+    const auto since = FImpl->UtpSince.emplace(peer.ip, now).first->second;
+    stalled = stalled || now - since >= kUtpPatience;
+  }
+  if (!stalled)
+    return;
+  // The uTP connections give nothing: they are closed (a pause drops every connection) and the peers,
+  // still known, are asked again at once over TCP.
+  UseTcp("uTP connections gave no metadata within " + std::to_string(kUtpPatience.count()) + " s");
+  FImpl->UtpSince.clear();
+  FImpl->Handle.pause();
+  FImpl->Handle.resume();
 }
 
 void TSwarmFetcher::UpdatePeers(bool force) {
@@ -218,6 +328,8 @@ void TSwarmFetcher::UpdatePeers(bool force) {
       status.list_peers != FPeersFound || status.num_peers != FPeersConnected || second != FShownSecond;
   FPeersFound = status.list_peers;
   FPeersConnected = status.num_peers;
+  if (!force && status.num_peers > 0)
+    WatchUtp(now);
   FShownSecond = second;
   if (changed && !force && OnShowStats)
     OnShowStats();

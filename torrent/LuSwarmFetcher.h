@@ -102,6 +102,11 @@ private:
 
   void Poll();
   void UpdatePeers(bool force);
+  /// Turns outgoing uTP off for the rest of the fetch (libtorrent then connects over TCP); `why` is kept
+  /// for the failure's reason.
+  void UseTcp(const std::string& why);
+  /// Asks over TCP instead when a uTP connection has stood kUtpPatience without giving the metadata.
+  void WatchUtp(TClock::time_point now);
   void OnMetadata();
   void Finish(TTorrentDownloadResult result);
   void CloseSession();

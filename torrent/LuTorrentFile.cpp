@@ -3,84 +3,18 @@
 #include "LuBencode.h"
 #include "LuFileReader.h"
 #include "LuSha1.h"
+#include "LuSha256.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iconv.h>
 #include <istream>
+#include <optional>
 #include <span>
 
 namespace {
-
-// The keys the reader acts on. A string anywhere in the scanned bytes that equals one of them (whole,
-// case-sensitive) is taken as that key.
-enum class TKey {
-  None,
-  Announce,
-  Comment,
-  CreationDate,
-  Info,
-  Pieces,
-  Name,
-  NameUtf8,
-  AnnounceList,
-  CreatedBy,
-  Files,
-  Codepage,
-  Length,
-  Path,
-  PathUtf8,
-  Publisher,
-  PublisherUrl,
-  FileTree,
-};
-
-[[gnu::always_inline]] inline TKey LookupKey(std::string_view s) {
-  switch (s.size()) {
-  case 4:
-    return s == "info" ? TKey::Info : s == "name" ? TKey::Name : s == "path" ? TKey::Path : TKey::None;
-  case 5:
-    return s == "files" ? TKey::Files : TKey::None;
-  case 6:
-    return s == "pieces" ? TKey::Pieces : s == "length" ? TKey::Length : TKey::None;
-  case 7:
-    return s == "comment" ? TKey::Comment : TKey::None;
-  case 8:
-    return s == "announce" ? TKey::Announce : s == "codepage" ? TKey::Codepage : TKey::None;
-  case 9:
-    return s == "publisher" ? TKey::Publisher : s == "file tree" ? TKey::FileTree : TKey::None;
-  case 10:
-    return s == "name.utf-8"   ? TKey::NameUtf8
-           : s == "created by" ? TKey::CreatedBy
-           : s == "path.utf-8" ? TKey::PathUtf8
-                               : TKey::None;
-  case 13:
-    return s == "creation date"   ? TKey::CreationDate
-           : s == "announce-list" ? TKey::AnnounceList
-           : s == "publisher-url" ? TKey::PublisherUrl
-                                  : TKey::None;
-  default:
-    return TKey::None;
-  }
-}
-
-// Why the scan stopped; the message ends in the byte position, as EBencode's do.
-class EScan : public std::runtime_error {
-public:
-  EScan(const std::string& message, std::size_t position)
-      : std::runtime_error(message + " at byte " + std::to_string(position)) {}
-  explicit EScan(const std::string& message) : std::runtime_error(message) {}
-};
-
-bool IsNumericBytes(std::string_view token) {
-  if (token.empty())
-    return false;
-  for (const char c : token)
-    if ((c < '0' || c > '9') && c != '-')
-      return false;
-  return true;
-}
 
 // Whether `element` contains "padding_file". Every path element is checked, so the search keys on the
 // '_' inside the mark, which ordinary names rarely hold, and lets memchr skip the rest.
@@ -169,408 +103,451 @@ std::string HexUpper(const std::uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
-// The forward scan over a torrent's bytes. It does not follow the nesting: every run of digits before a
-// ':' is a string length, each string read is compared with the known keys, and a key starts the small
-// reader for its value. What the structure decides (where "info" is, whether it holds one file or a list)
-// comes from FindBencodeInfo.
-class TTorrentScan {
+namespace {
+
+// Decodes the names of a torrent that says it is not in UTF-8 ("encoding" GBK, BIG5, SHIFT_JIS...). Open
+// only when such an encoding is named and iconv knows it.
+class TNameDecoder {
 public:
-  TTorrentScan(TluTorrentFile& torrent, std::string_view data, const TBencodeInfo& info)
-      : T(torrent), D(data), Info(info) {}
+  TNameDecoder() = default;
+  ~TNameDecoder() { Close(); }
+  TNameDecoder(const TNameDecoder&) = delete;
+  TNameDecoder& operator=(const TNameDecoder&) = delete;
 
-  void Run() {
-    Pos = 1;
-    while (NextColon(Pos)) {
-      const std::int64_t length = Length();
-      if (length > 0) {
-        const std::string_view key = ReadString(length);
-        Act(LookupKey(key));
-      }
-    }
+  /// Opens a conversion from `encoding` to UTF-8; none for UTF-8 itself or an encoding iconv lacks.
+  void Open(std::string_view encoding) {
+    Close();
+    FEncoding.assign(encoding);
+    std::string lower;
+    for (const char c : FEncoding)
+      lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower.empty() || lower == "utf-8" || lower == "utf8")
+      return;
+    FIconv = iconv_open("UTF-8", FEncoding.c_str());
   }
+  [[nodiscard]] bool Active() const { return FIconv != kClosed; }
+  [[nodiscard]] const std::string& Encoding() const { return FEncoding; }
 
-private:
-  // The run of ASCII digits at the end of a reader's token, which is all the length rule looks at.
-  struct TDigits {
-    std::uint64_t Value = 0;
-    std::size_t Count = 0;
-    bool TooLarge = false;
-    void Reset() {
-      Value = 0;
-      Count = 0;
-      TooLarge = false;
-    }
-    void Add(char c, std::size_t limit) {
-      if (c < '0' || c > '9') {
-        Reset();
-        return;
-      }
-      ++Count;
-      // No string can be longer than the file, so a larger value is refused when it is used, however many
-      // digits follow; this also keeps the value far from overflowing.
-      if (!TooLarge) {
-        Value = Value * 10 + static_cast<std::uint64_t>(c - '0');
-        TooLarge = Value > limit;
-      }
-    }
-  };
-
-  // For readers whose token matters only at ':': moves past the next ':' and sets Digits from the digits
-  // just before it, going back no further than `tokenStart`. False (at the end) when no ':' is left.
-  bool NextColon(std::size_t tokenStart) {
-    if (Pos >= D.size())
+  /// `bytes` converted to UTF-8, or nothing when they are not text of the encoding.
+  [[nodiscard]] bool Decode(std::string_view bytes, std::string& out) {
+    iconv(FIconv, nullptr, nullptr, nullptr, nullptr);
+    // No encoding iconv knows makes more than four UTF-8 bytes of one input byte.
+    out.resize(bytes.size() * 4 + 4);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* outAt = out.data();
+    std::size_t outLeft = out.size();
+    if (iconv(FIconv, &in, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
+        iconv(FIconv, nullptr, nullptr, &outAt, &outLeft) == static_cast<std::size_t>(-1))
       return false;
-    // The next ':' is nearly always a few bytes on (after a value's "e" and a key's length), nearer than a
-    // call to memchr is worth; memchr takes over past the first bytes.
-    const char* p = D.data() + Pos;
-    const char* const end = D.data() + D.size();
-    const char* const near = end - p > 16 ? p + 16 : end;
-    while (p != near && *p != ':')
-      ++p;
-    if (p == near) {
-      p = p == end ? nullptr
-                   : static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p)));
-      if (p == nullptr) {
-        Pos = D.size();
-        return false;
-      }
-    }
-    const auto colon = static_cast<std::size_t>(p - D.data());
-    std::size_t first = colon;
-    while (first > tokenStart && D[first - 1] >= '0' && D[first - 1] <= '9')
-      --first;
-    Digits.Reset();
-    for (std::size_t i = first; i < colon; ++i)
-      Digits.Add(D[i], D.size());
-    Pos = colon + 1;
+    out.resize(out.size() - outLeft);
     return true;
   }
 
-  // The length rule: the trailing digits of the token as a number, -1 when there are none.
-  // Pos is just past the ':' that ended the digits.
-  std::int64_t Length() const {
-    if (Digits.Count == 0)
-      return -1;
-    if (Digits.TooLarge || Digits.Value > D.size() - Pos)
-      throw EScan("declared length past the end", Pos - 1 - Digits.Count);
-    return static_cast<std::int64_t>(Digits.Value);
+private:
+  static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
+  void Close() {
+    if (FIconv != kClosed)
+      iconv_close(FIconv);
+    FIconv = kClosed;
   }
+  iconv_t FIconv = kClosed;
+  std::string FEncoding;
+};
 
-  std::string_view ReadString(std::int64_t length) {
-    const auto n = static_cast<std::size_t>(length);
-    if (n > D.size() - Pos)
-      throw EScan("declared length past the end", Pos);
-    const std::string_view s = D.substr(Pos, n);
-    Pos += n;
-    return s;
-  }
+} // namespace
 
-  void Act(TKey key) {
-    switch (key) {
-    case TKey::Announce:
-      T.FAnnounce = lu::FromUtf8(ReadTextValue());
-      break;
-    case TKey::Comment:
-      T.Fcomment = lu::FromUtf8(ReadTextValue());
-      break;
-    case TKey::CreatedBy:
-      T.FCreatedby = lu::FromUtf8(ReadTextValue());
-      break;
-    case TKey::Publisher:
-      T.FPublisher = lu::FromUtf8(ReadTextValue());
-      break;
-    case TKey::PublisherUrl:
-      T.FPublisherUrl = lu::FromUtf8(ReadTextValue());
-      break;
-    case TKey::CreationDate: {
-      const std::int64_t seconds = ReadInteger();
-      T.FCreationSeconds = seconds;
-      T.FCreationdate =
-          seconds > 0 ? 25569.0 + static_cast<double>(seconds) / 86400.0 : static_cast<double>(seconds);
-      break;
-    }
-    case TKey::Info:
-      // The hash comes from the structure; an "info" whose place the structure could not show cannot be
-      // hashed, and a torrent without its info hash is of no use.
-      if (Info.Status == TBencodeInfo::TStatus::TopMalformed)
-        throw EScan(Info.Error);
-      break;
-    case TKey::FileTree:
-      // Its keys are file and folder names, not keys: a file called "name" or "files" must not act.
-      SkipValue();
-      break;
-    case TKey::Pieces:
-      ReadPieces();
-      break;
-    case TKey::Name:
-    case TKey::NameUtf8: {
-      const std::string_view value = ReadTextValue();
-      T.FName = lu::FromUtf8(value);
-      AddNameEntry(key == TKey::NameUtf8, value);
-      break;
-    }
-    case TKey::AnnounceList:
-      ReadAnnounceList();
-      break;
-    case TKey::Files:
-      ReadFileList();
-      break;
-    case TKey::Length:
-      PendingSize = ReadInteger();
-      break;
-    case TKey::None:
-    case TKey::Codepage:
-    case TKey::Path:
-    case TKey::PathUtf8:
-      break;
-    }
-  }
-
-  // Moves past the value at Pos when it is well formed; otherwise leaves Pos for the scan to go on from.
-  void SkipValue() {
-    try {
-      Pos = BencodeValueEnd(D, Pos);
-    } catch (const EBencode&) {
-    }
-  }
-
-  // A string value; empty when an 'e' comes first (an integer value) or the bytes run out.
-  std::string_view ReadTextValue() {
-    Digits.Reset();
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c == ':') {
-        const std::int64_t length = Length();
-        if (length <= 0)
-          continue; // the token stays, so digits after the ':' extend its run
-        return ReadString(length);
-      }
-      if (c == 'e')
-        return {};
-      Digits.Add(c, D.size());
-    }
-    return {};
-  }
-
-  // The token between the last 'i' and the next 'e' as a signed 64-bit number; 0 when it is not made of
-  // digits and minus signs, an error when it is but does not form a number that fits.
-  std::int64_t ReadInteger() {
-    std::size_t start = Pos;
-    while (Pos < D.size()) {
-      const char c = D[Pos++];
-      if (c == 'i') {
-        start = Pos;
-      } else if (c == 'e') {
-        const std::string_view token = D.substr(start, Pos - 1 - start);
-        // IsNumeric's rule (not empty, only digits and minus signs) applied to the bytes directly: this
-        // runs once per file entry, and a byte outside ASCII fails it either way.
-        if (!IsNumericBytes(token))
-          return 0;
-        // Positions name the 'i' that opens the integer, as the structure check's do.
-        return ToInt64(token, start > 0 && D[start - 1] == 'i' ? start - 1 : start);
-      }
-    }
-    return 0;
-  }
-
-  static std::int64_t ToInt64(std::string_view token, std::size_t position) {
-    const bool negative = token[0] == '-';
-    const std::string_view digits = token.substr(negative ? 1 : 0);
-    if (digits.empty())
-      throw EScan("not an integer", position);
-    std::uint64_t value = 0;
-    // Eighteen digits cannot leave 63 bits, so the usual sizes skip the overflow check.
-    if (digits.size() <= 18) {
-      for (const char c : digits) {
-        if (c == '-')
-          throw EScan("not an integer", position);
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-      }
-      return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
-    }
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::uint64_t{INT64_MAX};
-    for (const char c : digits) {
-      // A minus sign past the first byte is checked here rather than searched for first: this runs for
-      // every file size.
-      if (c == '-')
-        throw EScan("not an integer", position);
-      const auto digit = static_cast<std::uint64_t>(c - '0');
-      if (value > (limit - digit) / 10)
-        throw EScan("integer does not fit in 64 bits", position);
-      value = value * 10 + digit;
-    }
-    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
-  }
-
-  void ReadPieces() {
-    while (NextColon(Pos)) {
-      const std::int64_t length = Length();
-      if (length > 0) {
-        T.FPiecesStream.assign(ReadString(length));
-        return;
-      }
-    }
-  }
-
-  void ReadAnnounceList() {
-    for (std::size_t tokenStart = Pos; NextColon(tokenStart); tokenStart = Pos) {
-      const std::size_t colon = Pos - 1;
-      // "ee" ends the last tier and the list; the digits after it belong to the next key, which the main
-      // scan reads from the second 'e' on.
-      if (colon - tokenStart >= 2 && D[tokenStart] == 'e' && D[tokenStart + 1] == 'e') {
-        Pos = tokenStart + 1;
-        return;
-      }
-      const std::int64_t length = Length();
-      if (length > 0) {
-        const std::size_t prefixStart = colon - Digits.Count;
-        const std::string_view text = ReadString(length);
-        const TKey key = LookupKey(text);
-        if (key == TKey::Comment || key == TKey::Info || key == TKey::Name || key == TKey::NameUtf8 ||
-            key == TKey::CreatedBy) {
-          Pos = prefixStart;
-          return;
-        }
-        if (T.FAnnounces.size() >= TluTorrentFile::kMaxAnnounces)
-          throw EScan("more than " + std::to_string(TluTorrentFile::kMaxAnnounces) + " trackers", Pos);
-        AddToStringArray(T.FAnnounces, lu::FromUtf8(text));
-      }
-    }
-  }
-
-  void ReadFileList() {
-    TBencodFile entry;
-    bool padding = false;
-    while (NextColon(Pos)) {
-      const std::int64_t length = Length();
-      if (length > 0) {
-        const std::string_view text = ReadString(length);
-        const TKey key = LookupKey(text);
-        if (key == TKey::Name) {
-          Pos -= 6; // back onto the '4' of "4:name", for the main scan to read
-          return;
-        }
-        if (key == TKey::Length) {
-          entry = TBencodFile{};
-          entry.Size = ReadInteger();
-        } else if (key == TKey::Path) {
-          ReadPath(entry, padding);
-          padding = false;
-        } else if (text == "attr") {
-          // Clients mark alignment padding with an "attr" holding 'p'; it comes before "length".
-          padding = ReadTextValue().find('p') != std::string_view::npos;
-        } else if (key != TKey::Info) {
-          // Any other member's value is a value: the elements of "path.utf-8" or "symlink path" may be
-          // "name" or "path" and must not act as keys. "info" (a file list outside it) is walked as before.
-          SkipValue();
-        }
-      }
-    }
-  }
-
-  void ReadPath(TBencodFile& entry, bool padding) {
-    Elements.clear();
-    // The position and the digits live in locals here, the one loop that runs over every byte of every
-    // path, so they stay in registers; Length and ReadString are spelled out for the same reason.
-    const std::size_t size = D.size();
-    std::size_t pos = Pos;
-    TDigits digits;
-    bool closed = false;
-    while (pos < size) {
-      const char c = D[pos++];
-      if (c == ':') {
-        if (digits.Count > 0) {
-          if (digits.TooLarge || digits.Value > size - pos)
-            throw EScan("declared length past the end", pos - 1 - digits.Count);
-          const auto length = static_cast<std::size_t>(digits.Value);
-          if (length > 0) {
-            const std::string_view element = D.substr(pos, length);
-            pos += length;
-            if (!HasPaddingMark(element))
-              Elements.push_back(element);
-          }
-        }
-        digits.Reset();
-      } else if (c == 'e') {
-        closed = true;
-        break;
-      } else {
-        digits.Add(c, size);
-      }
-    }
-    Pos = pos;
-    Digits = digits;
-    if (!closed || Elements.empty() || padding)
-      return;
-    // The entry's texts are set again by the next "path"; only its size must stay.
-    AddPathEntry(entry, Elements);
-  }
-
+// The torrent's top-level dictionary and its info dictionary, read member by member: every member is
+// taken by its key wherever it stands, and every value is a value (an empty string included). The walk
+// checks the structure as it goes: a value that is not well formed ends the load with its reason and
+// byte position. Only a top-level dictionary cut short between two members is taken as far as it goes.
+class TTorrentReader {
 public:
-  // The entries of a v2-only torrent, from its "file tree".
-  void ReadFileTree() {
-    ForEachFileTreeFile(D, Info.FileTree, [&](std::span<const std::string_view> names, std::int64_t length) {
-      TBencodFile entry;
-      entry.Size = length;
-      if (!names.empty())
-        AddPathEntry(entry, names);
-    });
+  TTorrentReader(TluTorrentFile& torrent, std::string_view data) : T(torrent), D(data) {}
+
+  void Run() {
+    ReadTop();
+    if (Encoding && !Encoding->empty())
+      Decoder.Open(*Encoding);
+    if (InfoBegin != 0) {
+      T.FV2Only = FileTree != 0 && !HasPieces && !HasFileList;
+      if (!T.FV2Only) {
+        const auto digest = Sha1Digest(D.data() + InfoBegin, InfoEnd - InfoBegin);
+        const std::string hex = HexUpper(digest.data(), digest.size());
+        T.FInfoHask.assign(hex.begin(), hex.end());
+      }
+      if (MetaVersion == 2 && FileTree != 0) {
+        const auto digest = Sha256Digest(D.data() + InfoBegin, InfoEnd - InfoBegin);
+        for (const std::uint8_t byte : digest) {
+          T.FInfoHashV2 += "0123456789abcdef"[byte >> 4];
+          T.FInfoHashV2 += "0123456789abcdef"[byte & 15];
+        }
+      }
+      MakeEntries();
+    }
+    T.FName = lu::FromUtf8(NameUtf8 ? std::string(*NameUtf8) : Text(Name.value_or(std::string_view())));
+    T.Fcomment = lu::FromUtf8(Pick(CommentUtf8, Comment));
+    T.FCreatedby = lu::FromUtf8(Text(CreatedBy.value_or(std::string_view())));
+    T.FPublisher = lu::FromUtf8(Pick(PublisherUtf8, Publisher));
+    T.FPublisherUrl = lu::FromUtf8(Pick(PublisherUrlUtf8, PublisherUrl));
+    T.FAnnounce = lu::FromUtf8(Announce.value_or(std::string_view()));
+    T.FEncoding = lu::FromUtf8(Encoding.value_or(std::string_view()));
   }
 
 private:
-  // Appends `entry` with the folders and name of `elements` (not empty); a file without a name is left out.
-  void AddPathEntry(TBencodFile& entry, std::span<const std::string_view> elements) {
-    // One folder, the usual case, is taken as it stands rather than copied first.
-    std::string_view folder;
+  using TOptionalText = std::optional<std::string_view>;
+
+  // A file of the list as its dictionary gives it, named once the whole torrent is read: the encoding
+  // that decodes its names may come after the info dictionary.
+  struct TRawFile {
+    std::int64_t Size = 0;
+    std::uint32_t FirstElement = 0; // in Elements
+    std::uint32_t ElementCount = 0;
+    bool Utf8 = false; // the names come from "path.utf-8"
+  };
+
+  [[noreturn]] static void Fail(const std::string& message, std::size_t position) {
+    throw EBencode(message, position);
+  }
+
+  // The string value at `pos`, or nothing when the value is of another kind; `pos` moves past the value.
+  TOptionalText StringValue(std::size_t& pos) const {
+    if (D[pos] >= '0' && D[pos] <= '9') {
+      std::string_view text;
+      pos = BencodeStringEnd(D, pos, &text);
+      return text;
+    }
+    pos = BencodeValueEnd(D, pos);
+    return std::nullopt;
+  }
+
+  std::optional<std::int64_t> IntegerValue(std::size_t& pos) const {
+    if (D[pos] == 'i')
+      return BencodeInteger(D, pos, pos);
+    pos = BencodeValueEnd(D, pos);
+    return std::nullopt;
+  }
+
+  // Reads a member's key at `pos` of a dictionary; false at its 'e' (then `pos` is past it).
+  bool NextKey(std::size_t& pos, std::string_view& key, const char* what) const {
+    if (pos >= D.size())
+      Fail(std::string(what) + " runs past the end", pos);
+    if (D[pos] == 'e') {
+      ++pos;
+      return false;
+    }
+    pos = BencodeStringEnd(D, pos, &key);
+    if (pos >= D.size())
+      Fail("value runs past the end", pos);
+    return true;
+  }
+
+  void ReadTop() {
+    std::size_t pos = 1;
+    std::string_view key;
+    // A file cut short between two members keeps what it has (an unclosed "d" is an empty torrent).
+    while (pos < D.size() && NextKey(pos, key, "dictionary")) {
+      if (key == "info") {
+        if (InfoBegin != 0) { // the first "info" is the torrent, as with every client
+          pos = BencodeValueEnd(D, pos);
+          continue;
+        }
+        if (D[pos] != 'd')
+          Fail("info is not a dictionary", pos);
+        InfoBegin = pos;
+        InfoEnd = pos = ReadInfo(pos);
+      } else if (key == "announce") {
+        Announce = StringValue(pos);
+      } else if (key == "announce-list") {
+        pos = ReadAnnounceList(pos);
+      } else if (key == "comment") {
+        Comment = StringValue(pos);
+      } else if (key == "comment.utf-8") {
+        CommentUtf8 = StringValue(pos);
+      } else if (key == "created by") {
+        CreatedBy = StringValue(pos);
+      } else if (key == "creation date") {
+        if (const auto seconds = IntegerValue(pos)) {
+          T.FCreationSeconds = *seconds;
+          T.FCreationdate = *seconds > 0 ? 25569.0 + static_cast<double>(*seconds) / 86400.0
+                                         : static_cast<double>(*seconds);
+        }
+      } else if (key == "encoding") {
+        Encoding = StringValue(pos);
+      } else if (key == "publisher") {
+        Publisher = StringValue(pos);
+      } else if (key == "publisher.utf-8") {
+        PublisherUtf8 = StringValue(pos);
+      } else if (key == "publisher-url") {
+        PublisherUrl = StringValue(pos);
+      } else if (key == "publisher-url.utf-8") {
+        PublisherUrlUtf8 = StringValue(pos);
+      } else if (key == "url-list") {
+        pos = ReadWebSeeds(pos);
+      } else {
+        pos = BencodeValueEnd(D, pos);
+      }
+    }
+  }
+
+  // Tiers of trackers, flattened in their order; a tracker standing outside a tier counts too.
+  std::size_t ReadAnnounceList(std::size_t pos) {
+    if (D[pos] != 'l')
+      return BencodeValueEnd(D, pos);
+    ++pos;
+    for (;;) {
+      if (pos >= D.size())
+        Fail("list runs past the end", pos);
+      if (D[pos] == 'e')
+        return pos + 1;
+      if (D[pos] != 'l') {
+        if (const TOptionalText tracker = StringValue(pos))
+          AddTracker(*tracker, pos);
+        continue;
+      }
+      ++pos;
+      for (;;) {
+        if (pos >= D.size())
+          Fail("list runs past the end", pos);
+        if (D[pos] == 'e') {
+          ++pos;
+          break;
+        }
+        if (const TOptionalText tracker = StringValue(pos))
+          AddTracker(*tracker, pos);
+      }
+    }
+  }
+
+  void AddTracker(std::string_view tracker, std::size_t pos) {
+    if (tracker.empty()) // no address, no tracker
+      return;
+    if (T.FAnnounces.size() >= TluTorrentFile::kMaxAnnounces)
+      Fail("more than " + std::to_string(TluTorrentFile::kMaxAnnounces) + " trackers", pos);
+    AddToStringArray(T.FAnnounces, lu::FromUtf8(tracker));
+  }
+
+  // "url-list": one web seed, or a list of them.
+  std::size_t ReadWebSeeds(std::size_t pos) {
+    if (D[pos] != 'l') {
+      if (const TOptionalText seed = StringValue(pos); seed && !seed->empty())
+        T.FWebSeeds.push_back(lu::FromUtf8(*seed));
+      return pos;
+    }
+    ++pos;
+    for (;;) {
+      if (pos >= D.size())
+        Fail("list runs past the end", pos);
+      if (D[pos] == 'e')
+        return pos + 1;
+      if (const TOptionalText seed = StringValue(pos); seed && !seed->empty()) {
+        if (T.FWebSeeds.size() >= TluTorrentFile::kMaxAnnounces)
+          Fail("more than " + std::to_string(TluTorrentFile::kMaxAnnounces) + " web seeds", pos);
+        T.FWebSeeds.push_back(lu::FromUtf8(*seed));
+      }
+    }
+  }
+
+  // The info dictionary at `pos` (its 'd'); returns the offset just past it.
+  std::size_t ReadInfo(std::size_t pos) {
+    ++pos;
+    RawFiles.clear();
+    Elements.clear();
+    std::string_view key;
+    while (NextKey(pos, key, "info dictionary")) {
+      if (key == "name") {
+        Name = StringValue(pos);
+      } else if (key == "name.utf-8") {
+        NameUtf8 = StringValue(pos);
+      } else if (key == "length") {
+        const std::size_t at = pos;
+        Length = IntegerValue(pos);
+        if (Length && *Length < 0)
+          Fail("negative file length", at);
+      } else if (key == "files" && D[pos] == 'l') {
+        HasFileList = true;
+        pos = ReadFileList(pos);
+      } else if (key == "pieces") {
+        const TOptionalText pieces = StringValue(pos);
+        HasPieces = pieces.has_value();
+        if (pieces)
+          T.FPiecesStream.assign(*pieces);
+      } else if (key == "file tree") {
+        if (D[pos] == 'd')
+          FileTree = pos;
+        pos = BencodeValueEnd(D, pos);
+      } else if (key == "meta version") {
+        MetaVersion = IntegerValue(pos).value_or(0);
+      } else {
+        pos = BencodeValueEnd(D, pos);
+      }
+    }
+    return pos;
+  }
+
+  std::size_t ReadFileList(std::size_t pos) {
+    ++pos;
+    for (;;) {
+      if (pos >= D.size())
+        Fail("list runs past the end", pos);
+      if (D[pos] == 'e')
+        return pos + 1;
+      if (D[pos] == 'd')
+        pos = ReadFileEntry(pos);
+      else
+        pos = BencodeValueEnd(D, pos);
+    }
+  }
+
+  // One member of "files". Its path is "path.utf-8" when that is a list, else "path"; a member with
+  // neither is no file. An element that is empty reads "_", as libtorrent reads it; a path without any
+  // element names no file, and libtorrent refuses such a torrent, so it is refused here too.
+  std::size_t ReadFileEntry(std::size_t pos) {
+    const std::size_t entryAt = pos;
+    ++pos;
+    TRawFile file;
+    bool padding = false;
+    std::size_t pathAt = 0;
+    std::size_t utf8At = 0;
+    std::string_view key;
+    while (NextKey(pos, key, "file dictionary")) {
+      if (key == "length") {
+        const std::size_t at = pos;
+        file.Size = IntegerValue(pos).value_or(0);
+        if (file.Size < 0)
+          Fail("negative file length", at);
+      } else if ((key == "path" || key == "path.utf-8") && D[pos] == 'l') {
+        (key == "path" ? pathAt : utf8At) = pos;
+        pos = BencodeValueEnd(D, pos);
+      } else if (key == "attr") {
+        // Clients mark alignment padding with an "attr" holding 'p'.
+        const TOptionalText attr = StringValue(pos);
+        padding = attr && attr->find('p') != std::string_view::npos;
+      } else {
+        pos = BencodeValueEnd(D, pos);
+      }
+    }
+    const std::size_t listAt = utf8At != 0 ? utf8At : pathAt;
+    if (listAt == 0)
+      return pos;
+    const auto first = static_cast<std::uint32_t>(Elements.size());
+    bool anyElement = false;
+    for (std::size_t at = listAt + 1; D[at] != 'e';) {
+      const TOptionalText element = StringValue(at);
+      if (!element)
+        continue;
+      anyElement = true;
+      if (!HasPaddingMark(*element))
+        Elements.push_back(*element);
+    }
+    if (!anyElement)
+      Fail("file without a name", entryAt);
+    file.FirstElement = first;
+    file.Utf8 = listAt == utf8At;
+    file.ElementCount = static_cast<std::uint32_t>(Elements.size()) - first;
+    if (padding || file.ElementCount == 0) {
+      Elements.resize(first);
+      return pos;
+    }
+    if (RawFiles.size() >= TluTorrentFile::kMaxFiles)
+      Fail("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", entryAt);
+    RawFiles.push_back(file);
+    return pos;
+  }
+
+  void MakeEntries() {
+    if (T.FV2Only) {
+      // The tree's names are UTF-8 by definition; its "length" keys make no entry elsewhere.
+      ForEachFileTreeFile(D, FileTree, [&](std::span<const std::string_view> names, std::int64_t length) {
+        TBencodFile entry;
+        entry.Size = length;
+        if (!names.empty())
+          AddEntry(entry, names, true);
+      });
+      return;
+    }
+    if (HasFileList) {
+      T.FFiles.reserve(RawFiles.size());
+      for (const TRawFile& file : RawFiles) {
+        TBencodFile entry;
+        entry.Size = file.Size;
+        AddEntry(entry,
+                 std::span<const std::string_view>(Elements).subspan(file.FirstElement, file.ElementCount),
+                 file.Utf8);
+      }
+      return;
+    }
+    // A single file: the torrent's name is the file's name.
+    if (!Length)
+      return;
+    TBencodFile entry;
+    entry.Size = *Length;
+    const std::string_view name = NameUtf8 ? *NameUtf8 : Name.value_or(std::string_view());
+    const std::string_view element[] = {name};
+    AddEntry(entry, element, NameUtf8.has_value());
+  }
+
+  // Appends `entry` with the folders and name of `elements` (not empty).
+  void AddEntry(TBencodFile& entry, std::span<const std::string_view> elements, bool utf8) {
     if (elements.size() == 2) {
-      folder = elements[0];
-    } else {
+      entry.Path = ElementText(elements[0], utf8);
+    } else if (elements.size() > 2) {
       Folder.clear();
       for (std::size_t i = 0; i + 1 < elements.size(); ++i) {
         if (i > 0)
           Folder += '/';
-        Folder += elements[i];
+        Folder += Decoded(elements[i], utf8);
       }
-      folder = Folder;
+      entry.Path = ShortText(Folder);
     }
-    entry.Path = ShortText(folder);
-    entry.FileName = ShortText(elements.back());
-    if (entry.FileName.empty())
-      return;
-    if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
-      throw EScan("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", Pos);
+    entry.FileName = ElementText(elements.back(), utf8);
     T.FFiles.push_back(std::move(entry));
   }
 
-  // A single-file torrent lists its one file through "name" and "length". A torrent with a "files" list
-  // (hybrid ones included, whose "file tree" also holds "length" keys) gets no entry from its name, and
-  // "name.utf-8" renames the one entry instead of adding a second.
-  void AddNameEntry(bool utf8, std::string_view value) {
-    if (Info.Status != TBencodeInfo::TStatus::Found || Info.HasFiles || !Info.HasLength || PendingSize <= 0)
-      return;
-    if (NameEntry < 0) {
-      if (T.FFiles.size() >= TluTorrentFile::kMaxFiles)
-        throw EScan("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", Pos);
-      T.FFiles.push_back(TBencodFile{.Path = {}, .FileName = ShortText(value), .Size = PendingSize});
-      NameEntry = static_cast<std::ptrdiff_t>(T.FFiles.size()) - 1;
-      NameEntryUtf8 = utf8;
-    } else if (utf8 || !NameEntryUtf8) {
-      TBencodFile& entry = T.FFiles[static_cast<std::size_t>(NameEntry)];
-      entry.FileName = ShortText(value);
-      entry.Size = PendingSize;
-      NameEntryUtf8 = NameEntryUtf8 || utf8;
-    }
+  // A path element as a short entry text; an empty one reads "_", as libtorrent reads it.
+  std::string ElementText(std::string_view element, bool utf8) {
+    if (element.empty())
+      return "_";
+    if (utf8 || !Decoder.Active())
+      return ShortText(element);
+    return ShortText(Decoded(element, utf8));
+  }
+
+  // The bytes of a name in UTF-8: through the torrent's encoding when it names one (and the bytes are
+  // text of it), else as they are (malformed UTF-8 is mended where it is shown).
+  std::string_view Decoded(std::string_view bytes, bool utf8) {
+    if (bytes.empty())
+      return "_";
+    if (utf8 || !Decoder.Active() || !Decoder.Decode(bytes, Converted))
+      return bytes;
+    return Converted;
+  }
+
+  std::string Text(std::string_view bytes) {
+    if (!Decoder.Active() || !Decoder.Decode(bytes, Converted))
+      return std::string(bytes);
+    return Converted;
+  }
+
+  std::string Pick(const TOptionalText& utf8, const TOptionalText& plain) {
+    return utf8 ? std::string(*utf8) : Text(plain.value_or(std::string_view()));
   }
 
   TluTorrentFile& T;
   std::string_view D;
-  const TBencodeInfo& Info;
-  std::size_t Pos = 0;
-  TDigits Digits;
-  std::int64_t PendingSize = 0;
-  std::ptrdiff_t NameEntry = -1;
-  bool NameEntryUtf8 = false;
+  std::size_t InfoBegin = 0;
+  std::size_t InfoEnd = 0;
+  TOptionalText Name, NameUtf8, Comment, CommentUtf8, CreatedBy, Publisher, PublisherUtf8, PublisherUrl,
+      PublisherUrlUtf8, Announce, Encoding;
+  std::optional<std::int64_t> Length;
+  bool HasFileList = false;
+  bool HasPieces = false;
+  std::size_t FileTree = 0;
+  std::int64_t MetaVersion = 0;
+  std::vector<TRawFile> RawFiles;
   std::vector<std::string_view> Elements;
+  TNameDecoder Decoder;
+  std::string Converted;
   std::string Folder;
 };
 
@@ -588,6 +565,9 @@ void TluTorrentFile::Clear() {
   FCreationdate = 0;
   FCreationSeconds = 0;
   FV2Only = false;
+  FInfoHashV2.clear();
+  FWebSeeds.clear();
+  FEncoding.clear();
 }
 
 std::int64_t TluTorrentFile::TotalSize() const {
@@ -615,30 +595,8 @@ bool TluTorrentFile::LoadFromBytes(std::string_view data) {
     return false;
   }
   try {
-    const TBencodeInfo info = FindBencodeInfo(data);
-    if (info.Status == TBencodeInfo::TStatus::InfoMalformed) {
-      FLoadError = info.Error;
-      return false;
-    }
-    if (info.Status == TBencodeInfo::TStatus::Found) {
-      // A v2-only info dictionary hashes to a v1 hash no peer uses, so none is given.
-      FV2Only = info.FileTree != 0 && !info.HasPieces && !info.HasFiles;
-      // Sized from the list, but never beyond what the bytes could hold: an entry that makes a file takes
-      // at least "d6:lengthi0e4:pathl1:aee", 24 bytes, so a list of empty members cannot inflate it.
-      FFiles.reserve(std::min({info.FileCount, kMaxFiles, data.size() / 24}));
-      if (!FV2Only) {
-        const auto digest = Sha1Digest(data.data() + info.Begin, info.End - info.Begin);
-        const std::string hex = HexUpper(digest.data(), digest.size());
-        FInfoHask.assign(hex.begin(), hex.end());
-      }
-    }
-    TTorrentScan scan(*this, data, info);
-    scan.Run();
-    if (FV2Only) {
-      // The scan lists no files here (the tree's "length" keys make none); the tree is the list.
-      FFiles.clear();
-      scan.ReadFileTree();
-    }
+    TTorrentReader reader(*this, data);
+    reader.Run();
     FLoaded = true;
   } catch (const std::exception& error) {
     FLoaded = false;

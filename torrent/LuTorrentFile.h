@@ -88,6 +88,14 @@ public:
   /// The info dictionary is of version 2 only (a "file tree" and no v1 "pieces"): the files come from the
   /// tree, and there is no v1 info hash, so InfoHask is empty and no btih magnet link can be made.
   [[nodiscard]] bool V2Only() const { return FV2Only; }
+  /// SHA-256 of the info dictionary, 64 lower-case hexadecimal digits, for a torrent of version 2 (a
+  /// hybrid or a v2-only one); empty otherwise.
+  [[nodiscard]] const std::string& InfoHashV2() const { return FInfoHashV2; }
+  /// The web seeds ("url-list"), in the file's order.
+  [[nodiscard]] const std::vector<std::u16string>& WebSeeds() const { return FWebSeeds; }
+  /// The "encoding" the torrent names for its texts (GBK, BIG5...), as it names it; empty when none.
+  /// Names without a ".utf-8" form are decoded with it when the system knows it.
+  [[nodiscard]] const std::u16string& Encoding() const { return FEncoding; }
   /// The sum of the entries' sizes, held at the limits of 64 bits instead of wrapping.
   [[nodiscard]] std::int64_t TotalSize() const;
 
@@ -126,7 +134,7 @@ public:
   [[nodiscard]] const std::u16string& InfoHask() const { return FInfoHask; }
 
 private:
-  friend class TTorrentScan;
+  friend class TTorrentReader;
 
   std::u16string FAnnounce;
   double FCreationdate = 0;
@@ -143,4 +151,7 @@ private:
   bool FLoaded = false;
   bool FV2Only = false;
   std::string FLoadError;
+  std::string FInfoHashV2;
+  std::vector<std::u16string> FWebSeeds;
+  std::u16string FEncoding;
 };

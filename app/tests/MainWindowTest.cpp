@@ -584,21 +584,54 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
   EXPECT_TRUE(form->Closing());
 }
 
+// The whole link by default; "磁力链接只含哈希值" (`[Options]` `MagnetHashOnly`) gives the bare one.
 TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
+  const QString bare = QStringLiteral("magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588");
+  const QString whole = bare + QStringLiteral("&dn=multi&tr=http%3A%2F%2Ft1.example%2Fannounce"
+                                              "&tr=udp%3A%2F%2Ft2.example%3A6969%2Fannounce");
+  // By the key, or through the tool bar's action (the window may not have the focus back after a dialog).
+  const auto toMagnet = [](TQuillonForm& form, bool byKey) {
+    TFileDialogSeam::Reset();
+    TFileDialogSeam::Enable(true);
+    TFileDialogSeam::QueueFileName(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
+    QGuiApplication::clipboard()->clear();
+    (void)TluMessageBoxSeam::TakeShown();
+    if (byKey)
+      QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    else
+      form.Btn_Torrent2Magnet->trigger();
+    const auto shown = TluMessageBoxSeam::TakeShown();
+    EXPECT_EQ(shown.size(), 1u);
+    if (!shown.empty()) {
+      EXPECT_EQ(shown[0].Kind, QStringLiteral("information"));
+    }
+    TFileDialogSeam::Reset();
+    return QGuiApplication::clipboard()->text();
+  };
   auto form = Start();
-  TFileDialogSeam::Reset();
-  TFileDialogSeam::Enable(true);
-  TFileDialogSeam::QueueFileName(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
-  QGuiApplication::clipboard()->clear();
-  (void)TluMessageBoxSeam::TakeShown();
-  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            QStringLiteral("magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588"));
-  const auto shown = TluMessageBoxSeam::TakeShown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Kind, QStringLiteral("information"));
-  TFileDialogSeam::Reset();
+  EXPECT_FALSE(form->Options().MagnetHashOnly) << "off by default";
+  EXPECT_EQ(toMagnet(*form, true), whole);
+  QTimer::singleShot(50, form.get(), [&] {
+    TOptionsForm* dialog = form->OptionsForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->cb_MagnetHashOnly->text(), QStringLiteral("磁力链接只含哈希值"));
+    EXPECT_FALSE(dialog->cb_MagnetHashOnly->isChecked());
+    QTest::mouseClick(dialog->cb_MagnetHashOnly, Qt::LeftButton, {},
+                      QPoint(6, dialog->cb_MagnetHashOnly->height() / 2));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  form->Btn_Options->trigger();
+  EXPECT_TRUE(form->Options().MagnetHashOnly);
+  EXPECT_EQ(toMagnet(*form, false), bare);
   form->close();
+  form.reset();
+
+  // Config.ini sets it at start.
+  Folder.WriteConfig("[Options]\nMagnetHashOnly=1\n");
+  auto configured = Start();
+  EXPECT_TRUE(configured->Options().MagnetHashOnly);
+  EXPECT_TRUE(configured->OptionsForm()->cb_MagnetHashOnly->isChecked());
+  configured->close();
 }
 
 // The window's ways into the result list's own commands: Ctrl+K to the filter field and Esc to empty it,

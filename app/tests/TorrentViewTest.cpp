@@ -578,17 +578,22 @@ TEST_F(TorrentViewTest, TorrentToMagnet) {
   const TMagnetCase cases[] = {
       {.Title = "good torrent",
        .File = DataFile("tr-multi.torrent"),
-       .Clipboard = QStringLiteral("magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588"),
+       .Clipboard = QStringLiteral(
+           "magnet:?xt=urn:btih:4F03210FC31DE56B088C790F6C5F4B053B95B588&dn=multi"
+           "&tr=http%3A%2F%2Ft1.example%2Fannounce&tr=udp%3A%2F%2Ft2.example%3A6969%2Fannounce"),
        .BoxKind = "information",
        .BoxText = copied},
       {.Title = "upper-case file name",
        .File = Folder.filePath(QStringLiteral("HELLO.TORRENT")),
-       .Clipboard = QStringLiteral("magnet:?xt=urn:btih:B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0"),
+       .Clipboard = QStringLiteral("magnet:?xt=urn:btih:B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE0&dn=hello.txt"
+                                   "&tr=http%3A%2F%2Ftracker.example%2Fannounce"),
        .BoxKind = "information",
        .BoxText = copied},
       {.Title = "keys after the info dictionary",
        .File = DataFile("keys-after-info.torrent"),
-       .Clipboard = QStringLiteral("magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230"),
+       .Clipboard =
+           QStringLiteral("magnet:?xt=urn:btih:F2401602E38DE8486C3979E57276DB5D88804230&dn=abc"
+                          "&tr=http%3A%2F%2Ftracker.example%2Fannounce&ws=http%3A%2F%2Fmirror.example%2Fabc"),
        .BoxKind = "information",
        .BoxText = copied},
       {.Title = "broken file",

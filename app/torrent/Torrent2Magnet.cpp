@@ -18,7 +18,8 @@ constexpr int kCommandSound = 2;
 
 } // namespace
 
-bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::function<void(int)>& playSound) {
+bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::function<void(int)>& playSound,
+                    TMagnetParts parts) {
   if (playSound)
     playSound(kCommandSound);
   const QString fileName = GetOpenFileName(parent, QCoreApplication::translate("Torrent2Magnet", "打开"),
@@ -32,7 +33,7 @@ bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::funct
     messageBox.ErrorDlg(QCoreApplication::translate("Torrent2Magnet", "加载种子文件错误."));
     return false;
   }
-  QGuiApplication::clipboard()->setText(QString::fromStdU16String(TorrentMagnetLink(torrent)));
+  QGuiApplication::clipboard()->setText(QString::fromStdU16String(TorrentMagnetLink(torrent, parts)));
   messageBox.InformationDlg(QCoreApplication::translate("Torrent2Magnet", "磁力链接已复制到剪切板."));
   return true;
 }

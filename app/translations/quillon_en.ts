@@ -383,6 +383,10 @@
         <source>合并重复结果</source>
         <translation>Merge duplicate results</translation>
     </message>
+    <message>
+        <source>磁力链接只含哈希值</source>
+        <translation>Magnet links with the info hash only</translation>
+    </message>
 </context>
 <context>
     <name>TQuillonApplication</name>
@@ -778,6 +782,10 @@ The file holds no search results.</translation>
     <message>
         <source>从种子库 - %1 下载种子失败, %2 秒内没有节点发送这个种子.</source>
         <translation>Downloading the torrent from %1 failed, no peer sent this torrent within %2 seconds.</translation>
+    </message>
+    <message>
+        <source>从种子库 - %1 下载种子失败, 节点不提供这个种子 (私有种子?).</source>
+        <translation>Downloading the torrent from %1 failed, the peers do not give this torrent out (a private torrent?).</translation>
     </message>
     <message>
         <source>找到节点: %1 已连接: %2 用时: %3</source>

@@ -91,14 +91,49 @@ TEST(Plugin, RecordsStartZeroFilled) {
 
 TEST(Plugin, SearchResultTagFieldsCutToTheirCapacity) {
   TSearchResultTag tag{};
-  tag.Magnet = "magnet:?xt=urn:btih:" + std::string(80, 'A');
+  tag.Magnet = "magnet:?xt=urn:btih:" + std::string(40, 'A') + "&tr=" + std::string(40, 'B');
   tag.Date = std::string(30, '1');
-  EXPECT_EQ(tag.Magnet.Length(), 72u);
+  EXPECT_EQ(tag.Magnet.Length(), 60u);
   EXPECT_EQ(tag.Date.Str(), std::string(24, '1'));
   const auto* bytes = reinterpret_cast<const unsigned char*>(&tag);
-  EXPECT_EQ(bytes[0], 72);
+  EXPECT_EQ(bytes[0], 60);
   EXPECT_EQ(bytes[146], 24) << "Date's length byte sits at offset 146";
   EXPECT_EQ(bytes[171], 0) << "Size untouched";
+}
+
+// A link longer than the hit's field keeps whole parameters only: a client never gets half an escape.
+TEST(Plugin, MagnetFieldKeepsWholeParameters) {
+  const std::string hash = "magnet:?xt=urn:btih:" + std::string(40, 'A'); // 60 bytes
+  const struct {
+    const char* Name;
+    std::string Link;
+    std::string Field;
+  } cases[] = {
+      {.Name = "fits", .Link = hash + "&dn=abc", .Field = hash + "&dn=abc"},
+      {.Name = "exactly 72 bytes", .Link = hash + "&dn=abcdefgh", .Field = hash + "&dn=abcdefgh"},
+      {.Name = "one byte more", .Link = hash + "&dn=abcdefghi", .Field = hash},
+      {.Name = "an escape that byte 72 would split", .Link = hash + "&dn=%25E4%25B8%25AD", .Field = hash},
+      {.Name = "whole parameters up to the first that does not fit",
+       .Link = hash + "&dn=ab&tr=http%3A%2F%2Ft.example&x.pe=1.2.3.4:5",
+       .Field = hash + "&dn=ab"},
+      {.Name = "the hash goes first",
+       .Link = "magnet:?dn=n&xt=urn:btih:" + std::string(40, 'A') + "&tr=" + std::string(30, 't'),
+       .Field = hash + "&dn=n"},
+      {.Name = "no parameter fits",
+       .Link = "magnet:?xt=urn:btmh:1220" + std::string(64, 'a'),
+       .Field = "magnet:?"},
+      {.Name = "not a magnet link is cut as any text",
+       .Link = std::string(80, 'x'),
+       .Field = std::string(72, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSearchResultTag tag{};
+    tag.Magnet.Assign(c.Link);
+    EXPECT_EQ(tag.Magnet.Str(), c.Field);
+    tag.Magnet.AssignUtf16(lu::FromUtf8(c.Link));
+    EXPECT_EQ(tag.Magnet.Str(), c.Field);
+  }
 }
 
 TEST(Plugin, CountedArrayLayoutAndSharing) {

@@ -116,6 +116,29 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
   EXPECT_EQ(Names().size(), 3u) << "one file per fetch, and no temporary file";
 }
 
+// A peer whose uTP connection stalls still gives the metadata over TCP well within the time limit.
+TEST_F(SwarmFetcherTest, AsksOverTcpWhenUtpStalls) {
+  testkit::TTempFolder seedFolder{"swarm-seed"};
+  const testkit::TSwarmSeeder seeder(seedFolder.Path(), true, 100'000, {.StallUtp = true});
+  FRequest.TimeLimit = 40s;
+  const TTorrentDownloadResult result = Fetch(seeder.Magnet());
+  ASSERT_EQ(result.End, TEnd::Saved) << result.Reason;
+  EXPECT_LT(FFetcher.ElapsedTime(), 25s);
+}
+
+// Peers of a private torrent keep its metadata to themselves; the failure says so.
+TEST_F(SwarmFetcherTest, SaysWhenThePeersRefuseTheMetadata) {
+  testkit::TTempFolder seedFolder{"swarm-seed"};
+  const testkit::TSwarmSeeder seeder(seedFolder.Path(), true, 100'000, {.Private = true});
+  FRequest.TimeLimit = 3s;
+  const TTorrentDownloadResult result = Fetch(seeder.Magnet());
+  EXPECT_EQ(result.End, TEnd::Failed);
+  EXPECT_EQ(result.Code, kSwarmTimedOut);
+  EXPECT_EQ(result.Message, u"从种子库 - DHT 网络 下载种子失败, 节点不提供这个种子 (私有种子?).");
+  EXPECT_NE(result.Reason.find("the peers refuse to send the metadata"), std::string::npos) << result.Reason;
+  EXPECT_TRUE(Names().empty());
+}
+
 TEST_F(SwarmFetcherTest, EndsAtTheTimeLimitAsAFailureAndKeepsTheGoodFile) {
   testkit::TTempFolder seedFolder{"swarm-seed"};
   const testkit::TSwarmSeeder seeder(seedFolder.Path());

@@ -205,7 +205,8 @@ TEST(Torrent, LoadsFilesMadeByRealTools) {
     if (torrent.V2Only())
       EXPECT_THROW((void)TorrentMagnetLink(torrent), EluMagnet);
     else
-      EXPECT_EQ(U8(TorrentMagnetLink(torrent)), std::string("magnet:?xt=urn:btih:") + c.InfoHash);
+      EXPECT_EQ(U8(TorrentMagnetLink(torrent, TMagnetParts::HashOnly)),
+                std::string("magnet:?xt=urn:btih:") + c.InfoHash);
   }
 }
 
@@ -266,11 +267,14 @@ TEST(Torrent, FileWithoutInfoLoadsWithoutHashAndGivesNoMagnetLink) {
 }
 
 // The elements of "path.utf-8" (or any other list in a file's dictionary) are values: one that reads
-// like a key must neither end the file list ("name") nor make a file of its own ("path").
+// like a key must neither end the file list ("name") nor make a file of its own ("path"). Where a file
+// has both, "path.utf-8" names it.
 TEST(Torrent, PathListsAreValues) {
-  const TFiles abc = {{.Path = "a", .FileName = "x.txt", .Size = 3},
-                      {.Path = "", .FileName = "y.txt", .Size = 4},
-                      {.Path = "", .FileName = "z.txt", .Size = 5}};
+  const auto files = [](const char* element) {
+    return TFiles{{.Path = element, .FileName = "x.txt", .Size = 3},
+                  {.Path = element, .FileName = "y.txt", .Size = 4},
+                  {.Path = "z.txt", .FileName = element, .Size = 5}};
+  };
   const struct {
     const char* Name;
     std::string Bytes;
@@ -279,11 +283,11 @@ TEST(Torrent, PathListsAreValues) {
   } cases[] = {
       {.Name = "path.utf-8 element \"name\"",
        .Bytes = ReadData("path-utf8-name.torrent"),
-       .Files = abc,
+       .Files = files("name"),
        .InfoHash = "23989FE40BC6DF24B6B57976D84F1870523DCA90"},
       {.Name = "path.utf-8 element \"path\"",
        .Bytes = ReadData("path-utf8-path.torrent"),
-       .Files = abc,
+       .Files = files("path"),
        .InfoHash = "A5F5622F0AB6ED349AED4B66D501CB611AE2423C"},
       {.Name = "symlink path and a string value that reads like a key",
        .Bytes = "d4:infod5:filesl"
@@ -360,10 +364,11 @@ TEST(Torrent, TotalSizeHoldsAtTheLimitsOf64Bits) {
   ASSERT_TRUE(huge.LoadFromFile(DataPath("sizes-past-2-63.torrent")));
   ASSERT_EQ(huge.FileCount(), 3);
   EXPECT_EQ(huge.TotalSize(), INT64_MAX);
+  // A negative length is no size: the torrent does not load, so no total can go below zero.
   TluTorrentFile negative;
-  ASSERT_TRUE(Load(negative, "d4:infod5:filesld6:lengthi-9223372036854775808e4:pathl1:aee"
-                             "d6:lengthi-1e4:pathl1:beee4:name1:xee"));
-  EXPECT_EQ(negative.TotalSize(), INT64_MIN);
+  EXPECT_FALSE(Load(negative, "d4:infod5:filesld6:lengthi-9223372036854775808e4:pathl1:aee"
+                              "d6:lengthi-1e4:pathl1:beee4:name1:xee"));
+  EXPECT_EQ(negative.LoadError(), "negative file length at byte 25");
   TluTorrentFile plain;
   ASSERT_TRUE(plain.LoadFromFile(DataPath("tr-multi.torrent")));
   EXPECT_EQ(plain.TotalSize(), 3000 + 40000 + 5);

@@ -160,12 +160,12 @@ TEST_F(ResultList, CopyNameAndMagnetLink) {
   Choose(QStringLiteral("复制磁力链接"), 0, parent);
   EXPECT_EQ(clipboard->text(), QStringLiteral("magnet:?xt=urn:btih:1"));
 
-  // A magnet link as stored: cut to 72 bytes.
+  // A magnet link as stored: within 72 bytes, whole parameters only.
   const std::string longMagnet =
       "magnet:?xt=urn:btih:" + std::string(40, 'A') + "&dn=" + std::string(40, 'x');
   Env.List->OnSearchResult(group, MakeTag("long", longMagnet), QString(), QString());
   Choose(QStringLiteral("复制磁力链接"), 2, parent);
-  EXPECT_EQ(clipboard->text(), Q(longMagnet.substr(0, 72)));
+  EXPECT_EQ(clipboard->text(), Q(longMagnet.substr(0, 60)));
 
   // Ctrl+C on a hit row copies its magnet link.
   clipboard->clear();

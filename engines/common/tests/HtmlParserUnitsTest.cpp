@@ -59,9 +59,8 @@ TEST(HtmlHelpers, LinksWithoutCallbackAppendRecords) {
   EXPECT_EQ(tags[1].Magnet, std::string_view("l0"));
   EXPECT_EQ(tags[200].Magnet, std::string_view("l199"));
   EXPECT_TRUE(tags[1].Video.Empty() && tags[1].Date.Empty() && tags[1].Number.Empty());
-  // Cut to the field's 72 bytes at a character boundary: 64 ASCII bytes, then two 3-byte characters.
-  EXPECT_EQ(tags[201].Magnet.Length(), 70u);
-  EXPECT_EQ(tags[201].Magnet.ToUtf16(), longLink.substr(0, 66));
+  // Too long for the field's 72 bytes: the name goes whole, the hash stays.
+  EXPECT_EQ(tags[201].Magnet.ToUtf16(), longLink.substr(0, 60));
 
   TRawSearchResults raw;
   ParseHtmlLinks(page, nullptr, raw);

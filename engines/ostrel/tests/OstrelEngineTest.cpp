@@ -179,7 +179,8 @@ TEST_F(OstrelSearchTest, LongTextsAreCutToTheirFields) {
   ASSERT_EQ(recorder.Hits.size(), 1u);
   const TFixtureHit& hit = FindFixtureSearch("long", 1)->Hits[0];
   EXPECT_GT(OstrelFixtureMagnet(hit).size(), 72u);
-  EXPECT_EQ(recorder.Hits[0].Magnet.View(), OstrelFixtureMagnet(hit).substr(0, 72));
+  // The link keeps its whole leading parameters: the name does not fit, so only the hash is left.
+  EXPECT_EQ(recorder.Hits[0].Magnet.View(), "magnet:?xt=urn:btih:" + hit.Hash);
   EXPECT_EQ(recorder.Hits[0].Video.View(), lu::Utf8Cut(hit.Name, 72));
   EXPECT_EQ(recorder.Hits[0].Size.View(), "123.4 GB");
 }
