@@ -2,6 +2,7 @@
 
 #include "DownloadCommand.h"
 #include "EnginesCommand.h"
+#include "IndexCommand.h"
 #include "SearchCommand.h"
 #include "TorrentCommands.h"
 
@@ -39,6 +40,12 @@ const TCommand kCommands[] = {
      "      swarm's peers with N = 5, into DIR (default: the program's Torrent folder) and\n"
      "      prints its path.",
      RunDownload},
+    {"index",
+     "index [--db FILE] [--listen ADDR:PORT] [--bootstrap HOST:PORT[,...]] [--for SECONDS] [--max N]",
+     "      Joins the BitTorrent DHT and indexes the torrents it finds (names, files, sizes) into\n"
+     "      FILE (default: data/index.db beside this program when it is portable, else\n"
+     "      $XDG_DATA_HOME/quillon/index.db) for the engine \"DHT 索引\", until Ctrl+C, --for or --max.",
+     RunIndex},
 };
 
 std::span<const TCommand> Commands() {
