@@ -210,6 +210,17 @@ TNodeHandle TResultList::AddSearchResultNode(TNodeHandle parentNode, const TSear
   return FModel->AddHit(parentNode, resultTag, engine.toStdString(), home.toStdString(), imageIndex);
 }
 
+TNodeHandle TResultList::BeginSearchGroup(std::u16string_view engine, const QString& phrase, int page,
+                                          int imageIndex) {
+  const QString caption = QString::fromStdU16String(std::u16string(engine)) + QStringLiteral(" - ") + phrase +
+                          u' ' + QString::number(page) + QStringLiteral(" 页");
+  return FModel->AddGroup(caption, imageIndex);
+}
+
+void TResultList::ShowSearchStatus(TNodeHandle group, const QString& line) {
+  FModel->SetGroupStatus(group, line);
+}
+
 void TResultList::OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const QString& engine,
                                  const QString& home) {
   AddSearchResultNode(node, value, engine, home, 0);
