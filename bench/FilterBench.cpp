@@ -9,7 +9,7 @@
 // --proxy_expanded, see main).
 
 #include "ResultBenchKit.h"
-#include "search/ResultFilter.h"
+#include "ResultFilter.h"
 #include "search/SearchResultModel.h"
 
 #include <QApplication>
