@@ -3,6 +3,7 @@
 #include "CliJson.h"
 #include "CliText.h"
 #include "EngineScanner.h"
+#include "HitFieldKeys.h"
 #include "IconDirectory.h"
 #include "LuUtf8.h"
 #include "MethodPointer.h"
@@ -39,13 +40,13 @@ public:
     const std::lock_guard lock(FOutLock);
     if (FJson) {
       TJsonObject line;
-      line.Add("name", hit.Video.View())
-          .Add("magnet", hit.Magnet.View())
-          .Add("date", hit.Date.View())
-          .Add("size", hit.Size.View())
-          .Add("popularity", hit.Number.View())
-          .Add("engine", engine == nullptr ? "" : engine)
-          .Add("home", home == nullptr ? "" : home);
+      line.Add(HitFieldKey(THitField::Name), hit.Video.View())
+          .Add(HitFieldKey(THitField::Magnet), hit.Magnet.View())
+          .Add(HitFieldKey(THitField::Date), hit.Date.View())
+          .Add(HitFieldKey(THitField::Size), hit.Size.View())
+          .Add(HitFieldKey(THitField::Popularity), hit.Number.View())
+          .Add(HitFieldKey(THitField::Engine), engine == nullptr ? "" : engine)
+          .Add(HitFieldKey(THitField::Home), home == nullptr ? "" : home);
       FOut << line.Str() << "\n";
     } else {
       FOut << TextField(hit.Video.View()) << '\t' << TextField(hit.Magnet.View()) << '\t'

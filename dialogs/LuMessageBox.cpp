@@ -121,7 +121,6 @@ QPixmap ResourceIcon(const QString& name) {
 
 } // namespace
 
-
 TluMessageBox::TluMessageBox(QWidget* owner, QObject* parent)
     : QObject(parent), FAbout(QStringLiteral("关于.")), FHandle(owner) {}
 

@@ -85,7 +85,7 @@ public:
   void OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const QString& engine,
                       const QString& home);
   /// The end of a search page: a failed group row goes with its hits; a successful one joins
-  /// ParentNodes and shows its status. Then sound 1 plays. A group row the user removed meanwhile is
+  /// ParentNodes and shows its status. Then the Done effect plays. A group row the user removed meanwhile is
   /// left alone.
   void OnSearchComplete(TNodeHandle node, bool success);
   /// The status bar text of a row: a group row's caption, " 搜索结果- " and its number of hits; a hit
@@ -152,7 +152,7 @@ private:
   [[nodiscard]] int EngineIcon(const QString& caption) const;
   void SearchResultTreeChange(const QModelIndex& current);
   void ClearAll();
-  void PlaySound(int index);
+  void PlaySound(TSoundEffect effect);
   void OpenTorrentFile(const QString& path);
   void OpenMagnetLink(const QString& magnet);
   void DownloadTorrentFile(TNodeHandle node);

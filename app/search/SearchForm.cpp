@@ -1,7 +1,7 @@
 #include "SearchForm.h"
 
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuStdCtrls.h"
 #include "PluginItems.h"
 #include "ResultList.h"

@@ -12,10 +12,6 @@
 
 namespace {
 
-QString FieldText(std::string_view field) {
-  return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
-}
-
 // Translated where they are shown: these are made before the user's language is installed.
 const char* const kHeaders[TSearchResultModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("TSearchResultModel", "名称"), QT_TRANSLATE_NOOP("TSearchResultModel", "磁力链接"),

@@ -9,8 +9,8 @@
 #include "FileDialogs.h"
 #include "FixtureSite.h"
 #include "Language.h"
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuPluginTools.h"
 #include "LuUtf8.h"
 #include "MessageBoxSeam.h"
@@ -148,7 +148,7 @@ public:
         .Options = Options,
         .Hosts = Hosts,
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
-        .PlaySound = [this](int index) { Sound(index); },
+        .PlaySound = [this](TSoundEffect effect) { Sound(static_cast<int>(effect)); },
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });
     Window = std::make_unique<QMainWindow>();
