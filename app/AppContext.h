@@ -31,6 +31,7 @@ struct TAppContext {
   TRunningOptions& Options;
   THosts Hosts;
   QString ProgramFolder; ///< the program's folder, ending in '/'
+  QString TorrentFolder; ///< the program's own download folder, ending in '/'
   /// Plays an effect. Never throws: a sound error only silences the effect, it never breaks a command
   /// or a search.
   std::function<void(TSoundEffect effect)> PlaySound;

@@ -129,6 +129,7 @@ struct TContextHolder {
         .Options = Options,
         .Hosts = THosts::Defaults(),
         .ProgramFolder = QStringLiteral("/nonexistent/"),
+        .TorrentFolder = QStringLiteral("/nonexistent/Torrent/"),
         .PlaySound = [](TSoundEffect) {},
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });

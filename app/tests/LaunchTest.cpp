@@ -372,6 +372,7 @@ TEST_F(LaunchTest, ChannelWaitsForTheRestOfAMessage) {
 // hands the file over and ends.
 TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  Folder.Folder().Write("portable", "");
   TProgramLauncher::TSettings settings = Settings();
   settings.Start.ProgramFolder = Canonical(Folder.Path()) + QLatin1Char('/');
   settings.ServerName.clear(); // the folder's own channel, as the program finds it
