@@ -4,6 +4,7 @@
 // every holder of a context.
 
 #include "Hosts.h"
+#include "SoundEffect.h"
 
 #include <QIcon>
 #include <QString>
@@ -32,9 +33,9 @@ struct TAppContext {
   THosts Hosts;
   QString ProgramFolder; ///< the program's folder, ending in '/'
   QString TorrentFolder; ///< the program's own download folder, ending in '/'
-  /// Plays effect `index` (0 about, 1 done, 2 command, 3 failed). Never throws: a sound error only
-  /// silences the effect, it never breaks a command or a search.
-  std::function<void(int index)> PlaySound;
+  /// Plays an effect. Never throws: a sound error only silences the effect, it never breaks a command
+  /// or a search.
+  std::function<void(TSoundEffect effect)> PlaySound;
   /// Picture `index` of Icon_16 (0-2 row states, 3-4 title-bar pictures, engines' icons from 5 on); a
   /// null icon outside the list.
   std::function<QIcon(int index)> Icon16;

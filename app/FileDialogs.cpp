@@ -74,13 +74,14 @@ QString FirstPicked(QFileDialog& dialog) {
 } // namespace
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
-                        const QString& defaultSuffix) {
+                        const QString& defaultSuffix, const QString& startPath) {
   if (std::optional<QString> answer = SeamAnswer(parent, caption, filter, defaultSuffix))
     return *answer;
-  QFileDialog dialog(parent, caption);
+  QFileDialog dialog(parent, caption, startPath);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilter(filter);
+  if (!filter.isEmpty())
+    dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);
   return FirstPicked(dialog);
 }

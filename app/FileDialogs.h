@@ -36,10 +36,11 @@ public:
   static void Reset();
 };
 
-/// Asks for one existing file to open, modal to `parent`. Returns its full path, or an empty text when
+/// Asks for one existing file to open, modal to `parent`, starting at `startPath` (a file or folder;
+/// empty: where the dialog likes). `filter` empty: any file. Returns its full path, or an empty text when
 /// the user cancels.
 [[nodiscard]] QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
-                                      const QString& defaultSuffix);
+                                      const QString& defaultSuffix, const QString& startPath = {});
 
 /// Asks for a file name to save to, modal to `parent`; the name need not exist. Offers a choice of name
 /// filters (`filters`, each "description (*.a *.b)"), starting on the first. A name typed without an

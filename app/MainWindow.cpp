@@ -1,11 +1,13 @@
 #include "MainWindow.h"
 
+#include "DesktopOpener.h"
 #include "EngineScanner.h"
 #include "Language.h"
+#include "LuAboutDialog.h"
 #include "LuBasisUnits.h"
 #include "LuBass.h"
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuPath.h"
 #include "LuPluginTools.h"
 #include "LuUtf8.h"
@@ -23,7 +25,6 @@
 #include "torrent/TorrentViewForm.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -138,7 +139,6 @@ void TQuillonForm::FormCreate() {
                                                                             : TMessageLanguage::MlChinese);
   TQuillonApplication::SetErrorDisplay([this](const QString& message) { FMessageBox->ErrorDlg(message); });
 
-  OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   RemoveFile = [](const std::filesystem::path& file) {
     std::error_code error;
     return std::filesystem::remove(file, error) && !error;
@@ -157,7 +157,7 @@ void TQuillonForm::FormCreate() {
       .Hosts = THosts::Read(*FConfigIni),
       .ProgramFolder = FProgramFolder,
       .TorrentFolder = TorrentFolder(),
-      .PlaySound = [this](int index) { PlaySound(index); },
+      .PlaySound = [this](TSoundEffect effect) { PlaySound(effect); },
       .Icon16 = [this](int index) { return index >= 0 && index < FIcon16.size() ? FIcon16[index] : QIcon(); },
   });
 
@@ -321,7 +321,7 @@ void TQuillonForm::BuildAboutDialog() {
   });
   FAboutDialog->SetLinkTitle(tr("访问软件主页"));
   FAboutDialog->SetLinkWeb(FContext->Hosts.MakerPage);
-  FAboutDialog->SetOnShow([this](QObject*) { PlaySound(0); });
+  FAboutDialog->SetOnShow([this](QObject*) { PlaySound(TSoundEffect::About); });
   FAboutDialog->SetOnHide([this](QObject*) {
     try {
       FSounds->Stop();
@@ -448,9 +448,9 @@ QString TQuillonForm::TorrentFolder() const {
   return QString::fromStdU16String(lu::PathFromBytes(FPaths.TorrentFolder()));
 }
 
-void TQuillonForm::PlaySound(int index) {
+void TQuillonForm::PlaySound(TSoundEffect effect) {
   try {
-    FSounds->Play(static_cast<std::uint8_t>(index), false);
+    FSounds->Play(effect, false);
   } catch (const std::exception&) {
     // A missing or broken effect only silences it; it never breaks the command that asked for it.
   }
@@ -458,12 +458,12 @@ void TQuillonForm::PlaySound(int index) {
 
 void TQuillonForm::OpenWebAddress(const QString& address) {
   // Addresses come from the network or Config.ini: only web addresses go to the desktop.
-  if (IsWebAddress(address) && OpenUrl)
-    OpenUrl(QUrl(address));
+  if (IsWebAddress(address))
+    (void)TDesktopOpener::OpenUrl(QUrl(address));
 }
 
 void TQuillonForm::Btn_SearchClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   if (OnSearchCommand)
     OnSearchCommand();
 }
@@ -472,7 +472,7 @@ void TQuillonForm::Btn_SaveResultClick() {
   if (OnSaveResultCommand)
     OnSaveResultCommand();
   else
-    PlaySound(2);
+    PlaySound(TSoundEffect::Command);
 }
 
 void TQuillonForm::Btn_OpenResultClick() {
@@ -483,7 +483,7 @@ void TQuillonForm::Btn_ClearClick() {
   if (OnClearCommand)
     OnClearCommand();
   else
-    PlaySound(2);
+    PlaySound(TSoundEffect::Command);
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {
@@ -492,7 +492,7 @@ void TQuillonForm::Btn_Torrent2MagnetClick() {
 }
 
 int TQuillonForm::Btn_DeleteTorrentFileClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   int deleted = 0;
   int remaining = 0;
   EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
@@ -503,7 +503,7 @@ int TQuillonForm::Btn_DeleteTorrentFileClick() {
                 ++remaining;
             });
   if (deleted > 0) {
-    PlaySound(1);
+    PlaySound(TSoundEffect::Done);
     FMessageBox->InformationDlg(tr("清理完毕,共删除 - %1 个种子文件.").arg(deleted));
   }
   if (remaining > 0) {
@@ -513,7 +513,7 @@ int TQuillonForm::Btn_DeleteTorrentFileClick() {
 }
 
 void TQuillonForm::Btn_OptionsClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   FOptionsForm->LoadOptions();
   FOptionsForm->exec();
 }

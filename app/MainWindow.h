@@ -88,8 +88,6 @@ public:
   void SetResultView(QTreeView* view);
   [[nodiscard]] QTreeView* ResultView() const { return SearchResultTree; }
 
-  /// Opens an address or a local file with the desktop; tests record instead.
-  std::function<bool(const QUrl& url)> OpenUrl;
   /// Deletes one file; true when it is gone. Tests make a file undeletable through it (as root nothing
   /// else can).
   std::function<bool(const std::filesystem::path& file)> RemoveFile;
@@ -152,7 +150,7 @@ private:
   void FormClose();
   void BuildToolBar();
   void BuildAboutDialog();
-  void PlaySound(int index);
+  void PlaySound(TSoundEffect effect);
   void OpenWebAddress(const QString& address);
   QString TorrentFolder() const;
 

@@ -1,7 +1,8 @@
 #include "OptionsForm.h"
 
+#include "FileDialogs.h"
+
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,10 +46,6 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_MagnetHashOnly);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  ChooseProgram = [](QWidget* owner, const QString& current) {
-    return QFileDialog::getOpenFileName(owner, QString(), current);
-  };
-
   connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,
           [this](const QString& text) { FOptions.TorrentDownloadTool = text; });
   connect(cb_DownOvOpen, &QCheckBox::toggled, this, [this](bool on) { FOptions.DownloadOpen = on; });
@@ -62,7 +59,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
       OnMergeDuplicatesChanged(on);
   });
   connect(Btn_Browse, &QToolButton::clicked, this, [this] {
-    const QString chosen = ChooseProgram(this, Edit_OpenTorrent->text());
+    const QString chosen = GetOpenFileName(this, QString(), QString(), QString(), Edit_OpenTorrent->text());
     if (!chosen.isEmpty())
       Edit_OpenTorrent->setText(chosen.left(255));
   });

@@ -23,8 +23,6 @@ public:
 
   /// Copies the running values into the controls (before each showing).
   void LoadOptions();
-  /// Chooses the program for the browse button; the default asks with a file dialog. Tests replace it.
-  std::function<QString(QWidget* parent, const QString& current)> ChooseProgram;
   /// The user checked or cleared "合并重复结果" (after the running value changed).
   std::function<void(bool on)> OnMergeDuplicatesChanged;
 

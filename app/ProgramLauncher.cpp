@@ -1,6 +1,6 @@
 #include "ProgramLauncher.h"
 
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 #include "torrent/DownloadForm.h"
 #include "torrent/TorrentViewForm.h"
 

@@ -1,9 +1,9 @@
 #include "StateThread.h"
 
+#include "GuiGate.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QObject>
 
 std::optional<TStateNotice> ParseStateDocument(std::u16string_view text) {
   if (text.empty())
@@ -37,7 +37,7 @@ TWebLimits TWNStateThread::ShortLimits() {
 
 TWNStateThread::TWNStateThread(QString address, QObject* receiver, TOnWNStateJson callback, TWebLimits limits)
     : FShared(std::make_shared<TShared>()) {
-  FShared->Receiver = receiver;
+  FShared->Gate = TGuiGate::Create(receiver);
   FShared->Callback = std::move(callback);
   FThread = std::thread(&TWNStateThread::Execute, FShared, std::move(address), limits);
 }
@@ -50,6 +50,7 @@ TWNStateThread::~TWNStateThread() {
 
 void TWNStateThread::Close() {
   FShared->Cancel = true;
+  FShared->Gate->Close();
 }
 
 void TWNStateThread::Execute(const std::shared_ptr<TShared>& shared, const QString& address,
@@ -57,16 +58,12 @@ void TWNStateThread::Execute(const std::shared_ptr<TShared>& shared, const QStri
   limits.Cancel = &shared->Cancel;
   const std::u16string text = GetWebPage(address.toStdU16String(), true, limits);
   const std::optional<TStateNotice> notice = ParseStateDocument(text);
-  if (notice && !shared->Cancel.load() && shared->Receiver != nullptr) {
-    // The flag is read again when the call runs on the receiver's thread: a window that began to close
-    // in the meantime drops the notice.
-    QMetaObject::invokeMethod(
-        shared->Receiver,
-        [shared, notice = *notice] {
-          if (!shared->Cancel.load() && shared->Callback)
-            shared->Callback(notice.Name, notice.Url);
-        },
-        Qt::QueuedConnection);
+  // A window that began to close in the meantime has closed the gate: the notice is dropped.
+  if (notice && !shared->Cancel.load()) {
+    shared->Gate->Post([shared, notice = *notice] {
+      if (shared->Callback)
+        shared->Callback(notice.Name, notice.Url);
+    });
   }
   shared->Finished = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The online status notice: once per start a small JSON document on the maker's server gives the link
 // label its caption and address. The fetch runs on a thread of its own; its result reaches the window
-// through a queued call, so the label is only ever touched on the GUI thread.
+// through the GUI gate (TGuiGate), so the label is only ever touched on the GUI thread.
 
 #include "LuWebPage.h"
 
@@ -15,6 +15,7 @@
 #include <thread>
 
 class QObject;
+class TGuiGate;
 
 /// The caption and address a status document carries.
 struct TStateNotice {
@@ -33,9 +34,9 @@ public:
   /// Limits that keep a slow or silent server from mattering: the notice is decoration.
   [[nodiscard]] static TWebLimits ShortLimits();
 
-  /// Starts the fetch of `address` at once. `callback` runs on `receiver`'s thread through a queued
-  /// call, and only if Close() has not been called by then. The object must be destroyed before
-  /// `receiver` (a member of it does that); Qt drops a queued call whose receiver is gone.
+  /// Starts the fetch of `address` at once. `callback` runs on `receiver`'s thread through the GUI gate,
+  /// and only if Close() has not been called by then. The object must be destroyed before `receiver` (a
+  /// member of it does that).
   TWNStateThread(QString address, QObject* receiver, TOnWNStateJson callback,
                  TWebLimits limits = ShortLimits());
   /// Cancels the fetch and waits for the thread, which ends within about a second.
@@ -43,7 +44,7 @@ public:
   TWNStateThread(const TWNStateThread&) = delete;
   TWNStateThread& operator=(const TWNStateThread&) = delete;
 
-  /// Drops any notice that has not been delivered yet and cancels the fetch; returns at once.
+  /// GUI thread: drops any notice that has not been delivered yet and cancels the fetch; returns at once.
   void Close();
   [[nodiscard]] bool Finished() const { return FShared->Finished.load(); }
 
@@ -52,7 +53,7 @@ private:
   struct TShared {
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Finished{false};
-    QObject* Receiver = nullptr;
+    std::shared_ptr<TGuiGate> Gate;
     TOnWNStateJson Callback;
   };
   static void Execute(const std::shared_ptr<TShared>& shared, const QString& address, TWebLimits limits);

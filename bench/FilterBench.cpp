@@ -9,7 +9,7 @@
 // --proxy_expanded, see main).
 
 #include "ResultBenchKit.h"
-#include "search/ResultFilter.h"
+#include "ResultFilter.h"
 #include "search/SearchResultModel.h"
 
 #include <QApplication>
@@ -158,10 +158,5 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return resultbench::RunBenchmarks(argc, argv);
 }

@@ -4,10 +4,12 @@
 // nothing behind it that filling the list touches.
 
 #include "AppContext.h"
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "PluginItems.h"
 #include "search/ResultList.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
 #include <QPixmap>
@@ -128,7 +130,7 @@ struct TContextHolder {
         .Hosts = THosts::Defaults(),
         .ProgramFolder = QStringLiteral("/nonexistent/"),
         .TorrentFolder = QStringLiteral("/nonexistent/Torrent/"),
-        .PlaySound = [](int) {},
+        .PlaySound = [](TSoundEffect) {},
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });
   }
@@ -161,6 +163,16 @@ inline void FillBare(TBareModel& model) {
     for (const THitTexts& hit : hits)
       model.AddHit(group, hit);
   }
+}
+
+/// Google Benchmark's part of main, after the program's own set-up: runs what the command line names.
+inline int RunBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 } // namespace resultbench

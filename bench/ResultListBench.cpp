@@ -120,10 +120,5 @@ int main(int argc, char** argv) {
     (void)warmUp.viewport()->grab();
     delete warmUp.model();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return resultbench::RunBenchmarks(argc, argv);
 }

@@ -3,10 +3,12 @@
 #include "CliJson.h"
 #include "CliText.h"
 #include "EngineScanner.h"
+#include "HitFieldKeys.h"
 #include "IconDirectory.h"
 #include "LuUtf8.h"
 #include "MethodPointer.h"
 #include "SearchCall.h"
+#include "SearchRun.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,15 +16,12 @@
 #include <optional>
 #include <ostream>
 #include <span>
-#include <thread>
 
 namespace cli {
 
 namespace {
 
 constexpr const char* kUsage = "usage: search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE";
-// The program writes at most 8 digits of the page number.
-constexpr std::size_t kMaxPageDigits = 8;
 // The registry's group row handle for this one search; any non-zero value serves.
 constexpr TNodeHandle kSearchNode = 1;
 
@@ -41,13 +40,13 @@ public:
     const std::lock_guard lock(FOutLock);
     if (FJson) {
       TJsonObject line;
-      line.Add("name", hit.Video.View())
-          .Add("magnet", hit.Magnet.View())
-          .Add("date", hit.Date.View())
-          .Add("size", hit.Size.View())
-          .Add("popularity", hit.Number.View())
-          .Add("engine", engine == nullptr ? "" : engine)
-          .Add("home", home == nullptr ? "" : home);
+      line.Add(HitFieldKey(THitField::Name), hit.Video.View())
+          .Add(HitFieldKey(THitField::Magnet), hit.Magnet.View())
+          .Add(HitFieldKey(THitField::Date), hit.Date.View())
+          .Add(HitFieldKey(THitField::Size), hit.Size.View())
+          .Add(HitFieldKey(THitField::Popularity), hit.Number.View())
+          .Add(HitFieldKey(THitField::Engine), engine == nullptr ? "" : engine)
+          .Add(HitFieldKey(THitField::Home), home == nullptr ? "" : home);
       FOut << line.Str() << "\n";
     } else {
       FOut << TextField(hit.Video.View()) << '\t' << TextField(hit.Magnet.View()) << '\t'
@@ -118,38 +117,30 @@ void PrintStatusLine(std::ostream& err, const TPluginItem& entry, const TSearchO
   err << "\n";
 }
 
-// One engine's page: the filled search parameter (the phrase cut to 32 bytes, never inside a character;
-// the page text to 8 digits) with `printer`'s callbacks.
-TSearchOutcome SearchEntry(TPluginItem& entry, const TOptions& options, TSearchPrinter& printer) {
-  TPluginParameter parameter{};
-  parameter.Name.Assign(options.Phrase);
-  parameter.Index.Assign(std::string_view(options.Page).substr(0, kMaxPageDigits));
-  parameter.Node = kSearchNode;
-  parameter.OnSearchResult = MethodOf<&TSearchPrinter::OnSearchResult>(&printer);
-  parameter.OnSearchComplete = MethodOf<&TSearchPrinter::OnSearchComplete>(&printer);
-  return CallSearchEntry(entry, parameter);
+// The run of `entries`, hits going to `printer`; the registry's group row handle is the same for every
+// engine (each line names nothing of it).
+std::vector<TSearchOutcome> RunEntries(TPluginItems& items, const std::vector<int>& entries,
+                                       const TOptions& options, TSearchPrinter& printer) {
+  std::vector<TSearchJob> jobs;
+  for (const int index : entries)
+    jobs.push_back({.Engine = &items[index], .Node = kSearchNode});
+  TSearchRun run({.Phrase = options.Phrase, .Page = options.Page}, std::move(jobs));
+  run.OnSearchResult = MethodOf<&TSearchPrinter::OnSearchResult>(&printer);
+  run.OnSearchComplete = MethodOf<&TSearchPrinter::OnSearchComplete>(&printer);
+  return run.Run();
 }
 
-// --all: every search entry side by side, one thread each (entries of one module take turns). Hits are
-// printed as they come; then one status line per engine, in registry order.
+// --all: every search entry side by side (entries of one module take turns). Hits are printed as they
+// come; then one status line per engine, in registry order.
 int SearchAll(TPluginItems& items, const TOptions& options, TCliContext& context) {
-  std::vector<int> engines;
-  for (int i = 0; i < items.Count(); ++i)
-    if (items[i].Effect() == TPluginEffect::peSearch)
-      engines.push_back(i);
+  const std::vector<int> engines = SearchEntries(items);
   if (engines.empty()) {
     context.Err << "quillon-cli: search: no search engine in " << context.EngineFoldersText() << "\n";
     return 1;
   }
   std::mutex outLock;
   TSearchPrinter printer(context.Out, options.Json, outLock);
-  std::vector<TSearchOutcome> outcomes(engines.size());
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(engines.size());
-    for (std::size_t i = 0; i < engines.size(); ++i)
-      workers.emplace_back([&, i] { outcomes[i] = SearchEntry(items[engines[i]], options, printer); });
-  }
+  const std::vector<TSearchOutcome> outcomes = RunEntries(items, engines, options, printer);
   context.Out.flush();
   int hits = 0;
   for (std::size_t i = 0; i < engines.size(); ++i) {
@@ -219,7 +210,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
 
   std::mutex outLock;
   TSearchPrinter printer(context.Out, options.Json, outLock);
-  const TSearchOutcome outcome = SearchEntry(items[index], options, printer);
+  const TSearchOutcome outcome = RunEntries(items, {index}, options, printer).front();
   context.Out.flush();
   if (outcome.End == TSearchEnd::Failed) {
     context.Err << "quillon-cli: search: " << lu::ToUtf8(items[index].FunctionName())

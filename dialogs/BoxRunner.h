@@ -2,7 +2,7 @@
 // What a box is made of, and the one place that shows it or hands it to the test seam. Private to the
 // dialogs library.
 
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 
 #include <QMessageBox>
 #include <QPixmap>

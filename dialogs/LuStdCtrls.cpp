@@ -1,12 +1,10 @@
 #include "LuStdCtrls.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QStyle>
 
 QColor ColorFromBgr(std::uint32_t bgr) {
@@ -19,17 +17,6 @@ QColor ColorFromBgr(std::uint32_t bgr) {
 namespace {
 
 const char* const kDefaultLink = "https://quillon.invalid/";
-
-bool OpenWithDesktop(const TluOpenRequest& request) {
-  if (request.Kind == TluOpenRequest::TKind::OpenUrl)
-    return QDesktopServices::openUrl(request.Url);
-  return QProcess::startDetached(request.Program, request.Arguments, request.WorkingFolder);
-}
-
-TluLabelLink::TOpener& Opener() {
-  static TluLabelLink::TOpener opener;
-  return opener;
-}
 
 } // namespace
 
@@ -125,14 +112,7 @@ void TluLabelLink::Click() {
   if (!request)
     return;
   // Whether the desktop managed to open it is not reported, as nobody could act on it.
-  if (Opener())
-    Opener()(*request);
-  else
-    OpenWithDesktop(*request);
-}
-
-TluLabelLink::TOpener TluLabelLink::SetOpener(TOpener opener) {
-  return std::exchange(Opener(), std::move(opener));
+  (void)TDesktopOpener::Open(*request);
 }
 
 void TluLabelLink::ApplyLook(const QColor& color, bool underline) {

@@ -2,6 +2,8 @@
 // Two labels of the about box: TluLabelLink opens an address, a mail address, a program or a folder when
 // clicked; TluLabelText paints lines of text on a transparent background and sizes itself to them.
 
+#include "DesktopOpener.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -19,23 +21,9 @@
 
 enum class TluLinkType : std::uint8_t { TyURL, TyMail, TyExe, TyFolder };
 
-/// What a click asks the desktop to do: open `Url` with its handler, or start `Program` with
-/// `Arguments` in `WorkingFolder` (never through a shell).
-struct TluOpenRequest {
-  enum class TKind : std::uint8_t { OpenUrl, StartProgram };
-  TKind Kind = TKind::OpenUrl;
-  QUrl Url;
-  QString Program;
-  QStringList Arguments;
-  QString WorkingFolder;
-};
-
 class TluLabelLink : public QLabel {
   Q_OBJECT
 public:
-  /// Carries out an open request; returns whether the desktop accepted it (nobody examines it).
-  using TOpener = std::function<bool(const TluOpenRequest&)>;
-
   static constexpr std::uint32_t kDefaultFontColor = 0xFF8000;
   static constexpr std::uint32_t kDefaultEnterFontColor = 0x740BF4;
 
@@ -71,12 +59,8 @@ public:
   [[nodiscard]] static std::optional<TluOpenRequest> OpenRequestFor(TluLinkType type, const QString& link,
                                                                     const QString& browser);
 
-  /// Emits Clicked, then opens the link.
+  /// Emits Clicked, then opens the link through TDesktopOpener.
   void Click();
-
-  /// Replaces the desktop calls of every link label (a test records the requests instead); a null
-  /// opener restores them. Returns the previous one.
-  static TOpener SetOpener(TOpener opener);
 
 signals:
   /// The ordinary click, before the link opens.

@@ -21,7 +21,7 @@
 //   form.DeleteAll();                                  // asks a question, gets Yes
 //   auto shown = TluMessageBoxSeam::TakeShown();       // what the user would have seen
 
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 
 #include <QPointer>
 #include <QString>

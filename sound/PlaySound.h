@@ -1,15 +1,11 @@
 #pragma once
 // The program's sound effects: Sound.dat (data/ in a portable folder, lib/quillon/ when installed) holds
-// one effect per entry, played by position through the audio library wrapper.
-//
-//   0  the about box is shown (stopped when it is hidden)
-//   1  a search page, a download or a clean-up completed
-//   2  the user gave a command
-//   3  a download failed
+// one effect per entry, played by position (TSoundEffect) through the audio library wrapper.
 
 #include "LuBass.h"
 #include "LuBinary.h"
 #include "LuProgramPaths.h"
+#include "SoundEffect.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +27,7 @@ public:
   /// Plays entry `index`, replacing whatever plays. Nothing when SoundLoaded is false or the entry is
   /// empty. Throws std::out_of_range for a position beyond the entries, and the wrapper's errors.
   void Play(std::uint8_t index, bool loop);
+  void Play(TSoundEffect effect, bool loop) { Play(static_cast<std::uint8_t>(effect), loop); }
   /// Stops the effect; nothing when SoundLoaded is false or nothing was played.
   void Stop();
 

@@ -17,6 +17,8 @@
 inline constexpr int kDownloadOutcomeDone = 0;      ///< saved (the dialog's "a transfer was started")
 inline constexpr int kDownloadOutcomeFailed = 1;    ///< refused, could not start, or failed
 inline constexpr int kDownloadOutcomeCancelled = 2; ///< cancelled by the user
+/// The download dialog's answer for a result row without a record: the dialog was not shown.
+inline constexpr int kDownloadOutcomeNoRecord = -1;
 
 /// How a download ended (or why it never began).
 struct TTorrentDownloadResult {

@@ -1,6 +1,7 @@
 #include "MagnetOpener.h"
 
-#include <QDesktopServices>
+#include "DesktopOpener.h"
+
 #include <QProcess>
 #include <QUrl>
 
@@ -13,11 +14,6 @@ constexpr int kQueryTimeoutMs = 3000;
 TMagnetOpener::THandlerQuery& HandlerQuery() {
   static TMagnetOpener::THandlerQuery query;
   return query;
-}
-
-TMagnetOpener::TOpenUrl& OpenUrl() {
-  static TMagnetOpener::TOpenUrl openUrl;
-  return openUrl;
 }
 
 } // namespace
@@ -48,14 +44,10 @@ TMagnetOpen TMagnetOpener::Open(const QString& magnet) {
   const std::optional<QString> handler = HandlerQuery() ? HandlerQuery()() : QueryDesktopHandler();
   if (handler && (handler->isEmpty() || *handler == QLatin1String(kOwnDesktopEntry)))
     return TMagnetOpen::NoHandler;
-  const bool opened = OpenUrl() ? OpenUrl()(url) : QDesktopServices::openUrl(url);
+  const bool opened = TDesktopOpener::OpenUrl(url);
   return opened ? TMagnetOpen::Opened : TMagnetOpen::NoHandler;
 }
 
 TMagnetOpener::THandlerQuery TMagnetOpener::SetHandlerQuery(THandlerQuery query) {
   return std::exchange(HandlerQuery(), std::move(query));
-}
-
-TMagnetOpener::TOpenUrl TMagnetOpener::SetOpenUrl(TOpenUrl openUrl) {
-  return std::exchange(OpenUrl(), std::move(openUrl));
 }

@@ -7,7 +7,8 @@
 // entry, which takes magnet links to fetch their torrent, is no torrent client: handing it the link
 // would only come back here.
 //
-// Both steps are seams, so tests put a fake handler in the desktop's place.
+// The handler query is a seam of its own; the link itself goes through the desktop opener
+// (TDesktopOpener), so tests put a fake handler in the desktop's place.
 
 #include <QString>
 
@@ -26,8 +27,6 @@ class TMagnetOpener {
 public:
   /// The desktop entry that handles magnet links ("" for none); nullopt when the desktop cannot say.
   using THandlerQuery = std::function<std::optional<QString>()>;
-  /// Opens the address with its scheme's handler; false when none took it.
-  using TOpenUrl = std::function<bool(const QUrl& url)>;
 
   /// The desktop entry of Quillon's own handler.
   static constexpr const char* kOwnDesktopEntry = "quillon.desktop";
@@ -38,8 +37,7 @@ public:
   /// The desktop's answer through xdg-mime; nullopt when it does not run, fails or takes over 3 s.
   [[nodiscard]] static std::optional<QString> QueryDesktopHandler();
 
-  /// Test seams: replace how the handler is found and how the link is opened (null: the desktop's
-  /// way again); each returns what it replaced.
+  /// Test seam: replaces how the handler is found (null: the desktop's way again); returns what it
+  /// replaced.
   static THandlerQuery SetHandlerQuery(THandlerQuery query);
-  static TOpenUrl SetOpenUrl(TOpenUrl openUrl);
 };

@@ -1,19 +1,20 @@
 #include "ResultList.h"
 
+#include "DesktopOpener.h"
 #include "FileDialogs.h"
-#include "LuDialogs.h"
 #include "LuFileReader.h"
+#include "LuMessageBox.h"
 #include "MagnetOpener.h"
+#include "Pictures.h"
 #include "PluginItems.h"
 #include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
+#include "TorrentTarget.h"
 #include "VirtualNodes.h"
-#include "torrent/DownloadForm.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTreeView>
@@ -31,10 +31,6 @@
 #include <algorithm>
 
 namespace {
-
-QString FieldText(std::string_view field) {
-  return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
-}
 
 // A saved result file is read whole; a million hits in CSV take about 150 MiB.
 constexpr std::uint64_t kMaxResultFileBytes = std::uint64_t{256} << 20;
@@ -192,11 +188,11 @@ void TResultList::SetShowTorrentDownload(std::function<int(TNodeHandle)> showTor
   }
 }
 
-void TResultList::PlaySound(int index) {
+void TResultList::PlaySound(TSoundEffect effect) {
   // A sound error never breaks a command or a search.
   try {
     if (FContext.PlaySound)
-      FContext.PlaySound(index);
+      FContext.PlaySound(effect);
   } catch (...) {
   }
 }
@@ -208,6 +204,17 @@ TNodeHandle TResultList::AddSearchResultNode(const QString& s, int imageIndex) {
 TNodeHandle TResultList::AddSearchResultNode(TNodeHandle parentNode, const TSearchResultTag& resultTag,
                                              const QString& engine, const QString& home, int imageIndex) {
   return FModel->AddHit(parentNode, resultTag, engine.toStdString(), home.toStdString(), imageIndex);
+}
+
+TNodeHandle TResultList::BeginSearchGroup(std::u16string_view engine, const QString& phrase, int page,
+                                          int imageIndex) {
+  const QString caption = QString::fromStdU16String(std::u16string(engine)) + QStringLiteral(" - ") + phrase +
+                          u' ' + QString::number(page) + QStringLiteral(" 页");
+  return FModel->AddGroup(caption, imageIndex);
+}
+
+void TResultList::ShowSearchStatus(TNodeHandle group, const QString& line) {
+  FModel->SetGroupStatus(group, line);
 }
 
 void TResultList::OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const QString& engine,
@@ -225,7 +232,7 @@ void TResultList::OnSearchComplete(TNodeHandle node, bool success) {
   } else {
     FModel->DeleteRow(node);
   }
-  PlaySound(1);
+  PlaySound(TSoundEffect::Done);
 }
 
 void TResultList::ShowNodeStatus(TNodeHandle node) {
@@ -264,7 +271,7 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
   const TSearchResultNode* record = FModel->Record(node);
   if (record == nullptr)
     return;
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   const bool group = record->NodeGroup == TNodeGroup::ngGroup;
   TluMessageBox& box = FContext.MessageBox;
   switch (tag) {
@@ -342,21 +349,21 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
   // search takes its rows along), and then nothing below touches it.
   switch (FShowTorrentDownload(node)) {
   case kDownloadOutcomeDone: {
-    FModel->SetImageIndex(node, 1);
+    FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::Downloaded));
     const QString path = FModel->TorrentFile(node);
     if (FContext.Options.DownloadOpen && FViewTorrentFile && !path.isEmpty() && QFileInfo(path).isFile())
       FViewTorrentFile(path);
     break;
   }
   case kDownloadOutcomeFailed:
-    FModel->SetImageIndex(node, 2);
+    FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::DownloadFailed));
     box.ErrorDlg(tr("下载失败."));
     break;
   case kDownloadOutcomeCancelled:
     box.WarningDlg(tr("下载已取消."));
     break;
   case kDownloadOutcomeNoRecord:
-    FModel->SetImageIndex(node, 2);
+    FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::DownloadFailed));
     box.WarningDlg(tr("下载错误未执行."));
     break;
   default:
@@ -368,13 +375,13 @@ void TResultList::OpenTorrentFile(const QString& path) {
   // The path is one argument of the chosen program, never part of a command line; without a program,
   // or when it does not start, the desktop's own association opens the file.
   const QString program = FContext.Options.TorrentDownloadTool.trimmed();
-  if (!program.isEmpty() && QProcess::startDetached(program, {path}))
+  if (!program.isEmpty() && TDesktopOpener::StartProgram(program, {path}))
     return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  (void)TDesktopOpener::OpenUrl(QUrl::fromLocalFile(path));
 }
 
 void TResultList::Btn_ClearClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   if (FModel->GroupCount() == 0)
     return;
   if (FContext.MessageBox.QuestionDlg(tr("是否清空所有搜索的结果?")))
@@ -409,7 +416,7 @@ QStringList TResultList::SaveLines() const {
 }
 
 void TResultList::Btn_SaveResultClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   TluMessageBox& box = FContext.MessageBox;
   if (FParentNodes.Empty()) {
     box.WarningDlg(tr("未搜索过内容."));
@@ -511,7 +518,7 @@ int TResultList::EngineIcon(const QString& caption) const {
 }
 
 void TResultList::Btn_OpenResultClick() {
-  PlaySound(2);
+  PlaySound(TSoundEffect::Command);
   const QString fileName =
       GetOpenFileName(FParentWindow, tr("打开搜索结果"),
                       QStringLiteral("%1 (*.TXT *.txt *.csv *.CSV *.json *.JSON);;%2 (*)")

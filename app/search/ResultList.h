@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QLineEdit;
@@ -74,11 +75,17 @@ public:
   /// A hit row under `parentNode`; 0, and nothing added, when that group row is gone.
   TNodeHandle AddSearchResultNode(TNodeHandle parentNode, const TSearchResultTag& resultTag,
                                   const QString& engine, const QString& home, int imageIndex);
+  /// The group row of one engine's page of a search: captioned "<engine> - <phrase> <page> 页" (saved as it
+  /// is, so the same in every language; the list shows its page part in the user's), with the engine's
+  /// icon. Its hits, completion and status then come to this list alone.
+  TNodeHandle BeginSearchGroup(std::u16string_view engine, const QString& phrase, int page, int imageIndex);
+  /// A search page's status line, kept as its group row's hint; a row the user removed stays removed.
+  void ShowSearchStatus(TNodeHandle group, const QString& line);
   /// The engine's hit, already copied off the engine: adds a hit row under `node`.
   void OnSearchResult(TNodeHandle node, const TSearchResultTag& value, const QString& engine,
                       const QString& home);
   /// The end of a search page: a failed group row goes with its hits; a successful one joins
-  /// ParentNodes and shows its status. Then sound 1 plays. A group row the user removed meanwhile is
+  /// ParentNodes and shows its status. Then the Done effect plays. A group row the user removed meanwhile is
   /// left alone.
   void OnSearchComplete(TNodeHandle node, bool success);
   /// The status bar text of a row: a group row's caption, " 搜索结果- " and its number of hits; a hit
@@ -145,7 +152,7 @@ private:
   [[nodiscard]] int EngineIcon(const QString& caption) const;
   void SearchResultTreeChange(const QModelIndex& current);
   void ClearAll();
-  void PlaySound(int index);
+  void PlaySound(TSoundEffect effect);
   void OpenTorrentFile(const QString& path);
   void OpenMagnetLink(const QString& magnet);
   void DownloadTorrentFile(TNodeHandle node);

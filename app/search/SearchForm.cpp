@@ -1,12 +1,13 @@
 #include "SearchForm.h"
 
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuStdCtrls.h"
 #include "PluginItems.h"
 #include "ResultList.h"
 #include "SearchGate.h"
-#include "SearchResultModel.h"
+#include "SearchRun.h"
+#include "SearchSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,36 +22,17 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <string>
-#include <thread>
 
 namespace {
 
 constexpr int kFirstPage = 0; // BMDThread.Tag of "搜索"
 constexpr int kNextPage = 1;  // BMDThread.Tag of "下一页"
-constexpr std::size_t kPageDigits = 8;
 
 QString EngineName(const TPluginItem& entry) {
   return QString::fromStdU16String(entry.FunctionName());
 }
 
 } // namespace
-
-/// Everything one run uses, taken in the start event: the worker reads no control, so what the user
-/// changes meanwhile cannot reach this run. Shared with the worker, which may outlive the dialog.
-struct TSearchForm::TRequest {
-  /// One engine's page: its group row and the engine entry's own copy, so a run never depends on the
-  /// registry's entry objects (and engines running side by side share no entry).
-  struct TJob {
-    TNodeHandle Group = 0;
-    std::unique_ptr<TPluginItem> Engine;
-  };
-  QString Phrase;
-  int Page = 1;
-  std::vector<TJob> Jobs; // one, or one per engine for "全部引擎", in registry order
-  std::shared_ptr<TSearchGate> Gate;
-  TSearchForm* Form = nullptr; // used only inside gate calls, which never run once the gate is closed
-};
 
 TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent)
     : QDialog(parent), FContext(context), FResultList(resultList), FGate(resultList.Gate()) {
@@ -119,7 +101,10 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   connect(cb_SearchNames->lineEdit(), &QLineEdit::returnPressed, this, [this] { Btn_SearchClick(); });
 
   BMDThread.OnStart = [this](TSearchThread::TData& data) { BMDThreadStart(data); };
-  BMDThread.OnExecute = &TSearchForm::BMDThreadExecute;
+  BMDThread.OnExecute = [](const TSearchThread::TData& data) {
+    if (data != nullptr)
+      static_cast<TSearchSession*>(data.get())->Execute();
+  };
 }
 
 TSearchForm::~TSearchForm() {
@@ -160,10 +145,8 @@ void TSearchForm::FormShow() {
   // Only search functions are engines here; the combo's index maps to a registry index, after the first
   // item "全部引擎".
   FEngineEntries.clear();
-  for (int i = 0; i < FContext.PluginItems.Count(); ++i) {
+  for (const int i : SearchEntries(FContext.PluginItems)) {
     const TPluginItem& entry = FContext.PluginItems[i];
-    if (entry.Effect() != TPluginEffect::peSearch)
-      continue;
     if (FEngineEntries.empty()) {
       FEngineEntries.push_back(kAllEngines);
       cb_MagnetEngine->addItem(tr("全部引擎"));
@@ -256,95 +239,20 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
     entries.push_back(FEngineEntries[static_cast<std::size_t>(engine)]);
   const int page = BMDThread.Tag == kFirstPage ? 1 : FPageCounter + 1;
 
-  auto request = std::make_shared<TRequest>();
-  request->Phrase = phrase;
-  request->Page = page;
-  request->Gate = FGate;
-  request->Form = this;
-  QStringList lines;
-  for (const int index : entries) {
-    const TPluginItem& entry = FContext.PluginItems[index];
-    // Saved with the results as it is, so it stays the same in every language; the list shows its page
-    // part in the user's (TSearchResultModel::ShownCaption).
-    const QString caption = EngineName(entry) + QStringLiteral(" - ") + phrase + u' ' +
-                            QString::number(page) + QStringLiteral(" 页");
-    const TNodeHandle group = FResultList.AddSearchResultNode(caption, entry.IconIndex());
-    if (group == 0)
-      break;
-    TRequest::TJob& job = request->Jobs.emplace_back();
-    job.Group = group;
-    job.Engine = std::make_unique<TPluginItem>(entry.PluginSystem());
-    job.Engine->SetEffect(entry.Effect());
-    job.Engine->SetPluginID(entry.PluginID());
-    job.Engine->SetFunctionName(entry.FunctionName());
-    job.Engine->SetIconIndex(entry.IconIndex());
-    lines << QString::fromStdString(SearchRunningLine(entry.FunctionName()));
-  }
-  if (request->Jobs.empty())
+  TSearchSession::TView view;
+  view.RememberPhrase = [this](const QString& text) { RememberPhrase(text); };
+  view.ShowPage = [this](int shown) { ShowPage(shown); };
+  view.ShowOutcome = [this](std::size_t job, const QString& line) { ShowOutcome(job, line); };
+  view.ReportError = [this](const QString& message) { ReportError(message); };
+  std::shared_ptr<TSearchSession> session =
+      TSearchSession::Begin(FResultList, FContext.PluginItems, entries, phrase, page, std::move(view));
+  if (session == nullptr)
     return;
   // The page counts as requested from here on, whether or not the engines find it.
   FPageCounter = page;
-  FStatusLines = lines;
+  FStatusLines = session->RunningLines();
   Lab_Status->setText(FStatusLines.join(u'\n'));
-  data = std::move(request);
-}
-
-void TSearchForm::BMDThreadExecute(const TSearchThread::TData& data) {
-  if (data == nullptr)
-    return;
-  TRequest& request = *static_cast<TRequest*>(data.get());
-  TSearchForm* form = request.Form;
-  try {
-    request.Gate->Call([&] { form->RememberPhrase(request.Phrase); });
-    std::vector<char> failed(request.Jobs.size(), 0);
-    if (request.Jobs.size() == 1) {
-      failed[0] = RunSearchPage(request, 0) ? 0 : 1;
-    } else {
-      // One worker per engine, side by side; this run ends when the last of them has.
-      std::vector<std::jthread> workers;
-      workers.reserve(request.Jobs.size());
-      for (std::size_t job = 0; job < request.Jobs.size(); ++job)
-        workers.emplace_back([&request, &failed, job] {
-          // Nothing may leave a thread: it would end the program.
-          try {
-            failed[job] = RunSearchPage(request, job) ? 0 : 1;
-          } catch (...) {
-            failed[job] = 1;
-            TSearchForm* form = request.Form;
-            request.Gate->Post([form] { form->ReportError(tr("搜索出错.")); });
-          }
-        });
-    }
-    // A run whose every call raised an error ends there, as a run that raised one always has.
-    if (std::find(failed.begin(), failed.end(), 0) != failed.end())
-      request.Gate->Call([&] { form->ShowPage(request.Page); });
-  } catch (const std::exception& error) {
-    // What the registry or the gate raises ends this run, never the program, and the user hears of it.
-    request.Gate->Post([form, message = QString::fromUtf8(error.what())] { form->ReportError(message); });
-  } catch (...) {
-    request.Gate->Post([form] { form->ReportError(tr("搜索出错.")); });
-  }
-}
-
-bool TSearchForm::RunSearchPage(TRequest& request, std::size_t job) {
-  const TRequest::TJob& engine = request.Jobs[job];
-  TPluginParameter parameter{};
-  parameter.Name.Assign(request.Phrase.toStdString());
-  parameter.Index.Assign(std::string_view(std::to_string(request.Page)).substr(0, kPageDigits));
-  parameter.Node = engine.Group;
-  parameter.OnSearchResult = request.Gate->SearchResultCallback();
-  parameter.OnSearchComplete = request.Gate->SearchCompleteCallback();
-  const TSearchOutcome outcome = CallSearchEntry(*engine.Engine, parameter);
-  TSearchForm* form = request.Form;
-  if (outcome.End == TSearchEnd::Failed) {
-    // What the engine raises ends its page, never the program, and the user hears of it.
-    const QString message = outcome.Reason.empty() ? tr("搜索出错.") : QString::fromStdString(outcome.Reason);
-    request.Gate->Post([form, message] { form->ReportError(message); });
-  }
-  const QString line = QString::fromStdString(SearchStatusLine(engine.Engine->FunctionName(), outcome));
-  const bool finished = outcome.End == TSearchEnd::Hits;
-  request.Gate->Call([&] { form->ShowOutcome(job, engine.Group, line, finished); });
-  return outcome.End != TSearchEnd::Failed;
+  data = std::move(session);
 }
 
 void TSearchForm::RememberPhrase(const QString& phrase) {
@@ -369,14 +277,11 @@ void TSearchForm::ShowPage(int page) {
   Lab_Page->setText(tr("当前第 %1 页").arg(page));
 }
 
-void TSearchForm::ShowOutcome(std::size_t job, TNodeHandle group, const QString& line, bool finished) {
+void TSearchForm::ShowOutcome(std::size_t job, const QString& line) {
   if (job < static_cast<std::size_t>(FStatusLines.size())) {
     FStatusLines[static_cast<qsizetype>(job)] = line;
     Lab_Status->setText(FStatusLines.join(u'\n'));
   }
-  // A finished group row tells its own outcome in its hint; a row the user removed stays removed.
-  if (finished)
-    FResultList.Model().SetGroupStatus(group, line);
 }
 
 void TSearchForm::ReportError(const QString& message) {

@@ -1,17 +1,15 @@
 #pragma once
 // The search dialog "磁力搜索库": a phrase with its history, an engine, and the first or next page of
-// hits. Each request is one run of BMDThread: the start event (GUI thread) takes everything the request
-// needs from the dialog and makes the group row; the worker then calls the engine, whose callbacks add
-// the hit rows through the result list's gate. The worker reads no control: what it needs to change on
-// the GUI thread (history, page label, engine status) goes through the gate, and waits until done.
+// hits. The dialog only starts a search and shows its outcome: each request is one run of BMDThread,
+// whose start event (GUI thread) takes what the request needs from the controls and begins a
+// TSearchSession, and whose worker runs that session. The session owns the run from there (group rows,
+// engines, hits) and reaches the dialog only through the result list's gate (history, page label,
+// engine status), so the worker reads no control.
 //
-// The engine list's first entry "全部引擎" searches every engine at once: one group row per engine, made
-// in registry order by the start event, and one worker per engine under the run's own worker, which
-// waits for them all. Each engine's rows appear as it delivers them; a module still gets one call at a
-// time (CallSearchEntry). Below the buttons the dialog shows one status line per engine of the last run.
+// The engine list's first entry "全部引擎" searches every engine at once (TSearchRun: one thread per
+// engine). Below the buttons the dialog shows one status line per engine of the last run.
 
 #include "AppContext.h"
-#include "SearchCall.h"
 #include "SearchThread.h"
 
 #include <QDialog>
@@ -77,19 +75,14 @@ protected:
   void reject() override;
 
 private:
-  struct TRequest;
-
   void FormShow();
+  /// Takes everything the run needs from the dialog and begins its session (the run's data value).
   void BMDThreadStart(TSearchThread::TData& data);
-  /// Worker thread; touches nothing of the dialog but through the gate.
-  static void BMDThreadExecute(const TSearchThread::TData& data);
-  /// Worker thread: engine `job` of the run. False when the call raised an error.
-  static bool RunSearchPage(TRequest& request, std::size_t job);
-  /// GUI thread, from the worker: the history step of a run.
+  /// GUI thread, from the session: the history step of a run.
   void RememberPhrase(const QString& phrase);
   void ShowPage(int page);
-  /// GUI thread, from the worker: engine `job` of the run has ended.
-  void ShowOutcome(std::size_t job, TNodeHandle group, const QString& line, bool finished);
+  /// GUI thread, from the session: engine `job` of the run has ended.
+  void ShowOutcome(std::size_t job, const QString& line);
   void ReportError(const QString& message);
 
   TAppContext& FContext;

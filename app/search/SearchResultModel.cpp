@@ -1,7 +1,5 @@
 #include "SearchResultModel.h"
 
-#include "LuAsciiCase.h"
-#include "ResultFields.h"
 #include "ResultFile.h"
 
 #include <QRegularExpression>
@@ -9,131 +7,10 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <type_traits>
 
 namespace {
-
-/// THit::Flags: a later row of an info hash seen before; hidden while duplicates are merged.
-constexpr std::uint8_t kFlagDuplicate = 1;
-
-struct THit {
-  TSearchResultNode Record;
-  std::uint8_t Flags; // in what would be padding before Handle
-  TNodeHandle Handle;
-};
-static_assert(std::is_trivially_copyable_v<THit> && sizeof(THit) == 448);
-
-/// A group's hit rows in chunks of kChunkRows, every chunk but the last one full, so row i is at
-/// chunk i / kChunkRows. Appending never moves more than one chunk's rows.
-class THitRows {
-public:
-  static constexpr int kChunkRows = 32;
-
-  [[nodiscard]] int Size() const { return FSize; }
-  THit& operator[](int i) { return FChunks[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows]; }
-  const THit& operator[](int i) const {
-    return FChunks[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
-  }
-
-  void Append(const THit& hit) {
-    // A new chunk grows by doubling up to kChunkRows, so the last, partial one wastes at most half.
-    if (FChunks.empty() || static_cast<int>(FChunks.back().size()) == kChunkRows)
-      FChunks.emplace_back();
-    FChunks.back().push_back(hit);
-    ++FSize;
-  }
-
-  void Erase(int i) {
-    auto chunk = static_cast<std::size_t>(i / kChunkRows);
-    FChunks[chunk].erase(FChunks[chunk].begin() + i % kChunkRows);
-    // Refill from the next chunk so that only the last one is partial.
-    for (; chunk + 1 < FChunks.size(); ++chunk) {
-      FChunks[chunk].push_back(FChunks[chunk + 1].front());
-      FChunks[chunk + 1].erase(FChunks[chunk + 1].begin());
-    }
-    if (FChunks.back().empty())
-      FChunks.pop_back();
-    --FSize;
-  }
-
-  /// Position of the first row whose handle is not below `handle` (rows are in handle order).
-  [[nodiscard]] int LowerBound(TNodeHandle handle) const {
-    int low = 0;
-    int high = FSize;
-    while (low < high) {
-      const int mid = low + (high - low) / 2;
-      if ((*this)[mid].Handle < handle)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    return low;
-  }
-
-private:
-  std::vector<std::vector<THit>> FChunks;
-  int FSize = 0;
-};
-
-QString FieldText(std::string_view field) {
-  return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
-}
-
-/// What a hit sorts by in one column: a number (size, date, popularity) or a text lowered in ASCII.
-struct TSortKey {
-  bool Read = true; // false: the text did not read as the column's kind, and sorts last
-  double Number = 0;
-  std::string Text;
-};
-
-TSortKey SortKeyOf(const TSearchResultTag& tag, int column) {
-  TSortKey key;
-  const auto number = [&key](auto value) {
-    key.Read = value.has_value();
-    key.Number = value ? static_cast<double>(*value) : 0;
-  };
-  switch (column) {
-  case TSearchResultModel::kColumnDate:
-    number(ParseDateKey(tag.Date.View()));
-    break;
-  case TSearchResultModel::kColumnSize:
-    number(ParseSizeBytes(tag.Size.View()));
-    break;
-  case TSearchResultModel::kColumnNumber:
-    number(ParseNumberKey(tag.Number.View()));
-    break;
-  default:
-    key.Text = column == TSearchResultModel::kColumnMagnet ? tag.Magnet.Str() : tag.Video.Str();
-    for (char& c : key.Text)
-      c = lu::AsciiLower(c);
-    break;
-  }
-  return key;
-}
-
-/// True when `a` goes before `b`; what did not read goes last whichever the order.
-bool SortsBefore(const TSortKey& a, const TSortKey& b, Qt::SortOrder order) {
-  if (a.Read != b.Read)
-    return a.Read;
-  if (order == Qt::AscendingOrder)
-    return a.Text != b.Text ? a.Text < b.Text : a.Number < b.Number;
-  return a.Text != b.Text ? a.Text > b.Text : a.Number > b.Number;
-}
-
-using TInfoHash = std::array<std::uint8_t, 20>;
-
-struct TInfoHashHasher {
-  std::size_t operator()(const TInfoHash& hash) const noexcept {
-    // SHA-1 bytes are spread evenly already.
-    std::size_t value;
-    std::memcpy(&value, hash.data(), sizeof value);
-    return value;
-  }
-};
 
 // Translated where they are shown: these are made before the user's language is installed.
 const char* const kHeaders[TSearchResultModel::kColumnCount] = {
@@ -183,18 +60,8 @@ struct TSearchResultModel::TGroup {
   THitRows Hits;
 };
 
-/// The rows of each info hash while duplicates are merged: the first row added, and the later ones in
-/// the order they were added. Hits without a readable hash are in no entry.
-struct TSearchResultModel::TSameHashes {
-  struct TRows {
-    TNodeHandle First = 0;
-    std::unique_ptr<std::vector<TNodeHandle>> Later; // most hashes have none, and pay no vector
-  };
-  std::unordered_map<TInfoHash, TRows, TInfoHashHasher> Rows;
-};
-
 TSearchResultModel::TSearchResultModel(std::function<QIcon(int)> icon16, QObject* parent)
-    : QAbstractItemModel(parent), FIcon16(std::move(icon16)), FSameHashes(std::make_unique<TSameHashes>()) {}
+    : QAbstractItemModel(parent), FIcon16(std::move(icon16)) {}
 
 TSearchResultModel::~TSearchResultModel() = default;
 
@@ -237,7 +104,7 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
   hit.Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   hit.Record.NodeGroup = TNodeGroup::ngMember;
   ++FHitCount;
-  if (!FRulesActive) {
+  if (!FRules.Active()) {
     const int row = group.Hits.Size();
     beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
     hit.Handle = NewHandle(&group);
@@ -247,12 +114,12 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
   }
   // Held first, shown (where the rules put it) only when it passes them.
   hit.Handle = NewHandle(&group);
-  if (FMergeDuplicates)
-    NoteHash(hit.Handle, hit.Record, hit.Flags);
+  if (FRules.MergeDuplicates())
+    FRules.NoteHash(hit);
   group.Hits.Append(hit);
   const int stored = group.Hits.Size() - 1;
-  if (RowShown(group, stored)) {
-    const int position = ShownPosition(group, stored);
+  if (FRules.Shows(group.Hits[stored])) {
+    const int position = FRules.ShownPosition(group.Hits, group.Shown, stored);
     beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
     group.Shown.insert(group.Shown.begin() + position, stored);
     endInsertRows();
@@ -270,8 +137,8 @@ bool TSearchResultModel::DeleteRow(TNodeHandle node) {
   if (location.Hit >= 0) {
     const int stored = location.Hit;
     const THit& hit = group->Hits[stored];
-    if (FMergeDuplicates) {
-      if (const TNodeHandle next = ForgetHash(hit.Handle, hit.Record))
+    if (FRules.MergeDuplicates()) {
+      if (const TNodeHandle next = FRules.ForgetHash(hit))
         promoted.push_back(next);
     }
     // A hidden hit leaves the view as it is.
@@ -281,7 +148,7 @@ bool TSearchResultModel::DeleteRow(TNodeHandle node) {
     FTorrentFiles.erase(hit.Handle);
     group->Hits.Erase(stored);
     --FHitCount;
-    if (FRulesActive) {
+    if (FRules.Active()) {
       if (shownRow >= 0)
         group->Shown.erase(group->Shown.begin() + shownRow);
       for (int& position : group->Shown) {
@@ -296,9 +163,9 @@ bool TSearchResultModel::DeleteRow(TNodeHandle node) {
     return true;
   }
   const int row = group->Row;
-  if (FMergeDuplicates) {
+  if (FRules.MergeDuplicates()) {
     for (int i = 0; i < group->Hits.Size(); ++i) {
-      if (const TNodeHandle next = ForgetHash(group->Hits[i].Handle, group->Hits[i].Record))
+      if (const TNodeHandle next = FRules.ForgetHash(group->Hits[i]))
         promoted.push_back(next);
     }
   }
@@ -323,7 +190,7 @@ void TSearchResultModel::Clear() {
   FGroups.clear();
   FSegments.clear();
   FTorrentFiles.clear();
-  FSameHashes->Rows.clear();
+  FRules.ClearHashes();
   FHitCount = 0;
   endResetModel();
 }
@@ -501,7 +368,7 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
-      if (FRulesActive && (!FFilter.IsEmpty() || shown < row.Hits.Size()))
+      if (FRules.Active() && (!FRules.Filter().IsEmpty() || shown < row.Hits.Size()))
         return ShownWithPage(row.Caption, row.Page) + QStringLiteral(" (") + QString::number(shown) +
                QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
       return ShownWithPage(row.Caption, row.Page);
@@ -538,8 +405,8 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
     // A tool tip that looks like markup is read as markup; converting it ourselves makes every site
     // text plain, whatever it holds.
     QString hint = HintText(record);
-    if (FMergeDuplicates) {
-      if (const QString elsewhere = ElsewhereLine(hit.Handle, record); !elsewhere.isEmpty())
+    if (FRules.MergeDuplicates()) {
+      if (const QString elsewhere = ElsewhereLine(hit); !elsewhere.isEmpty())
         hint += QStringLiteral("\r\n") + elsewhere;
     }
     return Qt::convertFromPlainText(hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
@@ -565,100 +432,24 @@ Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const {
   return flags;
 }
 
-// ---- What the view shows: filter, sort and merged duplicates ----
+// ---- What the view shows: the rules' shown hits, as view rows ----
 
 int TSearchResultModel::ShownRows(const TGroup& group) const {
-  return FRulesActive ? static_cast<int>(group.Shown.size()) : group.Hits.Size();
+  return FRules.Active() ? static_cast<int>(group.Shown.size()) : group.Hits.Size();
 }
 
 int TSearchResultModel::StoredRow(const TGroup& group, int shownRow) const {
-  return FRulesActive ? group.Shown[static_cast<std::size_t>(shownRow)] : shownRow;
+  return FRules.Active() ? group.Shown[static_cast<std::size_t>(shownRow)] : shownRow;
 }
 
 int TSearchResultModel::ShownRow(const TGroup& group, int stored) const {
-  if (!FRulesActive)
+  if (!FRules.Active())
     return stored;
   const auto found = std::find(group.Shown.begin(), group.Shown.end(), stored);
   return found == group.Shown.end() ? -1 : static_cast<int>(found - group.Shown.begin());
 }
 
-bool TSearchResultModel::RowShown(const TGroup& group, int stored) const {
-  const THit& hit = group.Hits[stored];
-  if (FMergeDuplicates && (hit.Flags & kFlagDuplicate) != 0)
-    return false;
-  return FFilter.Matches(hit.Record.ResultTag);
-}
-
-namespace {
-
-/// Asks for a hit's name a few rows before the filter reads it: rows are 448 bytes apart, and testing a
-/// name is quicker than waiting for it.
-constexpr int kPrefetchRows = 6;
-
-void PrefetchName(const THit& hit) {
-  const std::string_view name = hit.Record.ResultTag.Video.View();
-  __builtin_prefetch(name.data());
-  __builtin_prefetch(name.data() + decltype(TSearchResultTag::Video)::kCapacity - 1);
-}
-
-} // namespace
-
-void TSearchResultModel::RebuildShown(TGroup& group) const {
-  group.Shown.clear();
-  for (int i = 0; i < group.Hits.Size(); ++i) {
-    if (i + kPrefetchRows < group.Hits.Size())
-      PrefetchName(group.Hits[i + kPrefetchRows]);
-    if (RowShown(group, i))
-      group.Shown.push_back(i);
-  }
-  group.Shown.shrink_to_fit();
-  if (FSortColumn >= 0)
-    SortShown(group);
-}
-
-void TSearchResultModel::NarrowShown(TGroup& group, const TResultFilter& rest) const {
-  std::vector<int>& shown = group.Shown;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (i + kPrefetchRows < shown.size())
-      PrefetchName(group.Hits[shown[i + kPrefetchRows]]);
-    if (rest.Matches(group.Hits[shown[i]].Record.ResultTag))
-      shown[kept++] = shown[i];
-  }
-  shown.resize(kept);
-}
-
-void TSearchResultModel::SortShown(TGroup& group) const {
-  // From page order, so that equal keys keep it.
-  std::sort(group.Shown.begin(), group.Shown.end());
-  if (FSortColumn < 0)
-    return;
-  std::vector<std::pair<TSortKey, int>> keyed;
-  keyed.reserve(group.Shown.size());
-  for (const int stored : group.Shown)
-    keyed.emplace_back(SortKeyOf(group.Hits[stored].Record.ResultTag, FSortColumn), stored);
-  std::stable_sort(keyed.begin(), keyed.end(), [order = FSortOrder](const auto& a, const auto& b) {
-    return SortsBefore(a.first, b.first, order);
-  });
-  for (std::size_t i = 0; i < keyed.size(); ++i)
-    group.Shown[i] = keyed[i].second;
-}
-
-int TSearchResultModel::ShownPosition(const TGroup& group, int stored) const {
-  if (FSortColumn < 0) {
-    // Page order: the shown positions are ascending.
-    return static_cast<int>(std::lower_bound(group.Shown.begin(), group.Shown.end(), stored) -
-                            group.Shown.begin());
-  }
-  const TSortKey key = SortKeyOf(group.Hits[stored].Record.ResultTag, FSortColumn);
-  const auto after =
-      std::upper_bound(group.Shown.begin(), group.Shown.end(), key, [&](const TSortKey& k, int other) {
-        return SortsBefore(k, SortKeyOf(group.Hits[other].Record.ResultTag, FSortColumn), FSortOrder);
-      });
-  return static_cast<int>(after - group.Shown.begin());
-}
-
-void TSearchResultModel::ApplyRules(TRefresh refresh, const TResultFilter& rest) {
+void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest) {
   emit layoutAboutToBeChanged();
   // Rows the views hold on to (current row, selection, expanded groups) follow their hits by handle; a
   // hit that is hidden now lets go of them.
@@ -668,21 +459,10 @@ void TSearchResultModel::ApplyRules(TRefresh refresh, const TResultFilter& rest)
   for (const QModelIndex& index : before)
     handles.push_back(HandleOf(index));
 
-  const bool wasActive = FRulesActive;
-  FRulesActive = !FFilter.IsEmpty() || FSortColumn >= 0 || FMergeDuplicates;
-  if (!wasActive)
-    refresh = TRefresh::Rebuild;
-  for (const std::unique_ptr<TGroup>& group : FGroups) {
-    if (!FRulesActive) {
-      group->Shown = {};
-    } else if (refresh == TRefresh::Narrow) {
-      NarrowShown(*group, rest);
-    } else if (refresh == TRefresh::Resort) {
-      SortShown(*group);
-    } else {
-      RebuildShown(*group);
-    }
-  }
+  if (!FRules.UpdateActive())
+    refresh = TResultRules::TRefresh::Rebuild;
+  for (const std::unique_ptr<TGroup>& group : FGroups)
+    FRules.Refresh(group->Hits, group->Shown, refresh, rest);
 
   QModelIndexList after;
   after.reserve(before.size());
@@ -693,34 +473,24 @@ void TSearchResultModel::ApplyRules(TRefresh refresh, const TResultFilter& rest)
 }
 
 void TSearchResultModel::SetFilter(const TResultFilter& filter) {
-  if (filter == FFilter)
-    return;
-  // Narrowed: the hits shown already meet the old filter, so only what it did not ask is tested.
-  const bool narrowing = filter.Within(FFilter);
-  const TResultFilter rest = narrowing ? filter.Rest(FFilter) : TResultFilter();
-  FFilter = filter;
-  ApplyRules(narrowing ? TRefresh::Narrow : TRefresh::Rebuild, rest);
+  TResultRules::TRefresh refresh = TResultRules::TRefresh::Rebuild;
+  TResultFilter rest;
+  if (FRules.SetFilter(filter, refresh, rest))
+    ApplyRules(refresh, rest);
 }
 
 void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= kColumnCount)
-    column = -1;
-  if (column == FSortColumn && (column < 0 || order == FSortOrder))
-    return;
-  FSortColumn = column;
-  FSortOrder = order;
-  ApplyRules(TRefresh::Resort);
+  if (FRules.SetSort(column, kColumnCount, order))
+    ApplyRules(TResultRules::TRefresh::Resort);
 }
 
 void TSearchResultModel::SetMergeDuplicates(bool on) {
-  if (on == FMergeDuplicates)
-    return;
-  FMergeDuplicates = on;
-  if (on)
-    RebuildHashes();
-  else
-    FSameHashes->Rows.clear();
-  ApplyRules(TRefresh::Rebuild);
+  std::vector<THitRows*> groups;
+  groups.reserve(FGroups.size());
+  for (const std::unique_ptr<TGroup>& group : FGroups)
+    groups.push_back(&group->Hits);
+  if (FRules.SetMergeDuplicates(on, groups))
+    ApplyRules(TResultRules::TRefresh::Rebuild);
 }
 
 int TSearchResultModel::ShownCount(TNodeHandle node) const {
@@ -729,7 +499,7 @@ int TSearchResultModel::ShownCount(TNodeHandle node) const {
 }
 
 int TSearchResultModel::ShownHitCount() const {
-  if (!FRulesActive)
+  if (!FRules.Active())
     return FHitCount;
   std::size_t shown = 0;
   for (const std::unique_ptr<TGroup>& group : FGroups)
@@ -738,54 +508,10 @@ int TSearchResultModel::ShownHitCount() const {
 }
 
 void TSearchResultModel::GroupCountChanged(const TGroup& group) {
-  if (!FRulesActive)
+  if (!FRules.Active())
     return;
   const QModelIndex row = createIndex(group.Row, 0, nullptr);
   emit dataChanged(row, row, {Qt::DisplayRole});
-}
-
-void TSearchResultModel::NoteHash(TNodeHandle handle, const TSearchResultNode& record, std::uint8_t& flags) {
-  flags = static_cast<std::uint8_t>(flags & ~kFlagDuplicate);
-  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
-  if (!hash)
-    return;
-  auto [entry, added] = FSameHashes->Rows.try_emplace(*hash);
-  TSameHashes::TRows& rows = entry->second;
-  if (added) {
-    rows.First = handle;
-    return;
-  }
-  if (!rows.Later)
-    rows.Later = std::make_unique<std::vector<TNodeHandle>>();
-  // Handles grow as rows are added, so a new row goes last; a rebuild may enter them in any order.
-  const bool first = handle < rows.First;
-  if (first)
-    std::swap(handle, rows.First);
-  rows.Later->insert(std::upper_bound(rows.Later->begin(), rows.Later->end(), handle), handle);
-  if (!first)
-    flags = static_cast<std::uint8_t>(flags | kFlagDuplicate);
-}
-
-TNodeHandle TSearchResultModel::ForgetHash(TNodeHandle handle, const TSearchResultNode& record) {
-  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
-  if (!hash)
-    return 0;
-  const auto entry = FSameHashes->Rows.find(*hash);
-  if (entry == FSameHashes->Rows.end())
-    return 0;
-  TSameHashes::TRows& rows = entry->second;
-  if (rows.First != handle) {
-    if (rows.Later)
-      std::erase(*rows.Later, handle);
-    return 0;
-  }
-  if (!rows.Later || rows.Later->empty()) {
-    FSameHashes->Rows.erase(entry);
-    return 0;
-  }
-  rows.First = rows.Later->front();
-  rows.Later->erase(rows.Later->begin());
-  return rows.First;
 }
 
 void TSearchResultModel::ShowPromoted(const std::vector<TNodeHandle>& handles) {
@@ -795,10 +521,10 @@ void TSearchResultModel::ShowPromoted(const std::vector<TNodeHandle>& handles) {
       continue; // went with its group
     TGroup& group = *location.Group;
     THit& hit = group.Hits[location.Hit];
-    hit.Flags = static_cast<std::uint8_t>(hit.Flags & ~kFlagDuplicate);
-    if (!FRulesActive || ShownRow(group, location.Hit) >= 0 || !RowShown(group, location.Hit))
+    hit.Flags = static_cast<std::uint8_t>(hit.Flags & ~kHitFlagDuplicate);
+    if (!FRules.Active() || ShownRow(group, location.Hit) >= 0 || !FRules.Shows(hit))
       continue;
-    const int position = ShownPosition(group, location.Hit);
+    const int position = FRules.ShownPosition(group.Hits, group.Shown, location.Hit);
     beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
     group.Shown.insert(group.Shown.begin() + position, location.Hit);
     endInsertRows();
@@ -806,38 +532,14 @@ void TSearchResultModel::ShowPromoted(const std::vector<TNodeHandle>& handles) {
   }
 }
 
-void TSearchResultModel::RebuildHashes() {
-  FSameHashes->Rows.clear();
-  for (const std::unique_ptr<TGroup>& group : FGroups) {
-    for (int i = 0; i < group->Hits.Size(); ++i) {
-      THit& hit = group->Hits[i];
-      hit.Flags = static_cast<std::uint8_t>(hit.Flags & ~kFlagDuplicate);
-      NoteHash(hit.Handle, hit.Record, hit.Flags);
-    }
-  }
-  // Entered in list order, not in the order the rows came: mark again from the entries.
-  for (const std::unique_ptr<TGroup>& group : FGroups) {
-    for (int i = 0; i < group->Hits.Size(); ++i) {
-      THit& hit = group->Hits[i];
-      const std::optional<TInfoHash> hash = MagnetInfoHash(hit.Record.ResultTag.Magnet.View());
-      const bool later = hash && FSameHashes->Rows.at(*hash).First != hit.Handle;
-      hit.Flags = static_cast<std::uint8_t>(later ? hit.Flags | kFlagDuplicate : hit.Flags & ~kFlagDuplicate);
-    }
-  }
-}
-
-QString TSearchResultModel::ElsewhereLine(TNodeHandle handle, const TSearchResultNode& record) const {
-  const std::optional<TInfoHash> hash = MagnetInfoHash(record.ResultTag.Magnet.View());
-  if (!hash)
-    return {};
-  const auto entry = FSameHashes->Rows.find(*hash);
-  if (entry == FSameHashes->Rows.end() || entry->second.First != handle || !entry->second.Later ||
-      entry->second.Later->empty())
+QString TSearchResultModel::ElsewhereLine(const THit& hit) const {
+  const std::vector<TNodeHandle>* later = FRules.LaterRows(hit);
+  if (later == nullptr)
     return {};
   // Each other row's group caption names its engine and page; a group is named once.
   constexpr qsizetype kNamed = 5;
   QStringList places;
-  for (const TNodeHandle other : *entry->second.Later) {
+  for (const TNodeHandle other : *later) {
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;

@@ -18,13 +18,15 @@
 //   group's hits are sorted by handle and a lookup is two binary searches, with no per-row index.
 //
 // What the view sees of a group's hits can differ from what the group holds: a filter hides hits, a
-// sort orders them by a column, merging hides later hits of an info hash seen before. While any of these
-// is in use each group keeps Shown, the positions of the hits shown, in view order (4 bytes per shown
-// hit); otherwise rows are shown as held and Shown stays empty. Everything that works on the hits
-// themselves (HitRecords, ChildCount, save, delete) sees every hit, whatever is shown.
+// sort orders them by a column, merging hides later hits of an info hash seen before. Those rules and
+// the shown list each group keeps while they are in use live in TResultRules (ResultRules.h); the model
+// only turns the shown hits into view rows. Everything that works on the hits themselves (HitRecords,
+// ChildCount, save, delete) sees every hit, whatever is shown.
 
 #include "PublicConstTypeUnits.h"
 #include "ResultFilter.h"
+#include "ResultRows.h"
+#include "ResultRules.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -36,11 +38,9 @@
 #include <unordered_map>
 #include <vector>
 
-class TSearchResultModel : public QAbstractItemModel {
+class TSearchResultModel : public QAbstractItemModel, public TResultColumns {
   Q_OBJECT
 public:
-  enum TColumn : int { kColumnName, kColumnMagnet, kColumnDate, kColumnSize, kColumnNumber, kColumnCount };
-
   /// `icon16` gives picture N of the program's 16-pixel list (null outside it).
   explicit TSearchResultModel(std::function<QIcon(int index)> icon16, QObject* parent = nullptr);
   ~TSearchResultModel() override;
@@ -84,17 +84,17 @@ public:
 
   /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown.
   void SetFilter(const TResultFilter& filter);
-  [[nodiscard]] const TResultFilter& Filter() const { return FFilter; }
+  [[nodiscard]] const TResultFilter& Filter() const { return FRules.Filter(); }
   /// Orders each group's shown hits by `column` (size by bytes, date by date, popularity by number, the
   /// other columns by their text ignoring ASCII case); hits whose text does not read as such come last
   /// in either order, and equal ones keep their page order. -1: page order.
   void SetSort(int column, Qt::SortOrder order = Qt::AscendingOrder);
-  [[nodiscard]] int SortColumn() const { return FSortColumn; }
-  [[nodiscard]] Qt::SortOrder SortOrder() const { return FSortOrder; }
+  [[nodiscard]] int SortColumn() const { return FRules.SortColumn(); }
+  [[nodiscard]] Qt::SortOrder SortOrder() const { return FRules.SortOrder(); }
   /// On: a hit whose magnet link names the info hash of an earlier row (earlier added) is hidden, and
   /// the hint of the first such row names the group rows of the others.
   void SetMergeDuplicates(bool on);
-  [[nodiscard]] bool MergeDuplicates() const { return FMergeDuplicates; }
+  [[nodiscard]] bool MergeDuplicates() const { return FRules.MergeDuplicates(); }
   /// Hit rows the view shows under a group row; 0 for anything else.
   [[nodiscard]] int ShownCount(TNodeHandle group) const;
   /// Hit rows held, and shown, over all groups.
@@ -130,10 +130,6 @@ public:
 
 private:
   struct TGroup;
-  struct TSameHashes;
-  /// How the shown hits follow a change of the rules: all tested again, only the shown ones tested
-  /// again (the filter narrowed), or only put in order again.
-  enum class TRefresh { Rebuild, Narrow, Resort };
   struct TLocation {
     TGroup* Group = nullptr; // null: the handle resolves to nothing
     int Hit = -1;            // -1: the group row itself
@@ -152,23 +148,13 @@ private:
   [[nodiscard]] int StoredRow(const TGroup& group, int shownRow) const;
   /// -1 when the hit at `stored` is hidden.
   [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
-  [[nodiscard]] bool RowShown(const TGroup& group, int stored) const;
-  void RebuildShown(TGroup& group) const;
-  /// Drops the shown hits that fail `rest`, what a narrowed filter asks beyond the one they passed.
-  void NarrowShown(TGroup& group, const TResultFilter& rest) const;
-  void SortShown(TGroup& group) const;
-  /// Where the hit at `stored` goes among the shown hits (after equal ones).
-  [[nodiscard]] int ShownPosition(const TGroup& group, int stored) const;
-  /// `rest`: for Narrow, the part of the filter the shown hits are tested against (TResultFilter::Rest).
-  void ApplyRules(TRefresh refresh, const TResultFilter& rest = {});
+  /// Brings every group's shown hits up to the rules, keeping the views' rows on their hits. `rest`: for
+  /// Narrow, the part of the filter the shown hits are tested against (TResultFilter::Rest).
+  void ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest = {});
   void GroupCountChanged(const TGroup& group);
-  /// Merging: enters a new hit under its info hash (marking it a duplicate when one came before), takes
-  /// a removed one out (returning the row that now comes first, if any), and shows such a row.
-  void NoteHash(TNodeHandle handle, const TSearchResultNode& record, std::uint8_t& flags);
-  TNodeHandle ForgetHash(TNodeHandle handle, const TSearchResultNode& record);
+  /// Merging: shows the rows that came first of their info hash when an earlier one went.
   void ShowPromoted(const std::vector<TNodeHandle>& handles);
-  void RebuildHashes();
-  [[nodiscard]] QString ElsewhereLine(TNodeHandle handle, const TSearchResultNode& record) const;
+  [[nodiscard]] QString ElsewhereLine(const THit& hit) const;
 
   std::function<QIcon(int)> FIcon16;
   std::vector<std::unique_ptr<TGroup>> FGroups;
@@ -176,11 +162,5 @@ private:
   std::unordered_map<TNodeHandle, QString> FTorrentFiles;
   TNodeHandle FNextHandle = 1;
   int FHitCount = 0;
-
-  TResultFilter FFilter;
-  int FSortColumn = -1;
-  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
-  bool FMergeDuplicates = false;
-  bool FRulesActive = false; // some rule is in use: groups keep Shown
-  std::unique_ptr<TSameHashes> FSameHashes;
+  TResultRules FRules;
 };

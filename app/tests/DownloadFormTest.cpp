@@ -7,8 +7,8 @@
 #include "CacheSiteCatalogue.h"
 #include "FileDialogs.h"
 #include "FixtureSite.h"
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuUtf8.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
@@ -96,7 +96,7 @@ public:
         .Hosts = THosts::Defaults(),
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
         .TorrentFolder = QString::fromStdString(Folder.Path().string()) + QStringLiteral("/Torrent/"),
-        .PlaySound = [this](int index) { Sounds.push_back(index); },
+        .PlaySound = [this](TSoundEffect effect) { Sounds.push_back(static_cast<int>(effect)); },
         .Icon16 = [](int) { return QIcon(); },
     });
     Window = std::make_unique<QMainWindow>();

@@ -1,9 +1,11 @@
 #include "AppTestKit.h"
 
+#include "DesktopOpener.h"
 #include "FileDialogs.h"
 #include "FixtureSite.h"
 #include "LuBass.h"
-#include "LuDialogs.h"
+#include "LuAboutDialog.h"
+#include "LuMessageBox.h"
 #include "LuStdCtrls.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
@@ -56,10 +58,6 @@ protected:
       Folder.AddSound();
     auto form = std::make_unique<TQuillonForm>(
         TStartOptions{.ProgramFolder = Folder.ProgramFolder(), .StatusNotice = statusNotice});
-    form->OpenUrl = [this](const QUrl& url) {
-      Opened.append(url);
-      return true;
-    };
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_TRUE(WaitFor([&form] { return form->StartedUp(); }));
@@ -68,6 +66,10 @@ protected:
 
   TPortableFolder Folder;
   QList<QUrl> Opened;
+  TDesktopOpener::TScoped Desktop{[this](const TluOpenRequest& request) {
+    Opened.append(request.Url);
+    return true;
+  }};
 };
 
 /// The catalogue's English for a Chinese source text (whatever its context); empty when it has none.
@@ -229,8 +231,10 @@ TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningVal
       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     dialog->Edit_OpenTorrent->selectAll();
     QTest::keyClicks(dialog->Edit_OpenTorrent, QStringLiteral("/opt/qbt"));
-    dialog->ChooseProgram = [](QWidget*, const QString&) { return QStringLiteral("/opt/chosen"); };
+    TFileDialogSeam::Enable(true);
+    TFileDialogSeam::QueueFileName(QStringLiteral("/opt/chosen"));
     QTest::mouseClick(dialog->Btn_Browse, Qt::LeftButton);
+    TFileDialogSeam::Reset();
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   QTest::keyClick(form.get(), Qt::Key_Comma, Qt::ControlModifier); // Ctrl+, opens the options
@@ -370,10 +374,10 @@ TEST_F(MainWindowTest, StatusNoticeTakesOnlyGoodDocumentsAndOpensOnlyWebAddresse
     folder.WriteConfig("[Hosts]\nStateServer=" + site.Url(c.Root) + "\nHomePage=https://home.example/\n");
     TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = true});
     QList<QUrl> opened;
-    form.OpenUrl = [&](const QUrl& url) {
-      opened.append(url);
+    const TDesktopOpener::TScoped desktop([&opened](const TluOpenRequest& request) {
+      opened.append(request.Url);
       return true;
-    };
+    });
     const QString initialCaption = form.Lab_Link->text();
     form.show();
     const std::string path = std::string(c.Root) + "/tovik/State.txt";

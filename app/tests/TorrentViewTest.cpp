@@ -2,7 +2,7 @@
 // shown and its widgets read; the file dialog and the message boxes are answered through their seams.
 
 #include "FileDialogs.h"
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 #include "LuTorrentFile.h"
 #include "MessageBoxSeam.h"
 #include "TextAudit.h"
@@ -619,7 +619,8 @@ TEST_F(TorrentViewTest, TorrentToMagnet) {
     QGuiApplication::clipboard()->setText(untouched);
     TFileDialogSeam::QueueFileName(c.File);
     std::vector<int> sounds;
-    const bool result = Torrent2Magnet(&Window, Box, [&](int index) { sounds.push_back(index); });
+    const bool result = Torrent2Magnet(
+        &Window, Box, [&](TSoundEffect effect) { sounds.push_back(static_cast<int>(effect)); });
     EXPECT_EQ(result, !c.Clipboard.isEmpty());
     EXPECT_EQ(sounds, std::vector<int>{2});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), c.Clipboard.isEmpty() ? untouched : c.Clipboard);

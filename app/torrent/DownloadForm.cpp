@@ -1,7 +1,7 @@
 #include "DownloadForm.h"
 
 #include "FileDialogs.h"
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 #include "LuUtf8.h"
 #include "search/SearchResultModel.h"
 
@@ -28,10 +28,6 @@ constexpr int kSwarmStepMs = 100;
 // Where the fields start, right of their captions, and the dialog's margin.
 constexpr int kFieldLeft = 45;
 constexpr int kMargin = 8;
-
-QString FromU16(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
 
 // The folder edit's text without its final '/' (the root stays "/"), as the dialog shows a folder.
 QString WithoutFinalSlash(QString folder) {
@@ -89,9 +85,9 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   cb_TorrentLib->setEditable(false);
   cb_TorrentLib->setGeometry(45, 60, 176, 21);
   for (const std::u16string& host : FHosts)
-    cb_TorrentLib->addItem(FromU16(host));
+    cb_TorrentLib->addItem(QString::fromStdU16String(host));
   // After the five services, so that their positions stay as they are.
-  cb_TorrentLib->addItem(FromU16(SwarmServiceName()));
+  cb_TorrentLib->addItem(QString::fromStdU16String(SwarmServiceName()));
 
   Btn_Download = new QPushButton(tr("下载"), this);
   Btn_Download->setObjectName(QStringLiteral("Btn_Download"));
@@ -187,9 +183,9 @@ void TDownloadForm::ResetProgress() {
   ProgressBar->setValue(0);
 }
 
-void TDownloadForm::PlaySound(int index) {
+void TDownloadForm::PlaySound(TSoundEffect effect) {
   if (FContext.PlaySound)
-    FContext.PlaySound(index);
+    FContext.PlaySound(effect);
 }
 
 void TDownloadForm::Btn_DownloadClick() {
@@ -221,7 +217,7 @@ void TDownloadForm::Btn_DownloadClick() {
     return;
   }
   Btn_Download->setEnabled(true);
-  QString text = FromU16(refused->Message);
+  QString text = QString::fromStdU16String(refused->Message);
   if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
     // Nothing was fetched, but the user asked for a download that did not happen.
     FTag = kDownloadOutcomeFailed;
@@ -253,8 +249,8 @@ void TDownloadForm::DownloaderShowStats() {
       ProgressBar->setRange(0, ProgressValue(length));
     ProgressBar->setValue(ProgressValue(downloader.TotalCount()));
   }
-  Lab_DownloadInfo->setText(
-      FromU16(DownloadStatsText(length, downloader.TotalCount(), downloader.ElapsedTime())));
+  Lab_DownloadInfo->setText(QString::fromStdU16String(
+      DownloadStatsText(length, downloader.TotalCount(), downloader.ElapsedTime())));
 }
 
 void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) {
@@ -264,12 +260,12 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
 
   using TEnd = TTorrentDownloadResult::TEnd;
   if (result.End == TEnd::Saved) {
-    PlaySound(1);
+    PlaySound(TSoundEffect::Done);
     // The row the dialog was opened for, found again by its handle: the focus may have moved, and the
     // row may be gone (a failed search removes its rows), in which case nothing is written.
     if (FRows != nullptr && FNode != 0)
-      (void)FRows->SetTorrentFile(FNode, FromU16(result.Path));
-    FSavedPath = FromU16(result.Path);
+      (void)FRows->SetTorrentFile(FNode, QString::fromStdU16String(result.Path));
+    FSavedPath = QString::fromStdU16String(result.Path);
     FTag = kDownloadOutcomeDone;
     accept();
     return;
@@ -279,9 +275,9 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
     return;
   }
 
-  PlaySound(3);
+  PlaySound(TSoundEffect::Failed);
   FTag = kDownloadOutcomeFailed;
-  QString text = FromU16(result.Message);
+  QString text = QString::fromStdU16String(result.Message);
   if (!result.Reason.empty())
     text += QStringLiteral("\r\n") + QString::fromStdString(result.Reason);
   // After the downloader's event has returned: a box waits in an event loop of its own, and the
@@ -291,8 +287,8 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
 }
 
 void TDownloadForm::SwarmShowStats() {
-  Lab_DownloadInfo->setText(
-      FromU16(SwarmStatsText(FSwarm.PeersFound(), FSwarm.PeersConnected(), FSwarm.ElapsedTime())));
+  Lab_DownloadInfo->setText(QString::fromStdU16String(
+      SwarmStatsText(FSwarm.PeersFound(), FSwarm.PeersConnected(), FSwarm.ElapsedTime())));
 }
 
 void TDownloadForm::Edit_PathExit() {

@@ -30,9 +30,6 @@ class QProgressBar;
 class QPushButton;
 class TSearchResultModel;
 
-/// ShowTorrentDownload's answer for a row without a record: the dialog was not shown.
-inline constexpr int kDownloadOutcomeNoRecord = -1;
-
 class TDownloadForm : public QDialog {
   Q_OBJECT
 public:
@@ -102,7 +99,7 @@ private:
   void MarkFolder(bool missing);
   void Btn_BrowseClick();
   void ResetProgress();
-  void PlaySound(int index);
+  void PlaySound(TSoundEffect effect);
 
   TAppContext& FContext;
   TCacheHosts FHosts;

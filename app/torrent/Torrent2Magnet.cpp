@@ -1,8 +1,8 @@
 #include "Torrent2Magnet.h"
 
 #include "FileDialogs.h"
-#include "LuDialogs.h"
 #include "LuMagnet.h"
+#include "LuMessageBox.h"
 #include "LuTorrentFile.h"
 
 #include <QClipboard>
@@ -14,14 +14,13 @@ namespace {
 
 const QString kTorrentFilter = QStringLiteral("( Torrent File ) (*.torrent *.TORRENT)");
 const QString kTorrentSuffix = QStringLiteral("torrent");
-constexpr int kCommandSound = 2;
 
 } // namespace
 
-bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::function<void(int)>& playSound,
-                    TMagnetParts parts) {
+bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox,
+                    const std::function<void(TSoundEffect)>& playSound, TMagnetParts parts) {
   if (playSound)
-    playSound(kCommandSound);
+    playSound(TSoundEffect::Command);
   const QString fileName = GetOpenFileName(parent, QCoreApplication::translate("Torrent2Magnet", "打开"),
                                            kTorrentFilter, kTorrentSuffix);
   if (fileName.isEmpty())

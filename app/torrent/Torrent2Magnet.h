@@ -2,6 +2,7 @@
 // The tool bar's torrent-to-magnet command ("种子转磁力链接.", Ctrl+O).
 
 #include "LuMagnet.h"
+#include "SoundEffect.h"
 
 #include <functional>
 
@@ -15,5 +16,6 @@ class TluMessageBox;
 /// "加载种子文件错误." for a file that is no torrent or has no info dictionary, which leaves the clipboard
 /// alone. Cancelling the file dialog ends the command quietly. Returns true when the clipboard got a link.
 /// Throws EFOpenError for a file that cannot be opened and EReadError for an empty one.
-bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox, const std::function<void(int)>& playSound,
+bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox,
+                    const std::function<void(TSoundEffect)>& playSound,
                     TMagnetParts parts = TMagnetParts::Full);

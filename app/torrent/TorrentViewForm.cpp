@@ -1,7 +1,7 @@
 #include "TorrentViewForm.h"
 
 #include "LuBasisUnits.h"
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 #include "TorrentFilesModel.h"
 
 #include <QDate>
@@ -24,10 +24,6 @@ constexpr int kLabelTops[] = {6, 25, 44};
 constexpr int kLabelHeight = 19;
 constexpr int kNameColumnWidth = 350;
 constexpr int kSizeColumnWidth = 60;
-
-QString FromU16(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
 
 // The date as YYYY-MM-DD; `days` counts from 1899-12-30. A torrent without a creation date shows no date
 // rather than that starting day.
@@ -117,13 +113,14 @@ void TTorrentViewForm::ShowLoaded(bool loaded) {
     FMessageBox.ErrorDlg(tr("加载种子文件错误."));
     return;
   }
-  Lab_Video->setText(tr("名称 %1").arg(FromU16(FTorrentFile.TorrentName())));
-  Lab_CreateBy->setText(tr("发布人 %1").arg(FromU16(FTorrentFile.Createdby())));
+  Lab_Video->setText(tr("名称 %1").arg(QString::fromStdU16String(FTorrentFile.TorrentName())));
+  Lab_CreateBy->setText(tr("发布人 %1").arg(QString::fromStdU16String(FTorrentFile.Createdby())));
   Lab_CreateDate->setText(tr("创建日期 %1").arg(CreationDateText(FTorrentFile.Creationdate())));
   if (FTorrentFile.FileCount() > 0) {
     const std::int64_t total = FFilesModel->Build(FTorrentFile.Files());
     FStatusText->setText(tr("文件数 - %1 资源大小 - %2")
-                             .arg(QString::number(FTorrentFile.FileCount()), FromU16(FormatFileSize(total))));
+                             .arg(QString::number(FTorrentFile.FileCount()),
+                                  QString::fromStdU16String(FormatFileSize(total))));
   }
   exec();
 }

@@ -1,4 +1,4 @@
-#include "LuDialogs.h"
+#include "LuAboutDialog.h"
 #include "LuStdCtrls.h"
 #include "tests/WaveTestData.h"
 

@@ -1,4 +1,4 @@
-#include "LuDialogs.h"
+#include "LuMessageBox.h"
 #include "MessageBoxSeam.h"
 #include "tests/WaveTestData.h"
 

@@ -37,18 +37,18 @@ protected:
     file.write("#!/bin/sh\n");
     folder = sandbox.filePath(S("folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    previous = TluLabelLink::SetOpener([this](const TluOpenRequest& r) {
+    previous = TDesktopOpener::SetOpener([this](const TluOpenRequest& r) {
       requests.push_back(r);
       clickedBeforeOpen.push_back(clicks);
       return true;
     });
   }
-  void TearDown() override { TluLabelLink::SetOpener(previous); }
+  void TearDown() override { TDesktopOpener::SetOpener(previous); }
 
   QTemporaryDir sandbox;
   QString program;
   QString folder;
-  TluLabelLink::TOpener previous;
+  TDesktopOpener::TOpener previous;
   std::vector<TluOpenRequest> requests;
   std::vector<int> clickedBeforeOpen;
   int clicks = 0;

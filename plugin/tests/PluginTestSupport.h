@@ -1,13 +1,18 @@
 #pragma once
-// Test modules, a temporary folder and a recorder for the search callbacks.
+// Test modules, a temporary folder, a registry of two modules and a recorder for the search callbacks.
 
+#include "EngineScanner.h"
 #include "LuPluginSystem.h"
+#include "LuPluginTools.h"
 #include "LuUtf8.h"
+#include "PluginItems.h"
 #include "PublicConstTypeUnits.h"
 #include "TempFolder.h"
 
+#include <cstdint>
 #include <dlfcn.h>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +45,19 @@ public:
     std::filesystem::copy_file(ModulePath(module), target, std::filesystem::copy_options::overwrite_existing);
     return target;
   }
+};
+
+// Two copies of the TwoFunctions module: entries a.so Alpha, a.so Beta磁力, b.so Alpha, b.so Beta磁力.
+struct TTwoModules {
+  TTwoModules() {
+    Folder.AddModule("TwoFunctions.so", "a.so");
+    Folder.AddModule("TwoFunctions.so", "b.so");
+    Scanner.LoadEngines(lu::FromUtf8(Folder.Path().string() + "/"));
+  }
+  TTempDir Folder;
+  TluPluginTools Tools;
+  TPluginItems Items;
+  TEngineScanner Scanner{Tools, Items, [](std::span<const std::uint8_t>) { return 0; }};
 };
 
 struct THit {

@@ -3,8 +3,6 @@
 // two modules run side by side.
 
 #include "SearchCall.h"
-#include "EngineScanner.h"
-#include "LuPluginTools.h"
 #include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +14,6 @@
 namespace {
 
 using namespace plugintest;
-
-// Two copies of the TwoFunctions module: entries a.so Alpha, a.so Beta磁力, b.so Alpha, b.so Beta磁力.
-struct TTwoModules {
-  TTwoModules() {
-    Folder.AddModule("TwoFunctions.so", "a.so");
-    Folder.AddModule("TwoFunctions.so", "b.so");
-    Scanner.LoadEngines(lu::FromUtf8(Folder.Path().string() + "/"));
-  }
-  TTempDir Folder;
-  TluPluginTools Tools;
-  TPluginItems Items;
-  TEngineScanner Scanner{Tools, Items, [](std::span<const std::uint8_t>) { return 0; }};
-};
 
 TEST(SearchCall, CountsWhatTheEngineHandsOver) {
   TTwoModules modules;

@@ -3,6 +3,7 @@
 // saying so. The desktop's answer is asked through a fake xdg-mime as well.
 
 #include "search/MagnetOpener.h"
+#include "DesktopOpener.h"
 #include "SearchTestKit.h"
 
 #include <QClipboard>
@@ -104,9 +105,9 @@ TEST_F(MagnetOpener, HandlerPresentOrAbsent) {
     if (c.Registered)
       client.emplace();
     // Without a client openUrl's answer would depend on the platform the tests run on.
-    const TMagnetOpener::TOpenUrl previous =
-        c.Registered ? TMagnetOpener::SetOpenUrl(nullptr)
-                     : TMagnetOpener::SetOpenUrl([](const QUrl&) { return false; });
+    const TDesktopOpener::TOpener previous =
+        c.Registered ? TDesktopOpener::SetOpener(nullptr)
+                     : TDesktopOpener::SetOpener([](const TluOpenRequest&) { return false; });
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     Env.Sounds.clear();
     ChooseOpenMagnet(0, Env.Model().IndexOf(Group));
@@ -123,7 +124,7 @@ TEST_F(MagnetOpener, HandlerPresentOrAbsent) {
       EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromLatin1(kMagnet));
     }
     EXPECT_EQ(Env.Sounds, std::vector<int>{2}) << "the command sound";
-    TMagnetOpener::SetOpenUrl(previous);
+    TDesktopOpener::SetOpener(previous);
   }
 }
 
@@ -145,7 +146,7 @@ TEST_F(MagnetOpener, OnlyMagnetLinksAreHandedOver) {
   THandlerQuerySeam desktop(QStringLiteral("fake-client.desktop"));
   TFakeTorrentClient client;
   int opened = 0;
-  const TMagnetOpener::TOpenUrl previous = TMagnetOpener::SetOpenUrl([&opened](const QUrl&) {
+  const TDesktopOpener::TOpener previous = TDesktopOpener::SetOpener([&opened](const TluOpenRequest&) {
     ++opened;
     return true;
   });
@@ -158,7 +159,7 @@ TEST_F(MagnetOpener, OnlyMagnetLinksAreHandedOver) {
   Env.List->PMSearchResultTreeMenuEvent(TResultList::kTagOpenMagnet);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
-  TMagnetOpener::SetOpenUrl(previous);
+  TDesktopOpener::SetOpener(previous);
   EXPECT_TRUE(client.Urls.isEmpty());
 }
 

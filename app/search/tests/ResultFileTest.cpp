@@ -2,7 +2,7 @@
 // the field, clicked on the header, saved through the file dialog in each format and opened again with
 // the tool bar's command. The model runs under QAbstractItemModelTester throughout.
 
-#include "search/ResultFile.h"
+#include "ResultFile.h"
 #include "SearchTestKit.h"
 
 #include <QAbstractItemModelTester>

@@ -4,8 +4,8 @@
 
 #include "Base32Text.h"
 #include "SearchTestKit.h"
-#include "search/ResultFields.h"
-#include "search/ResultFilter.h"
+#include "ResultFields.h"
+#include "ResultFilter.h"
 #include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>

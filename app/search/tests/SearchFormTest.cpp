@@ -298,10 +298,11 @@ TEST_F(SearchForm, EnterInThePhraseFieldSearchesOnce) {
 
 TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
   std::vector<TluOpenRequest> opened;
-  const TluLabelLink::TOpener previous = TluLabelLink::SetOpener([&opened](const TluOpenRequest& request) {
-    opened.push_back(request);
-    return true;
-  });
+  const TDesktopOpener::TOpener previous =
+      TDesktopOpener::SetOpener([&opened](const TluOpenRequest& request) {
+        opened.push_back(request);
+        return true;
+      });
   QTest::mouseClick(Env.Form->sWebLabel1, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].Url, QUrl(Env.Hosts.MoreEngines));
@@ -313,7 +314,7 @@ TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
     QTest::mouseClick(other.sWebLabel1, Qt::LeftButton);
   }
   EXPECT_EQ(opened.size(), 1u);
-  TluLabelLink::SetOpener(previous);
+  TDesktopOpener::SetOpener(previous);
 }
 
 TEST(SearchFormEdges, OnlySearchEntriesAreOffered) {

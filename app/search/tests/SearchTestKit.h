@@ -9,8 +9,8 @@
 #include "FileDialogs.h"
 #include "FixtureSite.h"
 #include "Language.h"
-#include "LuDialogs.h"
 #include "LuIniFile.h"
+#include "LuMessageBox.h"
 #include "LuPluginTools.h"
 #include "LuUtf8.h"
 #include "MessageBoxSeam.h"
@@ -149,7 +149,7 @@ public:
         .Hosts = Hosts,
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
         .TorrentFolder = QString::fromStdString(Folder.Path().string()) + QStringLiteral("/Torrent/"),
-        .PlaySound = [this](int index) { Sound(index); },
+        .PlaySound = [this](TSoundEffect effect) { Sound(static_cast<int>(effect)); },
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });
     Window = std::make_unique<QMainWindow>();

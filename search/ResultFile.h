@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <vector>
 
 enum class TResultFormat { Text, Csv, Json };
@@ -57,6 +58,8 @@ struct TResultReadout {
 /// The extension written for a format, without the full stop: "TXT", "csv", "json".
 [[nodiscard]] QString ResultSuffix(TResultFormat format);
 
+/// A record's fixed UTF-8 field as text.
+[[nodiscard]] QString FieldText(std::string_view field);
 /// `text` with every CR, LF and tab replaced by one blank, so a field stays on one line of the text file.
 [[nodiscard]] QString OneLineText(QString text);
 /// The lines of the text file for `groups`, without line ends. A group without hits has no line.

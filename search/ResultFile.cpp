@@ -1,5 +1,7 @@
 #include "ResultFile.h"
 
+#include "HitFieldKeys.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,12 +13,16 @@
 
 namespace {
 
-// The columns of the CSV file and the keys of the JSON file, in the order written.
-constexpr int kFieldCount = 8;
-const std::array<QString, kFieldCount> kFieldNames = {
-    QStringLiteral("name"),       QStringLiteral("magnet"), QStringLiteral("date"), QStringLiteral("size"),
-    QStringLiteral("popularity"), QStringLiteral("engine"), QStringLiteral("home"), QStringLiteral("group"),
-};
+// The columns of the CSV file and the keys of the JSON file, in the order written: a hit's keys as the
+// command line writes them, then its group's caption.
+constexpr int kFieldCount = static_cast<int>(kHitFieldKeys.size()) + 1;
+const std::array<QString, kFieldCount> kFieldNames = [] {
+  std::array<QString, kFieldCount> names;
+  for (std::size_t i = 0; i < kHitFieldKeys.size(); ++i)
+    names[i] = QLatin1StringView(kHitFieldKeys[i].data(), static_cast<qsizetype>(kHitFieldKeys[i].size()));
+  names.back() = QStringLiteral("group");
+  return names;
+}();
 enum TField : int { kName, kMagnet, kDate, kSize, kPopularity, kEngine, kHome, kGroup };
 
 const QString kMagnetStart = QStringLiteral("magnet:?");
@@ -367,6 +373,10 @@ QString ResultSuffix(TResultFormat format) {
     break;
   }
   return QStringLiteral("TXT");
+}
+
+QString FieldText(std::string_view field) {
+  return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }
 
 QString OneLineText(QString text) {
