@@ -27,16 +27,17 @@ extern "C" char** environ;
 
 namespace {
 
-// Messages the loader reports, in the user's language; the ones given in more than one place. The texts
-// that carry the original design's wording come first, then what only an ELF image can get wrong.
+// Messages the loader reports, in the user's language; the ones given in more than one place. Each says
+// what is wrong with the file as an ELF library, so a user can tell a damaged file from one that was
+// never a library or is for another machine.
 std::u16string BadMagicText() {
-  return LU_TR("LuMemoryModule", "DLL DOS头是无效的.");
+  return LU_TR("LuMemoryModule", "不是 ELF 文件 (文件头的标记不对).");
 }
 std::u16string NoProtectionText() {
   return LU_TR("LuMemoryModule", "虚拟保护失败.");
 }
 std::u16string NoEntryText() {
-  return LU_TR("LuMemoryModule", "获取DLL入口点失败.");
+  return LU_TR("LuMemoryModule", "获取库的入口点失败.");
 }
 std::u16string NoMemoryText() {
   return LU_TR("LuMemoryModule", "分配内存失败.");
@@ -232,9 +233,18 @@ bool TElfParser::Parse(TElfImage& image) {
 bool TElfParser::Header(Elf64_Ehdr& header) {
   if (FSize < SELFMAG || std::memcmp(FData, ELFMAG, SELFMAG) != 0)
     return Fail(BadMagicText());
-  if (!Read(0, header) || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-      header.e_ident[EI_VERSION] != EV_CURRENT || header.e_machine != EM_X86_64 || header.e_type != ET_DYN)
-    return Fail(LU_TR("LuMemoryModule", "IMAGE_NT_SIGNATURE 无效."));
+  if (!Read(0, header))
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件头不完整."));
+  if (header.e_ident[EI_CLASS] != ELFCLASS64)
+    return Fail(LU_TR("LuMemoryModule", "不是 64 位的 ELF 文件."));
+  if (header.e_ident[EI_DATA] != ELFDATA2LSB)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是小端字节序."));
+  if (header.e_ident[EI_VERSION] != EV_CURRENT)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件的版本未知."));
+  if (header.e_machine != EM_X86_64)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是为 x86-64 编译的."));
+  if (header.e_type != ET_DYN)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是共享库."));
   return true;
 }
 

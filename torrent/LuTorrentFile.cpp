@@ -3,6 +3,7 @@
 #include "LuBencode.h"
 #include "LuFileReader.h"
 #include "LuSha1.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
@@ -703,3 +704,6 @@ bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
     throw EFOpenError(error.what());
   }
 }
+
+EReadError::EReadError()
+    : std::runtime_error(lu::ToUtf8(LU_TR("TluTorrentFile", "种子文件是空的或不完整."))) {}

@@ -5,7 +5,8 @@
 // the link, so the desktop is asked first which program handles magnet links (xdg-mime query default
 // x-scheme-handler/magnet). When it cannot be asked, openUrl's own answer decides. Quillon's own desktop
 // entry, which takes magnet links to fetch their torrent, is no torrent client: handing it the link
-// would only come back here.
+// would only come back here. When it is the default (or none is set), the next program registered for
+// magnet links (gio mime x-scheme-handler/magnet) gets the link, started from its own desktop entry.
 //
 // Both steps are seams, so tests put a fake handler in the desktop's place.
 
@@ -28,6 +29,8 @@ public:
   using THandlerQuery = std::function<std::optional<QString>()>;
   /// Opens the address with its scheme's handler; false when none took it.
   using TOpenUrl = std::function<bool(const QUrl& url)>;
+  /// Every desktop entry registered for magnet links, in the desktop's order; nullopt when it cannot say.
+  using TRegisteredQuery = std::function<std::optional<QStringList>()>;
 
   /// The desktop entry of Quillon's own handler.
   static constexpr const char* kOwnDesktopEntry = "quillon.desktop";
@@ -37,9 +40,20 @@ public:
 
   /// The desktop's answer through xdg-mime; nullopt when it does not run, fails or takes over 3 s.
   [[nodiscard]] static std::optional<QString> QueryDesktopHandler();
+  /// The registered entries through gio; nullopt when it does not run, fails or takes over 3 s.
+  [[nodiscard]] static std::optional<QStringList> QueryRegisteredHandlers();
+  /// The arguments (program first) the desktop entry file `entryFile` runs for `url`, by its Exec key and
+  /// the desktop entry rules (quotes, escapes, %u %U %f %F for the link; the other field codes dropped);
+  /// empty when the file has no Exec.
+  [[nodiscard]] static QStringList EntryCommand(const QString& entryFile, const QString& url);
+  /// Starts desktop entry `entry` (a file name such as "fake-client.desktop", looked for in the
+  /// applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS) for `url`; false when it is not found or
+  /// does not start.
+  [[nodiscard]] static bool LaunchEntry(const QString& entry, const QString& url);
 
   /// Test seams: replace how the handler is found and how the link is opened (null: the desktop's
   /// way again); each returns what it replaced.
   static THandlerQuery SetHandlerQuery(THandlerQuery query);
   static TOpenUrl SetOpenUrl(TOpenUrl openUrl);
+  static TRegisteredQuery SetRegisteredQuery(TRegisteredQuery query);
 };

@@ -8,6 +8,7 @@
 #include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
+#include "ToolCommand.h"
 #include "VirtualNodes.h"
 #include "torrent/DownloadForm.h"
 
@@ -367,8 +368,7 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
 void TResultList::OpenTorrentFile(const QString& path) {
   // The path is one argument of the chosen program, never part of a command line; without a program,
   // or when it does not start, the desktop's own association opens the file.
-  const QString program = FContext.Options.TorrentDownloadTool.trimmed();
-  if (!program.isEmpty() && QProcess::startDetached(program, {path}))
+  if (StartTorrentTool(FContext.Options.TorrentDownloadTool, path))
     return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

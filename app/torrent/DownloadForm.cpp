@@ -225,8 +225,8 @@ void TDownloadForm::Btn_DownloadClick() {
   if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
     // Nothing was fetched, but the user asked for a download that did not happen.
     FTag = kDownloadOutcomeFailed;
-    if (!refused->Reason.empty())
-      text += QStringLiteral("\r\n") + QString::fromStdString(refused->Reason);
+    if (const std::u16string reason = DownloadReasonText(*refused); !reason.empty())
+      text += QStringLiteral("\r\n") + FromU16(reason);
   }
   FContext.MessageBox.ErrorDlg(text);
 }
@@ -282,8 +282,8 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
   PlaySound(3);
   FTag = kDownloadOutcomeFailed;
   QString text = FromU16(result.Message);
-  if (!result.Reason.empty())
-    text += QStringLiteral("\r\n") + QString::fromStdString(result.Reason);
+  if (const std::u16string reason = DownloadReasonText(result); !reason.empty())
+    text += QStringLiteral("\r\n") + FromU16(reason);
   // After the downloader's event has returned: a box waits in an event loop of its own, and the
   // downloader is still inside the call that raised this event.
   QMetaObject::invokeMethod(
