@@ -497,8 +497,13 @@ TEST(Download, FailedServiceThenAnotherSucceeds) {
   EXPECT_EQ(outcome, kDownloadOutcomeDone);
   ASSERT_EQ(boxes.size(), 1);
   // The transport failure's code and its reason in the user's words.
-  EXPECT_EQ(boxes.front(),
-            QStringLiteral("warning: 从种子库 - 127.0.0.1:1 下载种子失败 Error = -7\r\n服务器拒绝了连接."));
+  const QStringList lines = boxes.front().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2) << boxes.front().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("warning: 从种子库 - 127.0.0.1:1 下载种子失败 Error = -7"));
+  // curl names a refusal in words that differ between its versions.
+  EXPECT_TRUE(lines[1] == QStringLiteral("服务器拒绝了连接.") ||
+              lines[1] == QStringLiteral("无法连接到服务器."))
+      << lines[1].toStdString();
   EXPECT_EQ(env.Sounds, (std::vector<int>{3, 1}));
   EXPECT_FALSE(env.Model->TorrentFile(hit).isEmpty());
 }
