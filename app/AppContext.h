@@ -30,6 +30,7 @@ struct TAppContext {
   TRunningOptions& Options;
   THosts Hosts;
   QString ProgramFolder; ///< the program's folder, ending in '/'
+  QString TorrentFolder; ///< the program's own download folder, ending in '/'
   /// Plays effect `index` (0 about, 1 done, 2 command, 3 failed). Never throws: a sound error only
   /// silences the effect, it never breaks a command or a search.
   std::function<void(int index)> PlaySound;

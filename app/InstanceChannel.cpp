@@ -1,6 +1,7 @@
 #include "InstanceChannel.h"
 
-#include <QCryptographicHash>
+#include "LuUtf8.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -92,13 +93,15 @@ TDecode DecodeRequests(const QByteArray& bytes, QList<TLaunchRequest>& requests)
 
 } // namespace
 
-QString InstanceServerName(const QString& programFolder) {
-  const QString digest = QString::fromLatin1(
-      QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(runtime)))
-    return QString::fromLocal8Bit(runtime) + QStringLiteral("/quillon-") + digest;
-  return QDir::tempPath() + QStringLiteral("/quillon-%1-").arg(getuid()) + digest;
+QString InstanceServerName(const TluProgramPaths& paths, QString* error) {
+  std::string problem;
+  const std::string folder = TluProgramPaths::RuntimeFolder(problem);
+  if (folder.empty()) {
+    if (error != nullptr)
+      *error = QString::fromStdU16String(lu::PathFromBytes(problem));
+    return {};
+  }
+  return QString::fromStdU16String(lu::PathFromBytes(folder + paths.RuntimeFileName("instance")));
 }
 
 THandOver HandToRunningInstance(const QString& serverName, const QList<TLaunchRequest>& requests,

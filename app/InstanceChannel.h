@@ -2,12 +2,12 @@
 // One program per user and portable folder takes what later starts ask to open: a second start hands its
 // files and links to the running program's window and ends, instead of opening a window of its own.
 //
-// The channel is a local socket. It lives in $XDG_RUNTIME_DIR (the user's own folder, mode 0700) when that
-// is set, else in the temporary folder with the user's id in its name; either way the socket file is open
-// to its user only. Both ends also ask the system who the other is (SO_PEERCRED): a server takes no
-// client of another user, and a client hands nothing to a server another user runs at that name. Its name
-// carries a digest of the program folder, so every portable folder (the user's, the demo's private copy, a
-// test's) has a program of its own.
+// The channel is a local socket in the program's runtime folder (TluProgramPaths::RuntimeFolder: ours in
+// $XDG_RUNTIME_DIR, else a checked private folder in the temporary folder); the socket file is open to its
+// user only. Both ends also ask the system who the other is (SO_PEERCRED): a server takes no client of
+// another user, and a client hands nothing to a server another user runs at that name. Its name carries a
+// digest of the program folder, so every portable folder (the user's, the demo's private copy, a test's)
+// and every installation has a program of its own.
 //
 // Message, client to server, in QDataStream's Qt 6.0 format, at most kMaxInstanceMessage bytes (more
 // requests go in several messages, one connection each):
@@ -19,6 +19,7 @@
 // takes it that no program is there and opens its own window.
 
 #include "LaunchRequest.h"
+#include "LuProgramPaths.h"
 
 #include <QObject>
 #include <QString>
@@ -33,8 +34,9 @@ class QSocketNotifier;
 
 inline constexpr qint64 kMaxInstanceMessage = 64 * 1024;
 
-/// The channel's name (a socket path) for the program in `programFolder`.
-[[nodiscard]] QString InstanceServerName(const QString& programFolder);
+/// The channel's name (a socket path) for the program `paths` describes; empty, with `error` set, when
+/// there is no runtime folder that is safe to use.
+[[nodiscard]] QString InstanceServerName(const TluProgramPaths& paths, QString* error = nullptr);
 
 enum class THandOver {
   Taken,     ///< the running program took every request

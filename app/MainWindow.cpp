@@ -88,14 +88,17 @@ QPixmap AboutPicture() {
 } // namespace
 
 QString TStartOptions::ResolvedProgramFolder() const {
-  QString folder = ProgramFolder.isEmpty() ? QString::fromStdU16String(TluPath::Current()) : ProgramFolder;
-  if (!folder.endsWith(QLatin1Char('/')))
-    folder += QLatin1Char('/');
-  return folder;
+  return QString::fromStdU16String(lu::PathFromBytes(Paths().ProgramFolder()));
+}
+
+TluProgramPaths TStartOptions::Paths() const {
+  return ProgramFolder.isEmpty() ? TluProgramPaths::Running()
+                                 : TluProgramPaths::Portable(lu::PathToBytes(ProgramFolder.toStdU16String()));
 }
 
 TQuillonForm::TQuillonForm(TStartOptions options, QWidget* parent)
-    : QMainWindow(parent), FStart(std::move(options)), FProgramFolder(FStart.ResolvedProgramFolder()) {
+    : QMainWindow(parent), FStart(std::move(options)), FProgramFolder(FStart.ResolvedProgramFolder()),
+      FPaths(FStart.Paths()) {
   FormCreate();
 }
 
@@ -121,10 +124,13 @@ void TQuillonForm::FormCreate() {
 
   FPluginItems = std::make_unique<TPluginItems>();
   FPluginTools = std::make_unique<TluPluginTools>();
-  FConfigIni =
-      std::make_unique<TluIniFile>(std::filesystem::path(FProgramFolder.toStdString()) / "Config.ini");
+  // An installed program's own folders are made before anything is read or written there.
+  std::string folderError;
+  if (!FPaths.MakeOwnFolders(folderError))
+    FFolderError = QString::fromStdU16String(lu::PathFromBytes(folderError));
+  FConfigIni = std::make_unique<TluIniFile>(std::filesystem::path(FPaths.ConfigFile()));
   FBass = std::make_unique<TluBass>();
-  FSounds = std::make_unique<TPlaySound>(*FBass, FProgramFolder.toStdU16String());
+  FSounds = std::make_unique<TPlaySound>(*FBass, FPaths);
 
   FMessageBox = new TluMessageBox(this, this);
   FMessageBox->setObjectName(QStringLiteral("luMessageBox"));
@@ -150,6 +156,7 @@ void TQuillonForm::FormCreate() {
       .Options = FOptions,
       .Hosts = THosts::Read(*FConfigIni),
       .ProgramFolder = FProgramFolder,
+      .TorrentFolder = TorrentFolder(),
       .PlaySound = [this](int index) { PlaySound(index); },
       .Icon16 = [this](int index) { return index >= 0 && index < FIcon16.size() ? FIcon16[index] : QIcon(); },
   });
@@ -355,7 +362,10 @@ void TQuillonForm::FormShow() {
         return static_cast<int>(FIcon16.size() - 1);
       },
       this);
-  scanner.LoadEngines((FProgramFolder + QStringLiteral("Engines/")).toStdU16String());
+  if (!FFolderError.isEmpty())
+    FStartErrors.append(FFolderError);
+  for (const std::string& folder : FPaths.EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
   for (const TEngineLoadError& error : scanner.Errors()) {
     QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
                    QString::fromUtf8(error.Message.c_str());
@@ -434,7 +444,7 @@ void TQuillonForm::FormClose() {
 }
 
 QString TQuillonForm::TorrentFolder() const {
-  return FProgramFolder + QStringLiteral("Torrent/");
+  return QString::fromStdU16String(lu::PathFromBytes(FPaths.TorrentFolder()));
 }
 
 void TQuillonForm::PlaySound(int index) {

@@ -4,6 +4,7 @@
 // component it creates through one TAppContext.
 
 #include "AppContext.h"
+#include "LuProgramPaths.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -37,11 +38,13 @@ class TWNStateThread;
 
 /// How the main window starts; the program uses the defaults, tests point it elsewhere.
 struct TStartOptions {
-  QString ProgramFolder;    ///< ends in '/'; empty: the running program's folder
+  QString ProgramFolder;    ///< a portable folder ending in '/'; empty: the running program, in its mode
   bool StatusNotice = true; ///< fetch the online status notice on the first show
 
   /// ProgramFolder, or the running program's folder when it is empty; always ending in '/'.
   [[nodiscard]] QString ResolvedProgramFolder() const;
+  /// Where the program's files are: ProgramFolder as a portable folder, else the running program's.
+  [[nodiscard]] TluProgramPaths Paths() const;
 };
 
 class TQuillonForm : public QMainWindow {
@@ -155,6 +158,7 @@ private:
 
   TStartOptions FStart;
   QString FProgramFolder;
+  TluProgramPaths FPaths;
   TRunningOptions FOptions;
   std::unique_ptr<TluIniFile> FConfigIni;
   std::unique_ptr<TPluginItems> FPluginItems;
@@ -173,6 +177,7 @@ private:
   QList<QIcon> FIcon16;
   QList<QIcon> FIcon32;
   QStringList FStartErrors;
+  QString FFolderError; // an own folder that could not be made, listed with the start's errors
   QString FLinkAddress; ///< the link label's address (its hint shows it escaped)
   bool FShown = false;
   bool FStartedUp = false;

@@ -43,10 +43,11 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
     return 0;
   }
 
+  QString channelError;
   const QString serverName = FSettings.ServerName.isEmpty()
-                                 ? InstanceServerName(FSettings.Start.ResolvedProgramFolder())
+                                 ? InstanceServerName(FSettings.Start.Paths(), &channelError)
                                  : FSettings.ServerName;
-  if (!parsed.Requests.isEmpty()) {
+  if (!parsed.Requests.isEmpty() && !serverName.isEmpty()) {
     QList<TLaunchRequest> refused;
     switch (HandToRunningInstance(serverName, parsed.Requests, FSettings.HandOverTimeoutMs, &refused)) {
     case THandOver::Taken:
@@ -81,10 +82,15 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
     BringToFront();
     Open(requests);
   };
-  FListening = FServer->Listen(serverName);
-  if (FListening == TInstanceServer::TListen::Failed)
-    err << "Quillon: later starts cannot hand over their files: " << FServer->ErrorString().toStdString()
-        << "\n";
+  if (serverName.isEmpty()) {
+    FListening = TInstanceServer::TListen::Failed;
+    err << "Quillon: later starts cannot hand over their files: " << channelError.toStdString() << "\n";
+  } else {
+    FListening = FServer->Listen(serverName);
+    if (FListening == TInstanceServer::TListen::Failed)
+      err << "Quillon: later starts cannot hand over their files: " << FServer->ErrorString().toStdString()
+          << "\n";
+  }
   FForm->show();
   Open(parsed.Requests);
   return std::nullopt;

@@ -1,12 +1,11 @@
 #include "LuPath.h"
 
 #include "LuBasisUnits.h"
+#include "LuProgramPaths.h"
 #include "LuUtf8.h"
 
 #include <stdexcept>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -30,22 +29,10 @@ std::u16string JoinLines(const TStringArray& lines, std::u16string_view suffix) 
   return out;
 }
 
-std::string ExecutablePath() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0)
-      return {};
-    if (static_cast<std::size_t>(length) < buffer.size())
-      return std::string(buffer.data(), static_cast<std::size_t>(length));
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 } // namespace
 
 std::u16string TluPath::Current() {
-  return ExtractFilePath(lu::PathFromBytes(ExecutablePath()), u"");
+  return lu::PathFromBytes(TluProgramPaths::ExecutableFolder());
 }
 
 std::u16string TluPath::ExtractFilePath(std::u16string_view Filename, std::u16string_view HeadPath) {

@@ -127,6 +127,7 @@ struct TContextHolder {
         .Options = Options,
         .Hosts = THosts::Defaults(),
         .ProgramFolder = QStringLiteral("/nonexistent/"),
+        .TorrentFolder = QStringLiteral("/nonexistent/Torrent/"),
         .PlaySound = [](int) {},
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });

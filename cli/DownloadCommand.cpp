@@ -164,10 +164,19 @@ int RunDownload(const std::vector<std::string>& args, TCliContext& context) {
 
   TTorrentDownloadRequest request;
   request.Magnet = lu::FromUtf8(options.Magnet);
-  request.Folder = lu::FromUtf8(options.Dir.value_or(context.ProgramDir + "Torrent/"));
+  const TluProgramPaths paths = context.Paths();
+  if (!options.Dir) {
+    // The program's own download folder is made when missing; a folder the user names never is.
+    std::string problem;
+    if (!paths.MakeOwnFolders(problem)) {
+      context.Err << "quillon-cli download: " << problem << "\n";
+      return 1;
+    }
+  }
+  request.Folder = lu::PathFromBytes(options.Dir.value_or(paths.TorrentFolder()));
   request.Service = options.Service;
   // Only the settings of the chosen source are read.
-  const TluIniFile config(context.ProgramDir + "Config.ini");
+  const TluIniFile config(paths.ConfigFile());
 
   std::optional<TTorrentDownloadResult> result;
   try {

@@ -69,7 +69,8 @@ int RunEngines(const std::vector<std::string>& args, TCliContext& context) {
   TIconCounter icons;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return icons.Add(icon); });
-  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
+  for (const std::string& folder : context.Paths().EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
 
   for (int i = 0; i < items.Count(); ++i) {
     const TPluginItem& item = items[i];

@@ -18,14 +18,14 @@ const TCommand kCommands[] = {
      RunMagnet},
     {"info", "info [--json] FILE",
      "      Shows a .torrent file's name, dates, trackers, info hash and files.", RunInfo},
-    {"engines", "engines [--json]", "      Lists the engine entries of the Engines folder.", RunEngines},
+    {"engines", "engines [--json]", "      Lists the engine entries of the engine folders.", RunEngines},
     {"search", "search [--engine NAME|INDEX | --all] [--page N] [--json] PHRASE",
      "      Searches one result page with an engine (or every engine) and prints its hits, one per line.",
      RunSearch},
     {"download", "download [--service N] [--dir DIR] MAGNET",
      "      Fetches the .torrent file of a magnet link from cache service N (0-4), or from the\n"
-     "      swarm's peers with N = 5, into DIR (default: Torrent/ beside this program) and prints\n"
-     "      its path.",
+     "      swarm's peers with N = 5, into DIR (default: the program's Torrent folder) and\n"
+     "      prints its path.",
      RunDownload},
 };
 
@@ -35,8 +35,8 @@ std::span<const TCommand> Commands() {
 
 void PrintHelp(std::ostream& out) {
   out << "Usage: quillon-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
-         "Finds BitTorrent magnet links with the engine modules of the Engines folder beside this\n"
-         "program, and reads .torrent files, without a window.\n\nCommands:\n";
+         "Finds BitTorrent magnet links with the program's engine modules, and reads .torrent\n"
+         "files, without a window.\n\nCommands:\n";
   for (const TCommand& command : Commands())
     out << "  " << command.Usage << "\n" << command.Summary << "\n";
   out << "  --help\n      Shows this text.\n\n"

@@ -136,7 +136,7 @@ int SearchAll(TPluginItems& items, const TOptions& options, TCliContext& context
     if (items[i].Effect() == TPluginEffect::peSearch)
       engines.push_back(i);
   if (engines.empty()) {
-    context.Err << "quillon-cli search: no search engine in " << context.ProgramDir << "Engines/\n";
+    context.Err << "quillon-cli search: no search engine in " << context.EngineFoldersText() << "\n";
     return 1;
   }
   std::mutex outLock;
@@ -182,7 +182,8 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
   int icons = 0;
   TEngineScanner scanner(tools, items,
                          [&icons](std::span<const std::uint8_t> icon) { return CountIcon(icon, icons); });
-  scanner.LoadEngines(lu::PathFromBytes(context.ProgramDir + "Engines/"));
+  for (const std::string& folder : context.Paths().EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
   for (const TEngineLoadError& error : scanner.Errors()) {
     context.Err << "quillon-cli search: " << lu::ToUtf8(error.FileName) << ": " << error.Message;
     if (!error.Detail.empty())
@@ -190,7 +191,7 @@ int RunSearch(const std::vector<std::string>& args, TCliContext& context) {
     context.Err << "\n";
   }
   if (items.Count() == 0) {
-    context.Err << "quillon-cli search: no engine in " << context.ProgramDir << "Engines/\n";
+    context.Err << "quillon-cli search: no engine in " << context.EngineFoldersText() << "\n";
     return 1;
   }
 

@@ -1,15 +1,19 @@
 #include "PlaySound.h"
 
-#include "LuPath.h"
+#include "LuProgramPaths.h"
 #include "LuUtf8.h"
 
 TPlaySound::TPlaySound(TluBass& bass, std::u16string programFolder)
-    : FBass(bass), FFolder(programFolder.empty() ? TluPath::Current() : std::move(programFolder)) {}
+    : TPlaySound(bass, programFolder.empty() ? TluProgramPaths::Running()
+                                             : TluProgramPaths::Portable(lu::PathToBytes(programFolder))) {}
+
+TPlaySound::TPlaySound(TluBass& bass, const TluProgramPaths& paths)
+    : FBass(bass), FAudioLibrary(lu::PathFromBytes(paths.AudioLibrary())), FSoundData(paths.SoundData()) {}
 
 void TPlaySound::Load() {
   FSoundLoaded = false;
-  FBass.BassDll().Filename = FFolder + u"libbass.so";
-  FSoundDat.LoadFromFile(lu::PathToBytes(FFolder + u"data/Sound.dat"));
+  FBass.BassDll().Filename = FAudioLibrary;
+  FSoundDat.LoadFromFile(FSoundData);
   if (FSoundDat.Size() <= 0)
     return;
   try {

@@ -1,6 +1,6 @@
 #pragma once
-// The program's sound effects: data/Sound.dat beside the program holds one effect per entry, played by
-// position through the audio library wrapper.
+// The program's sound effects: Sound.dat (data/ in a portable folder, lib/quillon/ when installed) holds
+// one effect per entry, played by position through the audio library wrapper.
 //
 //   0  the about box is shown (stopped when it is hidden)
 //   1  a search page, a download or a clean-up completed
@@ -9,6 +9,7 @@
 
 #include "LuBass.h"
 #include "LuBinary.h"
+#include "LuProgramPaths.h"
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,13 @@
 
 class TPlaySound {
 public:
-  /// Keeps `bass` (not owned). `programFolder` ends in '/'; the default is the running program's folder.
+  /// Keeps `bass` (not owned). `programFolder` is a portable folder ending in '/'; the default is the
+  /// running program, in its own mode.
   explicit TPlaySound(TluBass& bass, std::u16string programFolder = {});
+  /// The audio library and effects of the program `paths` describes.
+  TPlaySound(TluBass& bass, const TluProgramPaths& paths);
 
-  /// Points the wrapper at libbass.so in the program folder, reads data/Sound.dat and loads the library.
+  /// Points the wrapper at the program's libbass.so, reads its Sound.dat and loads the library.
   /// A missing library, or one that cannot open any output, leaves SoundLoaded false without error.
   /// Throws EluFileOpen (or the container's read errors) for a missing or unreadable Sound.dat, and
   /// EBassError for a library of another version; SoundLoaded stays false then.
@@ -38,5 +42,6 @@ private:
   bool FSoundLoaded = false;
   TluBass& FBass;
   std::vector<std::uint8_t> Stream;
-  std::u16string FFolder;
+  std::u16string FAudioLibrary;
+  std::string FSoundData; // file-system bytes
 };

@@ -41,6 +41,7 @@ protected:
   DownloadCli() {
     InstallCacheSites(FSite);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    FFolder.Write("portable", "");
     FFolder.MakeFolder("Torrent");
     WriteHosts(FSite.Port());
   }

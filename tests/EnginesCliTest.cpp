@@ -39,6 +39,7 @@ public:
   explicit TPortableFolder(std::string portable = "portable") : FPortable(std::move(portable)) {
     fs::create_directory(FRoot / FPortable);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", Program());
+    std::ofstream(FRoot / FPortable / "portable").put('\n');
   }
   [[nodiscard]] fs::path Program() const { return FRoot / FPortable / "quillon-cli"; }
   [[nodiscard]] fs::path Engines() const { return FRoot / FPortable / "Engines"; }

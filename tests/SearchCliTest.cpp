@@ -34,6 +34,7 @@ protected:
   SearchCli() {
     InstallSearchSites(FSite);
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder.Path() / "quillon-cli");
+    FFolder.Write("portable", "");
     enginetest::InstallModule(FFolder.Path(), "OstrelEngine",
                               FSite.BaseUrl() + std::string(kOstrelFixturePath));
     enginetest::InstallModule(FFolder.Path(), "NimbrelEngine",

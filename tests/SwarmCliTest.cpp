@@ -30,6 +30,7 @@ class SwarmCli : public ::testing::Test {
 protected:
   SwarmCli() {
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    FFolder.Write("portable", "");
     FFolder.MakeFolder("Torrent");
     FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=2\n");
   }

@@ -95,6 +95,7 @@ public:
         .Options = Options,
         .Hosts = THosts::Defaults(),
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
+        .TorrentFolder = QString::fromStdString(Folder.Path().string()) + QStringLiteral("/Torrent/"),
         .PlaySound = [this](int index) { Sounds.push_back(index); },
         .Icon16 = [](int) { return QIcon(); },
     });
@@ -324,6 +325,7 @@ TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
                       .Options = bare.Options,
                       .Hosts = bare.Hosts,
                       .ProgramFolder = bare.ProgramFolder,
+                      .TorrentFolder = bare.TorrentFolder,
                       .PlaySound = {},
                       .Icon16 = {}};
   TDownloadForm defaults(context, env.Window.get());

@@ -5,6 +5,7 @@
 
 #include "InstanceChannel.h"
 #include "LaunchRequest.h"
+#include "LuUtf8.h"
 #include "MessageBoxSeam.h"
 #include "ProgramLauncher.h"
 #include "ShowWatch.h"
@@ -377,6 +378,7 @@ TEST_F(LaunchTest, ChannelWaitsForTheRestOfAMessage) {
 // hands the file over and ends.
 TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  Folder.Folder().Write("portable", "");
   TProgramLauncher::TSettings settings = Settings();
   settings.Start.ProgramFolder = Canonical(Folder.Path()) + QLatin1Char('/');
   settings.ServerName.clear(); // the folder's own channel, as the program finds it
@@ -415,8 +417,11 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
   // The status notice asks a port where nothing listens, so the start never leaves this machine.
   Folder.WriteConfig("[Hosts]\nStateServer=http://127.0.0.1:9\n[Options]\nDeleteTorrentFile=1\n");
+  Folder.Folder().Write("portable", "");
   const std::string program = (Folder.Path() / "Quillon").string();
-  const QString serverName = InstanceServerName(Canonical(Folder.Path()) + QLatin1Char('/'));
+  const QString serverName = InstanceServerName(TluProgramPaths::Portable(
+      lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
+  ASSERT_FALSE(serverName.isEmpty());
   for (const int signalNumber : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signalNumber);
     Folder.Folder().MakeFolder("Torrent");

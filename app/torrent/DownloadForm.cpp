@@ -172,7 +172,7 @@ void TDownloadForm::showEvent(QShowEvent* event) {
 }
 
 void TDownloadForm::FormShow() {
-  Edit_Path->setText(WithoutFinalSlash(FContext.ProgramFolder + QStringLiteral("Torrent/")));
+  Edit_Path->setText(WithoutFinalSlash(FContext.TorrentFolder));
   MarkFolder(false);
   cb_TorrentLib->setCurrentIndex(0);
   Lab_DownloadInfo->clear();

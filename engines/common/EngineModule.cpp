@@ -2,6 +2,7 @@
 
 #include "HtmlParserUnits.h"
 #include "LuIniFile.h"
+#include "LuProgramPaths.h"
 
 #include <dlfcn.h>
 
@@ -19,11 +20,14 @@ std::filesystem::path ModuleFileName() {
   return std::filesystem::path(info.dli_fname);
 }
 
+std::filesystem::path EngineSettingsFile(const std::filesystem::path& moduleFile) {
+  return TluProgramPaths::Running().EngineSettingsFile(moduleFile);
+}
+
 std::u16string SiteRootFor(const std::filesystem::path& moduleFile, std::u16string_view builtIn) {
-  if (moduleFile.empty())
+  const std::filesystem::path ini = EngineSettingsFile(moduleFile);
+  if (ini.empty())
     return std::u16string(builtIn);
-  std::filesystem::path ini = moduleFile;
-  ini.replace_extension(".ini");
   std::error_code error;
   if (!std::filesystem::is_regular_file(ini, error))
     return std::u16string(builtIn);

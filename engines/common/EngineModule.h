@@ -9,8 +9,9 @@
 //   LU_ENGINE_MODULE(TOstrelEnginePlugin, "Ostrel磁力搜索引擎");                 // OstrelModule.cpp
 //
 // The site root is the scheme and host of the module's search site, without a final '/'. A module
-// reads it from "<ModuleName>.ini" in its own folder (Engines/), section [Site], key Root, when that file
-// exists and the key is not empty; otherwise it uses its built-in default. The root is read at every
+// reads it from its settings file "<ModuleName>.ini" (beside the module in a portable folder, in
+// $XDG_CONFIG_HOME/quillon/Engines/ when installed: TluProgramPaths), section [Site], key Root, when that
+// file exists and the key is not empty; otherwise it uses its built-in default. The root is read at every
 // search, so an edit takes effect without a restart.
 
 #include "LuGuid.h"
@@ -109,7 +110,11 @@ public:
 /// as for a module loaded from memory.
 [[nodiscard]] std::filesystem::path ModuleFileName();
 
-/// The site root configured for `moduleFile` ("<folder>/<name>.ini", [Site] Root=), with blanks and
+/// The settings file of the module `moduleFile` in the running program's mode; empty for an empty
+/// `moduleFile`. Every engine setting is read from this file.
+[[nodiscard]] std::filesystem::path EngineSettingsFile(const std::filesystem::path& moduleFile);
+
+/// The site root configured in EngineSettingsFile(`moduleFile`) ([Site] Root=), with blanks and
 /// final '/' removed; `builtIn` when there is no such file, no such key or it is empty.
 [[nodiscard]] std::u16string SiteRootFor(const std::filesystem::path& moduleFile,
                                          std::u16string_view builtIn);

@@ -2,6 +2,7 @@
 
 #include "EngineModule.h"
 #include "LuAsciiCase.h"
+#include "LuProgramPaths.h"
 
 TEngineSearch::TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
                              std::u16string siteRoot, std::u16string_view builtInRoot,
@@ -12,7 +13,11 @@ TEngineSearch::TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSea
 
 std::u16string TEngineSearch::FetchResultPage(const std::u16string& url, const TWebLimits& limits) const {
   if (!FBuiltInRoot.empty() && FSiteRoot == FBuiltInRoot) {
-    SetLastFetchError("no site root set: put Root= in Engines/" + std::string(FModuleName) +
+    // Where the user is to write it: the portable folder's Engines/, or the installed program's own
+    // settings folder in full, since that one is not beside anything the user sees.
+    const TluProgramPaths paths = TluProgramPaths::Running();
+    const std::string folder = paths.IsPortable() ? std::string("Engines/") : paths.EngineSettingsFolder();
+    SetLastFetchError("no site root set: put Root= in " + folder + std::string(FModuleName) +
                       ".ini, see README");
     return {};
   }

@@ -34,7 +34,7 @@ protected:
   /// The page at `url` (GetWebPage, decoded as UTF-8, within `limits`), or "". While the site root is
   /// still the built-in placeholder nothing is fetched: a placeholder never answers, and the user needs
   /// to hear what to do, so LastFetchError() then reads "no site root set: put Root= in
-  /// Engines/<moduleName>.ini, see README".
+  /// Engines/<moduleName>.ini, see README" (installed: the full path of the engines' settings folder).
   [[nodiscard]] std::u16string FetchResultPage(const std::u16string& url,
                                                const TWebLimits& limits = {}) const;
 

@@ -148,6 +148,7 @@ public:
         .Options = Options,
         .Hosts = Hosts,
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/',
+        .TorrentFolder = QString::fromStdString(Folder.Path().string()) + QStringLiteral("/Torrent/"),
         .PlaySound = [this](int index) { Sound(index); },
         .Icon16 = [this](int index) { return index >= 0 && index < Icons.size() ? Icons[index] : QIcon(); },
     });
