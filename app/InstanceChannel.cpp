@@ -5,9 +5,20 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +27,26 @@ constexpr quint32 kMaxRequests = 64;
 // A client that connects and says nothing is dropped after this long.
 constexpr int kClientTimeoutMs = 5000;
 constexpr char kAnswer = 'k';
+// After a failed accept (out of descriptors, say) the waiting client stays queued and is asked for again
+// this much later.
+constexpr int kAcceptRetryMs = 200;
+// The fixed part of a message, and of one request in it (kind, then the QString's byte count).
+constexpr qint64 kHeaderBytes = 8;
+constexpr qint64 kRequestBytes = 1 + 4;
+
+qint64 EncodedSize(const TLaunchRequest& request) {
+  return kRequestBytes + 2 * static_cast<qint64>(request.Target.size());
+}
+
+// The user at the other end of a connected local socket; nullopt when the system cannot tell.
+std::optional<uid_t> PeerUser(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+      length != sizeof credentials)
+    return std::nullopt;
+  return credentials.uid;
+}
 
 QByteArray EncodeRequests(const QList<TLaunchRequest>& requests) {
   QByteArray bytes;
@@ -73,59 +104,186 @@ QString InstanceServerName(const TluProgramPaths& paths, QString* error) {
   return QString::fromStdU16String(lu::PathFromBytes(folder + paths.RuntimeFileName("instance")));
 }
 
-bool HandToRunningInstance(const QString& serverName, const QList<TLaunchRequest>& requests, int timeoutMs) {
-  const QByteArray message = EncodeRequests(requests);
-  if (requests.isEmpty() || message.size() > kMaxInstanceMessage)
-    return false;
+THandOver HandToRunningInstance(const QString& serverName, const QList<TLaunchRequest>& requests,
+                                int timeoutMs, QList<TLaunchRequest>* refused, uid_t owner) {
+  if (requests.isEmpty())
+    return THandOver::NoProgram;
+  // The messages: as many requests in each as the limits allow, in order. A request no message can
+  // carry is refused, never cut.
+  QList<QList<TLaunchRequest>> messages;
+  QList<TLaunchRequest> tooLong;
+  qint64 size = kHeaderBytes;
+  for (const TLaunchRequest& request : requests) {
+    const qint64 bytes = EncodedSize(request);
+    if (kHeaderBytes + bytes > kMaxInstanceMessage) {
+      tooLong.append(request);
+      continue;
+    }
+    if (messages.isEmpty() || messages.last().size() >= static_cast<qsizetype>(kMaxRequests) ||
+        size + bytes > kMaxInstanceMessage) {
+      messages.append(QList<TLaunchRequest>());
+      size = kHeaderBytes;
+    }
+    messages.last().append(request);
+    size += bytes;
+  }
+  if (refused != nullptr)
+    *refused = tooLong;
+
   const QDeadlineTimer deadline(timeoutMs);
-  QLocalSocket socket;
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
-    return false;
-  socket.write(message);
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-      return false;
+  // Without a message to send the channel is still asked whether a program is there: what cannot be
+  // handed over must then be refused rather than opened in a second window.
+  bool programThere = false;
+  qsizetype taken = 0;
+  while (taken < messages.size() || (messages.isEmpty() && !programThere)) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+      break;
+    // Someone else's program at our name would read every link and path we send it.
+    if (PeerUser(static_cast<int>(socket.socketDescriptor())) != owner)
+      break;
+    programThere = true;
+    if (messages.isEmpty())
+      break;
+    socket.write(EncodeRequests(messages[taken]));
+    bool sent = true;
+    while (sent && socket.bytesToWrite() > 0)
+      sent = socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+    while (sent && socket.bytesAvailable() < 1)
+      sent = !deadline.hasExpired() && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    char answer = 0;
+    if (!sent || !socket.getChar(&answer) || answer != kAnswer)
+      break;
+    ++taken;
   }
-  while (socket.bytesAvailable() < 1) {
-    if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-      return false;
+  if (!programThere || (taken == 0 && !messages.isEmpty()))
+    return THandOver::NoProgram;
+  if (taken == messages.size() && tooLong.isEmpty())
+    return THandOver::Taken;
+  // The program has part of it: the rest is refused, so there stays one window.
+  if (refused != nullptr) {
+    for (qsizetype i = taken; i < messages.size(); ++i)
+      *refused += messages[i];
   }
-  char answer = 0;
-  return socket.getChar(&answer) && answer == kAnswer;
+  return THandOver::Refused;
 }
 
-TInstanceServer::TInstanceServer(QObject* parent) : QObject(parent), FServer(new QLocalServer(this)) {
-  FServer->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(FServer, &QLocalServer::newConnection, this, &TInstanceServer::OnNewConnection);
+TInstanceServer::TInstanceServer(QObject* parent) : QObject(parent), FOwner(::getuid()) {}
+
+TInstanceServer::~TInstanceServer() {
+  Close();
 }
 
-TInstanceServer::~TInstanceServer() = default;
+void TInstanceServer::SetOwner(uid_t owner) {
+  FOwner = owner;
+}
+
+void TInstanceServer::Close() {
+  delete FNotifier;
+  FNotifier = nullptr;
+  if (FListenFd < 0)
+    return;
+  ::close(FListenFd);
+  FListenFd = -1;
+  // The name is let go only while it is still this server's socket: a later program may have replaced a
+  // socket it took for left over.
+  struct stat now {};
+  if (::lstat(FName.toLocal8Bit().constData(), &now) == 0 && now.st_dev == FDevice && now.st_ino == FInode)
+    ::unlink(FName.toLocal8Bit().constData());
+}
 
 TInstanceServer::TListen TInstanceServer::Listen(const QString& serverName) {
-  // Asked first: with access options QLocalServer binds beside the name and renames over it, which would
-  // quietly take the name from a program that listens there.
+  Close();
+  FError.clear();
+  // Asked first: a program that answers there is either ours, and takes later starts, or another
+  // user's, which must neither get our requests nor lose its socket to us.
   QLocalSocket probe;
   probe.connectToServer(serverName);
   if (probe.waitForConnected(1000)) {
+    const std::optional<uid_t> user = PeerUser(static_cast<int>(probe.socketDescriptor()));
     probe.abort();
-    return TListen::Taken;
-  }
-  if (FServer->listen(serverName))
-    return TListen::Listening;
-  if (FServer->serverError() != QAbstractSocket::AddressInUseError)
+    if (user == FOwner)
+      return TListen::Taken;
+    FError = QStringLiteral("another user's program listens on %1").arg(serverName);
     return TListen::Failed;
-  // Nobody answers: the socket file is what a program that died left behind.
-  QLocalServer::removeServer(serverName);
-  return FServer->listen(serverName) ? TListen::Listening : TListen::Failed;
+  }
+
+  const QByteArray path = serverName.toLocal8Bit();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+    FError = QStringLiteral("the socket name %1 is too long").arg(serverName);
+    return TListen::Failed;
+  }
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    FError = QString::fromLocal8Bit(std::strerror(errno));
+    return TListen::Failed;
+  }
+  const auto bindName = [&] {
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  };
+  int bound = bindName();
+  if (bound != 0 && errno == EADDRINUSE) {
+    // Nobody answered: the socket file is what a program that died left behind.
+    ::unlink(path.constData());
+    bound = bindName();
+  }
+  // Before listen() nobody can connect, so the socket file is the user's alone before it serves.
+  struct stat made {};
+  if (bound != 0 || ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 ||
+      ::lstat(path.constData(), &made) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    FError = QString::fromLocal8Bit(std::strerror(errno));
+    if (bound == 0)
+      ::unlink(path.constData());
+    ::close(fd);
+    return TListen::Failed;
+  }
+  FListenFd = fd;
+  FName = serverName;
+  FDevice = made.st_dev;
+  FInode = made.st_ino;
+  FNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(FNotifier, &QSocketNotifier::activated, this, &TInstanceServer::OnNewConnection);
+  return TListen::Listening;
 }
 
 QString TInstanceServer::ErrorString() const {
-  return FServer->errorString();
+  return FError;
 }
 
 void TInstanceServer::OnNewConnection() {
-  while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+  while (FListenFd >= 0) {
+    const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return;
+      // Out of descriptors or memory: the client stays queued and the socket stays open; asking again at
+      // once would only spin.
+      FNotifier->setEnabled(false);
+      QTimer::singleShot(kAcceptRetryMs, this, [this] {
+        if (FNotifier == nullptr)
+          return;
+        FNotifier->setEnabled(true);
+        OnNewConnection();
+      });
+      return;
+    }
+    // A program of another user has no business with this window.
+    if (PeerUser(fd) != FOwner) {
+      ::close(fd);
+      continue;
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+      ::close(fd);
+      delete socket;
+      continue;
+    }
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequests(socket); });
     QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });

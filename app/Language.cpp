@@ -3,6 +3,7 @@
 #include "LuText.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -14,6 +15,22 @@ namespace {
 std::unique_ptr<QTranslator>& EnglishTranslator() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
+}
+
+// Qt's own texts (the file dialogs' buttons and labels, the standard buttons of a box) in the windows'
+// language. Qt speaks English by itself, so this is set only while Chinese is installed.
+std::unique_ptr<QTranslator>& QtTranslator() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+
+// Qt's catalogue for Simplified Chinese, the program's own script, from where Qt keeps its catalogues
+// (Debian: qt6-translations-l10n). Without it Qt's dialogs stay in English and nothing else changes.
+void InstallQtChinese() {
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator.get()))
+    QtTranslator() = std::move(translator);
 }
 
 // The Qt-free libraries ask through this; it runs on worker threads too, which
@@ -44,9 +61,15 @@ bool InstallLanguage(TLanguage language) {
     QCoreApplication::removeTranslator(installed.get());
     installed.reset();
   }
+  if (QtTranslator() != nullptr) {
+    QCoreApplication::removeTranslator(QtTranslator().get());
+    QtTranslator().reset();
+  }
   lu::SetTextTranslator(nullptr);
-  if (language == TLanguage::Chinese)
+  if (language == TLanguage::Chinese) {
+    InstallQtChinese();
     return true;
+  }
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(QStringLiteral("quillon_en"), QStringLiteral(":/i18n")) ||
       !QCoreApplication::installTranslator(translator.get()))

@@ -17,6 +17,7 @@ enum class TLanguage { Chinese, English };
 
 /// Makes `language` the one of every window built from now on, in place of the one installed before,
 /// and points the texts of the Qt-free libraries (download and loader messages, search states) at it.
+/// Qt's own dialogs (file dialogs, standard buttons) follow it where Qt's catalogue is installed.
 /// Needs the application object; call it from the GUI thread before windows are built. Returns false
 /// when the catalogue could not be loaded, which leaves the program in Chinese.
 bool InstallLanguage(TLanguage language);

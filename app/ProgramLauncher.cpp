@@ -47,9 +47,22 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
   const QString serverName = FSettings.ServerName.isEmpty()
                                  ? InstanceServerName(FSettings.Start.Paths(), &channelError)
                                  : FSettings.ServerName;
-  if (!parsed.Requests.isEmpty() && !serverName.isEmpty() &&
-      HandToRunningInstance(serverName, parsed.Requests, FSettings.HandOverTimeoutMs))
-    return 0;
+  if (!parsed.Requests.isEmpty() && !serverName.isEmpty()) {
+    QList<TLaunchRequest> refused;
+    switch (HandToRunningInstance(serverName, parsed.Requests, FSettings.HandOverTimeoutMs, &refused)) {
+    case THandOver::Taken:
+      return 0;
+    case THandOver::Refused:
+      // A second window beside the running one would compete for the same folder and settings.
+      for (const TLaunchRequest& request : refused)
+        err << "Quillon: the running window did not take \"" << request.Target.left(80).toStdString()
+            << (request.Target.size() > 80 ? "...\"" : "\"")
+            << " (a link or path this long cannot be handed over)\n";
+      return 1;
+    case THandOver::NoProgram:
+      break;
+    }
+  }
 
   // The desktop matches the window to its desktop entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("quillon"));

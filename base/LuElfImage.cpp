@@ -34,10 +34,10 @@ std::u16string Number(std::uint64_t value) {
 } // namespace
 
 std::u16string BadMagicText() {
-  return LU_TR("LuMemoryModule", "DLL DOS头是无效的.");
+  return LU_TR("LuMemoryModule", "不是 ELF 文件 (文件头的标记不对).");
 }
 std::u16string NoEntryText() {
-  return LU_TR("LuMemoryModule", "获取DLL入口点失败.");
+  return LU_TR("LuMemoryModule", "获取库的入口点失败.");
 }
 bool TElfParser::Bad(std::u16string_view what, std::uint64_t position) {
   FError = lu::FormatText(LU_TR("LuMemoryModule", "映像结构无效: %1 (位置 %2)"), {what, Number(position)});
@@ -60,9 +60,18 @@ bool TElfParser::Parse(TElfImage& image) {
 bool TElfParser::Header(Elf64_Ehdr& header) {
   if (FSize < SELFMAG || std::memcmp(FData, ELFMAG, SELFMAG) != 0)
     return Fail(BadMagicText());
-  if (!Read(0, header) || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-      header.e_ident[EI_VERSION] != EV_CURRENT || header.e_machine != EM_X86_64 || header.e_type != ET_DYN)
-    return Fail(LU_TR("LuMemoryModule", "IMAGE_NT_SIGNATURE 无效."));
+  if (!Read(0, header))
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件头不完整."));
+  if (header.e_ident[EI_CLASS] != ELFCLASS64)
+    return Fail(LU_TR("LuMemoryModule", "不是 64 位的 ELF 文件."));
+  if (header.e_ident[EI_DATA] != ELFDATA2LSB)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是小端字节序."));
+  if (header.e_ident[EI_VERSION] != EV_CURRENT)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件的版本未知."));
+  if (header.e_machine != EM_X86_64)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是为 x86-64 编译的."));
+  if (header.e_type != ET_DYN)
+    return Fail(LU_TR("LuMemoryModule", "ELF 文件不是共享库."));
   return true;
 }
 

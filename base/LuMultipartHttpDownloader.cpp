@@ -263,6 +263,10 @@ TMultipartHttpDownloader::AddPart(std::uint64_t begin, std::optional<std::uint64
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Limits.ConnectTimeout.count()));
+  if (Limits.LowSpeedBytes > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(Limits.LowSpeedBytes));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(Limits.LowSpeedTime.count()));
+  }
   // Refuses at once an answer whose announced length is over the cap.
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Limits.MaxBytes));
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L << 10);
@@ -470,6 +474,10 @@ void TMultipartHttpDownloader::Process() {
     } catch (const EluDownloader& error) {
       Fail(TDownloadEnd::Transport, -CURLE_OUT_OF_MEMORY, error.what());
     }
+  }
+  if (!FFailure && now - FStartTime > Limits.TotalTimeout) {
+    Fail(TDownloadEnd::Transport, -CURLE_OPERATION_TIMEDOUT,
+         "timed out: not finished after " + DurationText(Limits.TotalTimeout));
   }
   if (!FFailure) {
     for (auto& part : FParts) {

@@ -65,6 +65,13 @@ struct TDownloadLimits {
   /// No byte for this long on a part that is not finished (before or during its answer) ends the transfer.
   /// A slow part that keeps sending is never cut.
   std::chrono::milliseconds StallTimeout{30'000};
+  /// The whole transfer, redirects and parts included, ends after this long however the server sends: one
+  /// that drips a byte just before every stall time-out would otherwise hold it for ever.
+  std::chrono::milliseconds TotalTimeout{120'000};
+  /// A part slower than LowSpeedBytes a second, on average over LowSpeedTime, ends the transfer (curl's
+  /// low-speed rule); a LowSpeedBytes of 0 switches the rule off.
+  std::uint32_t LowSpeedBytes = 256;
+  std::chrono::seconds LowSpeedTime{30};
   std::uint64_t MaxBytes = 64u << 20; ///< a longer file ends the transfer
 };
 

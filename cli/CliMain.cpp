@@ -9,6 +9,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+  // A file-size limit then makes a write come short, which the commands report, instead of killing the
+  // process in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   // A reader that closes the pipe ends the program at once and quietly, as it ends other tools, also when
   // whoever started it left SIGPIPE ignored (the write would fail with EPIPE, which RunCli keeps quiet).

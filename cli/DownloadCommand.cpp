@@ -7,6 +7,7 @@
 #include "TorrentDownload.h"
 
 #include <csignal>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -57,8 +58,10 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
   return {};
 }
 
-// Set by SIGINT and SIGTERM while a transfer runs; the loop below then cancels it, so that its temporary
-// file goes instead of staying behind a killed process.
+// Set while a transfer runs by the signals that would otherwise end the process with the transfer's
+// temporary file left behind: SIGINT and SIGTERM (asked to stop), SIGHUP (the terminal closed), SIGPIPE
+// (whoever reads the output has gone, as `| head -1` does) and SIGXFSZ (the file-size limit). The loop
+// below then cancels the transfer, which removes the file; the write a signal interrupts fails instead.
 volatile std::sig_atomic_t gStop = 0;
 
 extern "C" void OnStopSignal(int) {
@@ -73,19 +76,19 @@ public:
     struct sigaction action {};
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &FOldInt);
-    sigaction(SIGTERM, &action, &FOldTerm);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &action, &FOld[i]);
   }
   ~TStopSignals() {
-    sigaction(SIGINT, &FOldInt, nullptr);
-    sigaction(SIGTERM, &FOldTerm, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &FOld[i], nullptr);
   }
   TStopSignals(const TStopSignals&) = delete;
   TStopSignals& operator=(const TStopSignals&) = delete;
 
 private:
-  struct sigaction FOldInt {};
-  struct sigaction FOldTerm {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+  struct sigaction FOld[std::size(kSignals)]{};
 };
 
 // Progress on Err: a line (with a bar when the size is known) redrawn in place on a terminal, else the

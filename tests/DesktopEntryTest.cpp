@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +147,104 @@ TEST_F(DesktopEntry, RefusesAFolderWithoutTheProgramOrItsIcons) {
   EXPECT_EQ(noIcons.ExitCode, 1);
   EXPECT_NE(noIcons.Err.find("the icons are missing"), std::string::npos) << noIcons.Err;
   EXPECT_FALSE(fs::exists(FHome / "share")) << "nothing is written for a refused folder";
+}
+
+// A desktop without a desktop environment (i3, sway, plain X): xdg-mime and xdg-open in their generic
+// mode, the system's entries in a folder of the test's own.
+class DesktopHandlers : public DesktopEntry {
+protected:
+  DesktopHandlers() {
+    ::setenv("XDG_DATA_DIRS", (FHome / "system").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (FHome / "config").c_str(), 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    // A program whose path needs no quoting, writing what it is given.
+    FPlain = FHome.MakeFolder("plain");
+    FHome.Write(FPlain / "Quillon",
+                "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\n");
+    fs::permissions(FPlain / "Quillon", fs::perms::owner_all);
+    fs::create_directories(FPlain / "data");
+    fs::copy(fs::path(QUILLON_BIN_DIR) / "data" / "icons", FPlain / "data" / "icons",
+             fs::copy_options::recursive);
+  }
+  ~DesktopHandlers() override {
+    ::unsetenv("XDG_DATA_DIRS");
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // The torrent client the user had before: a system entry for both types.
+  void InstallClient() {
+    FHome.Write(fs::path("system") / "applications" / "client.desktop",
+                "[Desktop Entry]\nType=Application\nName=Client\nExec=/bin/true %U\n"
+                "MimeType=application/x-bittorrent;x-scheme-handler/magnet;\n");
+    e2e::RunProgram("/usr/bin/env", {"update-desktop-database", (FHome / "system" / "applications").string()},
+                    "/", FScratch.Path());
+  }
+
+  std::string Default(const std::string& type) {
+    const TRun run =
+        e2e::RunProgram("/usr/bin/env", {"xdg-mime", "query", "default", type}, "/", FScratch.Path());
+    return run.Out.empty() ? std::string() : run.Out.substr(0, run.Out.find('\n'));
+  }
+
+  fs::path FPlain;
+};
+
+TEST_F(DesktopHandlers, InstallingKeepsTheUsersPrograms) {
+  if (!HasProgram("xdg-mime") || !HasProgram("update-desktop-database"))
+    GTEST_SKIP() << "xdg-utils and desktop-file-utils come with scripts/setup";
+  InstallClient();
+  for (const char* type : {"application/x-bittorrent", "x-scheme-handler/magnet"})
+    ASSERT_EQ(Default(type), "client.desktop") << type;
+  ASSERT_EQ(Run({FPlain.string()}).ExitCode, 0);
+  for (const char* type : {"application/x-bittorrent", "x-scheme-handler/magnet"})
+    EXPECT_EQ(Default(type), "client.desktop") << type << ": still the user's program";
+  ASSERT_EQ(Run({"--default", FPlain.string()}).ExitCode, 0);
+  for (const char* type : {"application/x-bittorrent", "x-scheme-handler/magnet"})
+    EXPECT_EQ(Default(type), "quillon.desktop") << type << ": asked for";
+}
+
+// The entry of a plain path names the program without quotes, and xdg-open's generic mode (no desktop
+// detected, under a bare X server) starts it with the link.
+TEST_F(DesktopHandlers, XdgOpenStartsTheProgramWithoutADesktop) {
+  if (!HasProgram("xdg-open") || !HasProgram("Xvfb"))
+    GTEST_SKIP() << "xdg-utils and Xvfb come with scripts/setup";
+  ASSERT_EQ(Run({"--default", FPlain.string()}).ExitCode, 0);
+  EXPECT_NE(FHome.Read(Entry()).find("\nExec=" + (FPlain / "Quillon").string() + " %u\n"), std::string::npos)
+      << FHome.Read(Entry());
+
+  // Xvfb picks a free display and writes its number to the pipe.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t xvfb = fork();
+  if (xvfb == 0) {
+    ::setpgid(0, 0);
+    close(pipeFds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(pipeFds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string display;
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+    display += c;
+  close(pipeFds[0]);
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789ABCDEF0123456789ABCDEF01234567&dn=a";
+  TRun opened;
+  if (!display.empty()) {
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    opened = e2e::RunProgram("/usr/bin/env", {"xdg-open", magnet}, "/", FScratch.Path());
+    ::unsetenv("DISPLAY");
+  }
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  EXPECT_EQ(opened.ExitCode, 0) << opened.Out << opened.Err;
+  EXPECT_EQ(FHome.Read(FPlain / "Quillon.args"), "[" + magnet + "]\n");
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -172,19 +175,43 @@ TEST_F(DownloadCli, ServiceThatIsNotThereCarriesCurlsReason) {
   EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(DownloadCli, InterruptCancelsAndRemovesTheTemporaryFile) {
+// Every signal that would end the program mid-transfer cancels it instead: asked to stop (SIGINT,
+// SIGTERM), the terminal closed (SIGHUP), the reader of the output gone (SIGPIPE), the file-size limit
+// (SIGXFSZ). The temporary file goes with the transfer.
+TEST_F(DownloadCli, StopSignalsCancelAndRemoveTheTemporaryFile) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    const pid_t pid = e2e::StartProgram(FFolder / "quillon-cli", {"download", Magnet(kCacheSlowHash)}, "/",
+                                        FScratch.Path());
+    ASSERT_GT(pid, 0);
+    // Wait until the transfer has begun: its temporary file is there.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Names().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(Names().size(), 1u);
+    kill(pid, signalNumber);
+    const TRun run = e2e::FinishProgram(pid, FScratch.Path());
+    EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
+    EXPECT_NE(run.Err.find("quillon-cli: download: cancelled"), std::string::npos) << run.Err;
+    EXPECT_TRUE(Names().empty());
+  }
+}
+
+// Under a file-size limit the torrent cannot be written: the download fails like any failed write, with
+// no file left, instead of the process being killed in the middle of it.
+TEST_F(DownloadCli, FileSizeLimitIsAFailedWrite) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 100; // below the torrent's size; the child's output files share it
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
   const pid_t pid =
-      e2e::StartProgram(FFolder / "quillon-cli", {"download", Magnet(kCacheSlowHash)}, "/", FScratch.Path());
+      e2e::StartProgram(FFolder / "quillon-cli", {"download", Magnet(kMulti)}, "/", FScratch.Path());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   ASSERT_GT(pid, 0);
-  // Wait until the transfer has begun: its temporary file is there.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (Names().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(Names().size(), 1u);
-  kill(pid, SIGINT);
+  ASSERT_GT(fs::file_size(fs::path(QUILLON_TEST_DATA_DIR) / "tr-multi.torrent"), 100u);
   const TRun run = e2e::FinishProgram(pid, FScratch.Path());
-  EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
-  EXPECT_NE(run.Err.find("quillon-cli: download: cancelled"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.ExitCode, 1) << "-1: killed by the limit";
   EXPECT_TRUE(Names().empty());
 }
 

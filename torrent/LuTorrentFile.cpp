@@ -4,6 +4,7 @@
 #include "LuFileReader.h"
 #include "LuSha1.h"
 #include "LuSha256.h"
+#include "LuText.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
@@ -661,3 +662,6 @@ bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
     throw EFOpenError(error.what());
   }
 }
+
+EReadError::EReadError()
+    : std::runtime_error(lu::ToUtf8(LU_TR("TluTorrentFile", "种子文件是空的或不完整."))) {}

@@ -21,7 +21,8 @@ public:
 /// A stream that gives no byte where one is needed (an empty torrent file).
 class EReadError : public std::runtime_error {
 public:
-  EReadError() : std::runtime_error("Stream read error") {}
+  /// The message is in the user's language: a window shows it as it is.
+  EReadError();
 };
 
 /// One file of a torrent. Both texts are UTF-8, cut at a character boundary to kShortTextBytes.

@@ -80,8 +80,10 @@ TTorrentDownloadResult TTorrentDownload::Finish(const TDownloadResult& result) {
     done.Outcome = kDownloadOutcomeFailed;
     done.Message = DownloadFailureWarning(FHost, result.Code);
     done.Reason = result.Reason;
-    if (FTarget.WriteError() != 0)
+    if (FTarget.WriteError() != 0) {
       done.Reason += std::string(": ") + std::strerror(FTarget.WriteError());
+      done.SystemError = FTarget.WriteError();
+    }
     return done;
   }
   done = FTarget.Commit(FHost);

@@ -1,5 +1,6 @@
 #include "TorrentTarget.h"
 
+#include "LuErrorText.h"
 #include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuTorrentFile.h"
@@ -69,6 +70,31 @@ std::u16string CannotSaveText() {
   return LU_TR("TTorrentDownload", "保存种子文件失败.");
 }
 
+std::u16string DownloadReasonText(const TTorrentDownloadResult& result) {
+  const std::string_view reason = result.Reason;
+  if (result.SystemError != 0)
+    return SystemErrorText(result.SystemError);
+  if (result.End == TEnd::NotATorrent) {
+    if (reason.find("an HTML page") != std::string_view::npos)
+      return LU_TR("TTorrentDownload", "种子库发来的是一个网页.");
+    if (reason.find("info hash is") != std::string_view::npos)
+      return LU_TR("TTorrentDownload", "种子库发来的是另一个种子.");
+    return LU_TR("TTorrentDownload", "种子库发来的不是种子文件.");
+  }
+  if (result.Code < 0) {
+    if (std::u16string text = TransferErrorText(result.Code, reason); !text.empty())
+      return text;
+  } else if (result.Code >= 400) {
+    // The status line itself ("HTTP/1.1 404 Not Found") is the most exact reason there is.
+    const std::size_t open = reason.find('"');
+    const std::size_t close = reason.rfind('"');
+    if (open != std::string_view::npos && close > open)
+      return lu::FormatText(LU_TR("TTorrentDownload", "服务器的回答是 %1."),
+                            {lu::FromUtf8(reason.substr(open + 1, close - open - 1))});
+  }
+  return lu::FromUtf8(reason);
+}
+
 TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, std::string reason) {
   TTorrentDownloadResult result;
   result.End = end;
@@ -119,8 +145,12 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
 
   // Renaming over a folder would fail only at the end, after the whole transfer.
   struct stat target {};
-  if (lstat(lu::ToUtf8(FFinalPath).c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-    return DownloadRefusal(TEnd::StartFailed, TextCannotCreate(), Quoted(FFinalPath) + " is a folder");
+  if (lstat(lu::ToUtf8(FFinalPath).c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    TTorrentDownloadResult refused =
+        DownloadRefusal(TEnd::StartFailed, TextCannotCreate(), Quoted(FFinalPath) + " is a folder");
+    refused.SystemError = EISDIR;
+    return refused;
+  }
 
   std::random_device random;
   int error = 0;
@@ -137,8 +167,10 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   if (FFd < 0) {
     const std::string path = FTemporary;
     FTemporary.clear();
-    return DownloadRefusal(TEnd::StartFailed, TextCannotCreate(),
-                           "cannot create \"" + path + "\": " + ErrorText(error));
+    TTorrentDownloadResult refused = DownloadRefusal(TEnd::StartFailed, TextCannotCreate(),
+                                                     "cannot create \"" + path + "\": " + ErrorText(error));
+    refused.SystemError = error;
+    return refused;
   }
   return std::nullopt;
 }
@@ -162,11 +194,12 @@ bool TTorrentTarget::WriteAt(std::uint64_t offset, std::string_view bytes) {
 TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   TTorrentDownloadResult done;
   done.Outcome = kDownloadOutcomeFailed;
-  const auto fail = [&](TEnd end, std::u16string message, std::string reason) {
+  const auto fail = [&](TEnd end, std::u16string message, std::string reason, int error = 0) {
     Drop();
     done.End = end;
     done.Message = std::move(message);
     done.Reason = std::move(reason);
+    done.SystemError = error;
     return done;
   };
 
@@ -176,7 +209,7 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   if (FFd < 0 || !ReadAll(FFd, bytes)) {
     const int error = FFd < 0 ? EBADF : errno;
     return fail(TEnd::Failed, CannotSaveText(),
-                "cannot read back \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+                "cannot read back \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error), error);
   }
   TluTorrentFile torrent;
   bool loaded = false;
@@ -208,13 +241,13 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
     const int error = errno;
     FFd = -1;
     return fail(TEnd::Failed, CannotSaveText(),
-                "cannot write \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+                "cannot write \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error), error);
   }
   FFd = -1;
   if (std::rename(FTemporary.c_str(), lu::ToUtf8(FFinalPath).c_str()) != 0) {
     const int error = errno;
     return fail(TEnd::Failed, CannotSaveText(),
-                "cannot save \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error));
+                "cannot save \"" + lu::ToUtf8(FFinalPath) + "\": " + ErrorText(error), error);
   }
   FTemporary.clear();
   done.End = TEnd::Saved;

@@ -39,7 +39,14 @@ struct TTorrentDownloadResult {
   std::u16string Message;
   /// Why, in detail (what was refused, the system's or the transfer's reason); empty for Saved.
   std::string Reason;
+  /// The errno value of a failure of the system (making, writing or saving the file); 0 for others.
+  int SystemError = 0;
 };
+
+/// Why `result` failed, in the user's language, for the line under its message: the system's error,
+/// the transfer's failure or what the source sent instead, in our words; Reason as it is where there
+/// are none. Empty when there is no reason.
+[[nodiscard]] std::u16string DownloadReasonText(const TTorrentDownloadResult& result);
 
 /// `elapsed` as the statistics lines show it: "mm:ss", minutes and seconds with two digits each, hours not
 /// shown.

@@ -10,6 +10,7 @@
 #include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
+#include "ToolCommand.h"
 #include "TorrentTarget.h"
 #include "VirtualNodes.h"
 
@@ -374,8 +375,7 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
 void TResultList::OpenTorrentFile(const QString& path) {
   // The path is one argument of the chosen program, never part of a command line; without a program,
   // or when it does not start, the desktop's own association opens the file.
-  const QString program = FContext.Options.TorrentDownloadTool.trimmed();
-  if (!program.isEmpty() && TDesktopOpener::StartProgram(program, {path}))
+  if (StartTorrentTool(FContext.Options.TorrentDownloadTool, path))
     return;
   (void)TDesktopOpener::OpenUrl(QUrl::fromLocalFile(path));
 }

@@ -466,15 +466,15 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadFailure,
                          ::testing::Values(TFailureCase{.Name = "NotFound",
                                                         .Hash = "ABCDEF0123456789ABCDEF0123456789ABCDEF01",
                                                         .Warning = " 下载种子失败 Error = 404",
-                                                        .Reason = "404"},
+                                                        .Reason = "服务器的回答是 HTTP/1.1 404"},
                                            TFailureCase{.Name = "HtmlPageWith200",
                                                         .Hash = std::string(kCacheHtmlHash),
                                                         .Warning = " 下载种子失败, 种子库没有发送这个种子.",
-                                                        .Reason = "HTML page"},
+                                                        .Reason = "种子库发来的是一个网页."},
                                            TFailureCase{.Name = "AnotherTorrent",
                                                         .Hash = std::string(kCacheWrongHash),
                                                         .Warning = " 下载种子失败, 种子库没有发送这个种子.",
-                                                        .Reason = "info hash"}),
+                                                        .Reason = "种子库发来的是另一个种子."}),
                          [](const ::testing::TestParamInfo<TFailureCase>& info) {
                            return std::string(info.param.Name);
                          });
@@ -498,10 +498,14 @@ TEST(Download, FailedServiceThenAnotherSucceeds) {
 
   EXPECT_EQ(outcome, kDownloadOutcomeDone);
   ASSERT_EQ(boxes.size(), 1);
-  // The transport failure's code and curl's reason.
-  EXPECT_TRUE(
-      boxes.front().startsWith(QStringLiteral("warning: 从种子库 - 127.0.0.1:1 下载种子失败 Error = -7\r\n")))
-      << boxes.front().toStdString();
+  // The transport failure's code and its reason in the user's words.
+  const QStringList lines = boxes.front().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2) << boxes.front().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("warning: 从种子库 - 127.0.0.1:1 下载种子失败 Error = -7"));
+  // curl names a refusal in words that differ between its versions.
+  EXPECT_TRUE(lines[1] == QStringLiteral("服务器拒绝了连接.") ||
+              lines[1] == QStringLiteral("无法连接到服务器."))
+      << lines[1].toStdString();
   EXPECT_EQ(env.Sounds, (std::vector<int>{3, 1}));
   EXPECT_FALSE(env.Model->TorrentFile(hit).isEmpty());
 }
@@ -569,7 +573,8 @@ TEST(Download, StartThatFailsNamesTheReasonAndEnablesDownloadAgain) {
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes.front().startsWith(QStringLiteral("error: 创建种子文件失败.\r\n")))
       << boxes.front().toStdString();
-  EXPECT_TRUE(boxes.front().contains(QStringLiteral("is a folder")));
+  EXPECT_TRUE(boxes.front().endsWith(QStringLiteral("\r\n这是一个文件夹, 不是文件.")))
+      << boxes.front().toStdString();
   EXPECT_EQ(outcome, kDownloadOutcomeFailed);
   EXPECT_TRUE(env.Requested().empty());
   EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{kMultiHash + ".torrent"});

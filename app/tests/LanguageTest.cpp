@@ -6,7 +6,11 @@
 #include "TempFolder.h"
 #include "TextAudit.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -58,6 +62,37 @@ TEST(Language, InstallsAndRemovesTheCatalogue) {
   EXPECT_EQ(QCoreApplication::translate(context.constData(), source.constData()), sample.Source);
   EXPECT_EQ(QString::fromStdU16String(lu::TranslateText(context.constData(), source.constData())),
             sample.Source);
+}
+
+// Qt's own file dialog speaks the windows' language: its buttons and its file name label.
+TEST(Language, QtsOwnDialogsFollowTheLanguage) {
+  struct {
+    TLanguage Language;
+    QString Accept, Cancel, FileName;
+  } const cases[] = {
+      {TLanguage::Chinese, QStringLiteral("打开"), QStringLiteral("取消"), QStringLiteral("文件名")},
+      {TLanguage::English, QStringLiteral("Open"), QStringLiteral("Cancel"), QStringLiteral("File name")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Accept.toStdString());
+    ASSERT_TRUE(InstallLanguage(c.Language));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.show();
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QStringList texts;
+    for (const QAbstractButton* button : buttons->buttons())
+      texts << button->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(texts.filter(c.Accept).size() == 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.filter(c.Cancel).size() == 1) << texts.join(QLatin1Char('|')).toStdString();
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      labels << label->text().remove(QLatin1Char('&'));
+    EXPECT_FALSE(labels.filter(c.FileName).isEmpty()) << labels.join(QLatin1Char('|')).toStdString();
+  }
+  ASSERT_TRUE(InstallLanguage(TLanguage::Chinese));
 }
 
 QSet<QString> PlaceHolders(const QString& text) {

@@ -5,6 +5,7 @@
 
 #include "InstanceChannel.h"
 #include "LaunchRequest.h"
+#include "LuUtf8.h"
 #include "MessageBoxSeam.h"
 #include "ProgramLauncher.h"
 #include "ShowWatch.h"
@@ -20,12 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -209,7 +214,7 @@ TEST_F(LaunchTest, WrongArgumentsEndTheStartWithUsage) {
 // What a second start does, run on a thread of its own so that the first program's event loop can answer.
 bool HandOverFromAnotherThread(const QString& serverName, const QList<TLaunchRequest>& requests) {
   auto handed = std::async(std::launch::async, [serverName, requests] {
-    return HandToRunningInstance(serverName, requests, 5000);
+    return HandToRunningInstance(serverName, requests, 5000) == THandOver::Taken;
   });
   EXPECT_TRUE(WaitFor(
       [&handed] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
@@ -268,7 +273,8 @@ TEST_F(LaunchTest, StaleSocketIsReplacedAndNobodyTakesAHandOver) {
   ::close(fd);
   ASSERT_TRUE(fs::exists(path));
 
-  EXPECT_FALSE(HandToRunningInstance(ServerName, {{TLaunchRequest::TKind::TorrentFile, kSingle}}, 1000));
+  EXPECT_EQ(HandToRunningInstance(ServerName, {{TLaunchRequest::TKind::TorrentFile, kSingle}}, 1000),
+            THandOver::NoProgram);
   TProgramLauncher launcher(Settings());
   ASSERT_EQ(launcher.Start({kSingle}, Err), std::nullopt) << "nobody took the file: this start opens it";
   EXPECT_EQ(launcher.Listening(), TInstanceServer::TListen::Listening);
@@ -402,6 +408,184 @@ TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_TRUE(watch->WaitForCount(1));
   EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
+}
+
+// The real program, ended from outside as a log-out (SIGTERM) or Ctrl+C in its terminal (SIGINT) does:
+// it closes its window the way its own quit does and ends with success, in good time, also once the
+// audio library has started.
+TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
+  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  // The status notice asks a port where nothing listens, so the start never leaves this machine.
+  Folder.WriteConfig("[Hosts]\nStateServer=http://127.0.0.1:9\n[Options]\nDeleteTorrentFile=1\n");
+  Folder.Folder().Write("portable", "");
+  const std::string program = (Folder.Path() / "Quillon").string();
+  const QString serverName = InstanceServerName(TluProgramPaths::Portable(
+      lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
+  ASSERT_FALSE(serverName.isEmpty());
+  for (const int signalNumber : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signalNumber);
+    Folder.Folder().MakeFolder("Torrent");
+    const std::string left = "Torrent/" + kMultiHash.toStdString() + ".torrent";
+    Folder.Folder().Write(left, "d4:infod4:name1:xee");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    bool ended = false;
+    const auto hasEnded = [pid, &status, &ended] {
+      return ended || (ended = waitpid(pid, &status, WNOHANG) == pid);
+    };
+    // Its channel answers once the window is up; the sounds load right after the first paint.
+    const bool listening = WaitFor(
+        [&] {
+          QLocalSocket probe;
+          probe.connectToServer(serverName);
+          return hasEnded() || probe.waitForConnected(100);
+        },
+        20000);
+    QTest::qWait(1500);
+    ASSERT_TRUE(listening && !ended) << "the program did not start";
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, signalNumber), 0);
+    if (!WaitFor(hasEnded, 10000)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the signal did not end the program";
+    }
+    const auto took = std::chrono::steady_clock::now() - sent;
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal, not closed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_FALSE(fs::exists(Folder.Path() / left)) << "the window's closing work ran";
+  }
+}
+
+// The hand-over as another local user meets it: our client at a server that takes only the stranger's
+// programs, our client told the server is a stranger's, and a second window finding a stranger at its
+// name. Nothing passes either way, and the stranger's socket is left alone.
+TEST_F(LaunchTest, ChannelHandsNothingToAnotherUser) {
+  const uid_t stranger = ::getuid() + 1;
+  const QList<TLaunchRequest> requests{{TLaunchRequest::TKind::TorrentFile, kSingle}};
+  QList<TLaunchRequest> received;
+  {
+    TInstanceServer picky;
+    picky.SetOwner(stranger);
+    ASSERT_EQ(picky.Listen(ServerName), TInstanceServer::TListen::Listening);
+    picky.OnReceived = [&received](const QList<TLaunchRequest>& got) { received += got; };
+    auto handed = std::async(std::launch::async,
+                             [this, requests] { return HandToRunningInstance(ServerName, requests, 1500); });
+    ASSERT_TRUE(
+        WaitFor([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+    EXPECT_EQ(handed.get(), THandOver::NoProgram);
+    EXPECT_TRUE(received.isEmpty()) << "a server takes no other user's client";
+  }
+  TInstanceServer ours;
+  ASSERT_EQ(ours.Listen(ServerName), TInstanceServer::TListen::Listening);
+  ours.OnReceived = [&received](const QList<TLaunchRequest>& got) { received += got; };
+  auto handed = std::async(std::launch::async, [this, requests, stranger] {
+    return HandToRunningInstance(ServerName, requests, 1500, nullptr, stranger);
+  });
+  ASSERT_TRUE(
+      WaitFor([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+  EXPECT_EQ(handed.get(), THandOver::NoProgram) << "a client hands nothing to another user's server";
+  QTest::qWait(100);
+  EXPECT_TRUE(received.isEmpty());
+
+  TInstanceServer second;
+  second.SetOwner(stranger);
+  EXPECT_EQ(second.Listen(ServerName), TInstanceServer::TListen::Failed);
+  EXPECT_NE(second.ErrorString().indexOf(QStringLiteral("another user")), -1)
+      << second.ErrorString().toStdString();
+  EXPECT_TRUE(HandOverFromAnotherThread(ServerName, requests)) << "the running server keeps its socket";
+  EXPECT_EQ(received, requests);
+}
+
+// With every descriptor in use a client cannot be accepted; it waits, and the channel takes it (and later
+// ones) once descriptors are free again, instead of closing for good.
+TEST_F(LaunchTest, ChannelOutlivesRunningOutOfDescriptors) {
+  TInstanceServer server;
+  ASSERT_EQ(server.Listen(ServerName), TInstanceServer::TListen::Listening);
+  QList<TLaunchRequest> received;
+  server.OnReceived = [&received](const QList<TLaunchRequest>& got) { received += got; };
+
+  const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> fillers;
+  {
+    // Every descriptor below a lowered limit is taken, so the server's accept has none left.
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(client) + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = ::fcntl(client, F_DUPFD_CLOEXEC, 0)) >= 0;)
+      fillers.push_back(fd);
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = ServerName.toStdString();
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const int connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  const QByteArray message = Message(0x51554C31, 1, 0, kSingle);
+  const bool written = connected == 0 && ::write(client, message.constData(),
+                                                 static_cast<std::size_t>(message.size())) == message.size();
+  QTest::qWait(500); // the server meets the full table
+  const bool takenWhileFull = !received.isEmpty();
+  for (const int fd : fillers)
+    ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(takenWhileFull);
+  EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }, 5000)) << "the waiting client is taken";
+  pollfd answer{client, POLLIN, 0};
+  char byte = 0;
+  EXPECT_TRUE(::poll(&answer, 1, 2000) == 1 && ::read(client, &byte, 1) == 1 && byte == 'k');
+  ::close(client);
+  EXPECT_TRUE(HandOverFromAnotherThread(ServerName, {{TLaunchRequest::TKind::TorrentFile, kMulti}}))
+      << "later starts still find the channel";
+  EXPECT_EQ(received.size(), 2);
+}
+
+// More than one message holds goes in several; what no message can hold is refused, and a start that
+// meets the running window with it ends instead of opening a window of its own.
+TEST_F(LaunchTest, LongHandOversAreSplitOrRefused) {
+  TInstanceServer server;
+  ASSERT_EQ(server.Listen(ServerName), TInstanceServer::TListen::Listening);
+  QList<TLaunchRequest> received;
+  server.OnReceived = [&received](const QList<TLaunchRequest>& got) { received += got; };
+
+  QList<TLaunchRequest> many;
+  for (int i = 0; i < 70; ++i)
+    many.append(
+        {TLaunchRequest::TKind::TorrentFile, QStringLiteral("/files/%1/").arg(i) + QString(400, u'x')});
+  EXPECT_TRUE(HandOverFromAnotherThread(ServerName, many));
+  EXPECT_EQ(received, many) << "every file arrives, in order";
+
+  received.clear();
+  const TLaunchRequest huge{TLaunchRequest::TKind::Magnet,
+                            QStringLiteral("magnet:?xt=urn:btih:") + QString(32 * 1024, u'a')};
+  const TLaunchRequest small{TLaunchRequest::TKind::Magnet, QStringLiteral("magnet:?xt=urn:btih:bb")};
+  auto handed = std::async(std::launch::async, [this, huge, small] {
+    QList<TLaunchRequest> refused;
+    const THandOver result = HandToRunningInstance(ServerName, {huge, small}, 5000, &refused);
+    return std::make_pair(result, refused);
+  });
+  ASSERT_TRUE(
+      WaitFor([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 8000));
+  const auto [result, refused] = handed.get();
+  EXPECT_EQ(result, THandOver::Refused);
+  EXPECT_EQ(refused, QList<TLaunchRequest>{huge});
+  EXPECT_EQ(received, QList<TLaunchRequest>{small}) << "what fits is still handed over";
+
+  // The launcher: no second window, a reason, a failure code.
+  TProgramLauncher second(Settings());
+  EXPECT_EQ(second.Start({huge.Target}, Err), 1);
+  EXPECT_EQ(second.Form(), nullptr);
+  EXPECT_NE(Err.str().find("cannot be handed over"), std::string::npos) << Err.str();
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, BadModuleAndMissingSoundDataAreListedInOneBoxAndStartUpGo
   Folder.AddAudioLibraryOnly(); // data/Sound.dat is missing
   Folder.WriteConfig("[Options]\nDownloadOpen=1\n");
   // The loader's reason for the module that is none, as the box words it in each language.
-  const char* const reason = "DLL DOS头是无效的.";
+  const char* const reason = "不是 ELF 文件 (文件头的标记不对).";
   for (const auto& [language, why] : {std::pair{TLanguage::Chinese, QString::fromUtf8(reason)},
                                       std::pair{TLanguage::English, CatalogueEnglish(reason)}}) {
     SCOPED_TRACE(language == TLanguage::English ? "English" : "Chinese");

@@ -414,6 +414,12 @@ TEST_F(TorrentViewTest, UnreadableFilesRaise) {
   EXPECT_THROW(Form.ViewTorrentFile(Folder.filePath(QStringLiteral("missing.torrent"))), EFOpenError);
   EXPECT_THROW(Form.ViewTorrentFile(Folder.path()), EFOpenError);
   EXPECT_THROW(Form.ViewTorrentFile(Write(QStringLiteral("empty.torrent"), "")), EReadError);
+  // What the error box then shows: our words, in the windows' language.
+  try {
+    Form.ViewTorrentFile(Write(QStringLiteral("empty.torrent"), ""));
+  } catch (const EReadError& error) {
+    EXPECT_STREQ(error.what(), "种子文件是空的或不完整.");
+  }
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 }
 

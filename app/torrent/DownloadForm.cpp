@@ -221,8 +221,8 @@ void TDownloadForm::Btn_DownloadClick() {
   if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
     // Nothing was fetched, but the user asked for a download that did not happen.
     FTag = kDownloadOutcomeFailed;
-    if (!refused->Reason.empty())
-      text += QStringLiteral("\r\n") + QString::fromStdString(refused->Reason);
+    if (const std::u16string reason = DownloadReasonText(*refused); !reason.empty())
+      text += QStringLiteral("\r\n") + FromU16(reason);
   }
   FContext.MessageBox.ErrorDlg(text);
 }
@@ -278,8 +278,8 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
   PlaySound(TSoundEffect::Failed);
   FTag = kDownloadOutcomeFailed;
   QString text = QString::fromStdU16String(result.Message);
-  if (!result.Reason.empty())
-    text += QStringLiteral("\r\n") + QString::fromStdString(result.Reason);
+  if (const std::u16string reason = DownloadReasonText(result); !reason.empty())
+    text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);
   // After the downloader's event has returned: a box waits in an event loop of its own, and the
   // downloader is still inside the call that raised this event.
   QMetaObject::invokeMethod(

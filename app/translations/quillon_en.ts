@@ -2,6 +2,124 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>TluTorrentFile</name>
+    <message>
+        <source>种子文件是空的或不完整.</source>
+        <translation>The torrent file is empty or incomplete.</translation>
+    </message>
+</context>
+<context>
+    <name>LuErrorText</name>
+    <message>
+        <source>文件或文件夹不存在.</source>
+        <translation>The file or folder does not exist.</translation>
+    </message>
+    <message>
+        <source>没有权限.</source>
+        <translation>Permission denied.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>文件超过了允许的大小.</source>
+        <translation>The file is larger than allowed.</translation>
+    </message>
+    <message>
+        <source>磁盘是只读的.</source>
+        <translation>The disk is read-only.</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹, 不是文件.</source>
+        <translation>This is a folder, not a file.</translation>
+    </message>
+    <message>
+        <source>路径中有一项不是文件夹.</source>
+        <translation>A part of the path is not a folder.</translation>
+    </message>
+    <message>
+        <source>文件已经存在.</source>
+        <translation>The file already exists.</translation>
+    </message>
+    <message>
+        <source>文件名太长.</source>
+        <translation>The file name is too long.</translation>
+    </message>
+    <message>
+        <source>路径中的符号链接太多.</source>
+        <translation>Too many symbolic links in the path.</translation>
+    </message>
+    <message>
+        <source>打开的文件太多.</source>
+        <translation>Too many open files.</translation>
+    </message>
+    <message>
+        <source>磁盘读写错误.</source>
+        <translation>A disk read or write error.</translation>
+    </message>
+    <message>
+        <source>内存不足.</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>找不到服务器: 域名无法解析.</source>
+        <translation>The server was not found: its name does not resolve.</translation>
+    </message>
+    <message>
+        <source>找不到代理服务器.</source>
+        <translation>The proxy server was not found.</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了连接.</source>
+        <translation>The server refused the connection.</translation>
+    </message>
+    <message>
+        <source>无法连接到服务器.</source>
+        <translation>Could not connect to the server.</translation>
+    </message>
+    <message>
+        <source>服务器发送得太慢, 下载超时.</source>
+        <translation>The server sends too slowly; the download timed out.</translation>
+    </message>
+    <message>
+        <source>服务器长时间没有发送数据.</source>
+        <translation>The server has sent nothing for too long.</translation>
+    </message>
+    <message>
+        <source>连接服务器超时.</source>
+        <translation>Connecting to the server timed out.</translation>
+    </message>
+    <message>
+        <source>文件太大.</source>
+        <translation>The file is too large.</translation>
+    </message>
+    <message>
+        <source>服务器没有回答.</source>
+        <translation>The server did not answer.</translation>
+    </message>
+    <message>
+        <source>连接中断了.</source>
+        <translation>The connection was broken.</translation>
+    </message>
+    <message>
+        <source>服务器转向的次数太多.</source>
+        <translation>The server redirected too many times.</translation>
+    </message>
+    <message>
+        <source>服务器转向了不支持的地址.</source>
+        <translation>The server redirected to an address that is not supported.</translation>
+    </message>
+    <message>
+        <source>服务器不支持分段下载.</source>
+        <translation>The server does not support partial downloads.</translation>
+    </message>
+    <message>
+        <source>无法建立安全连接 (TLS): %1</source>
+        <translation>No secure connection (TLS) could be made: %1</translation>
+    </message>
+</context>
+<context>
     <name>LuBass</name>
     <message>
         <source>未知的错误!</source>
@@ -91,15 +209,15 @@
 <context>
     <name>LuMemoryModule</name>
     <message>
-        <source>DLL DOS头是无效的.</source>
-        <translation>The library header is invalid.</translation>
+        <source>不是 ELF 文件 (文件头的标记不对).</source>
+        <translation>Not an ELF file (the header&apos;s signature is wrong).</translation>
     </message>
     <message>
         <source>虚拟保护失败.</source>
         <translation>Setting the memory protection failed.</translation>
     </message>
     <message>
-        <source>获取DLL入口点失败.</source>
+        <source>获取库的入口点失败.</source>
         <translation>Getting the library&apos;s entry point failed.</translation>
     </message>
     <message>
@@ -115,8 +233,28 @@
         <translation>Invalid image structure: %1 (offset %2)</translation>
     </message>
     <message>
-        <source>IMAGE_NT_SIGNATURE 无效.</source>
-        <translation>Invalid IMAGE_NT_SIGNATURE.</translation>
+        <source>ELF 文件头不完整.</source>
+        <translation>The ELF header is incomplete.</translation>
+    </message>
+    <message>
+        <source>不是 64 位的 ELF 文件.</source>
+        <translation>Not a 64-bit ELF file.</translation>
+    </message>
+    <message>
+        <source>ELF 文件不是小端字节序.</source>
+        <translation>The ELF file is not little-endian.</translation>
+    </message>
+    <message>
+        <source>ELF 文件的版本未知.</source>
+        <translation>The ELF file&apos;s version is unknown.</translation>
+    </message>
+    <message>
+        <source>ELF 文件不是为 x86-64 编译的.</source>
+        <translation>The ELF file is not built for x86-64.</translation>
+    </message>
+    <message>
+        <source>ELF 文件不是共享库.</source>
+        <translation>The ELF file is not a shared library.</translation>
     </message>
     <message>
         <source>程序头表大小无效</source>
@@ -739,6 +877,22 @@ The file holds no search results.</translation>
 </context>
 <context>
     <name>TTorrentDownload</name>
+    <message>
+        <source>种子库发来的是一个网页.</source>
+        <translation>The service sent a web page.</translation>
+    </message>
+    <message>
+        <source>种子库发来的是另一个种子.</source>
+        <translation>The service sent another torrent.</translation>
+    </message>
+    <message>
+        <source>种子库发来的不是种子文件.</source>
+        <translation>The service sent something that is not a torrent file.</translation>
+    </message>
+    <message>
+        <source>服务器的回答是 %1.</source>
+        <translation>The server answered %1.</translation>
+    </message>
     <message>
         <source>创建种子文件失败.</source>
         <translation>Could not create the torrent file.</translation>

@@ -276,6 +276,40 @@ TEST_F(DownloaderTest, FailuresEndWithTheirCodeAndReason) {
   }
 }
 
+// Servers that keep sending, but too slowly to ever finish: neither stalls, so only the overall deadline
+// and the lowest-speed rule end them.
+TEST_F(DownloaderTest, SlowServersMeetTheDeadlineAndTheLowestSpeed) {
+  struct {
+    const char* Name;
+    std::string Path;
+    std::chrono::milliseconds TotalTimeout;
+    std::uint32_t LowSpeedBytes;
+    const char* Reason; // the start of it
+  } const cases[] = {
+      {.Name = "a drip past the deadline",
+       .Path = "/" + std::string(kCacheSlowHash) + ".torrent",
+       .TotalTimeout = 1500ms,
+       .LowSpeedBytes = 0,
+       .Reason = "timed out: not finished after"},
+      {.Name = "below the lowest speed",
+       .Path = "/blob/100000/rate/200",
+       .TotalTimeout = 60'000ms,
+       .LowSpeedBytes = 4000,
+       .Reason = "Operation too slow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FDownloader.Limits.TotalTimeout = c.TotalTimeout;
+    FDownloader.Limits.LowSpeedBytes = c.LowSpeedBytes;
+    FDownloader.Limits.LowSpeedTime = 1s;
+    const TRecord record = Download(c.Path, 1);
+    ASSERT_EQ(record.Done.size(), 1u);
+    EXPECT_EQ(record.Done[0].End, TDownloadEnd::Transport) << record.Done[0].Reason;
+    EXPECT_EQ(record.Done[0].Code, -28) << record.Done[0].Reason;
+    EXPECT_TRUE(record.Done[0].Reason.starts_with(c.Reason)) << record.Done[0].Reason;
+  }
+}
+
 TEST_F(DownloaderTest, ConnectionRefusedCarriesCurlsReason) {
   int port = 0;
   {

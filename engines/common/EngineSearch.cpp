@@ -1,6 +1,7 @@
 #include "EngineSearch.h"
 
 #include "EngineModule.h"
+#include "LuAsciiCase.h"
 #include "LuProgramPaths.h"
 
 TEngineSearch::TEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
@@ -28,6 +29,10 @@ bool TEngineSearch::IsComplete(const TSearchResultTag& record) {
          !record.Number.Empty();
 }
 
+bool TEngineSearch::IsMagnetLink(const TSearchResultTag& record) {
+  return lu::StartsIgnoringAsciiCase(record.Magnet.View(), "magnet:?");
+}
+
 bool TEngineSearch::Deliver(TNodeHandle node, std::size_t count,
                             const std::function<TSearchResultTag(std::size_t)>& build,
                             const std::string& engine, const std::string& home) {
@@ -36,6 +41,10 @@ bool TEngineSearch::Deliver(TNodeHandle node, std::size_t count,
     success = true;
     for (std::size_t i = 0; i < count; ++i) {
       const TSearchResultTag record = build(i);
+      // An address that merely carries a magnet link (a script, a file, a page with one in its query)
+      // is no hit: copying or opening it would hand the page's own address on.
+      if (!IsMagnetLink(record))
+        continue;
       if (!IsComplete(record)) {
         success = false;
         break;

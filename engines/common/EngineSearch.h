@@ -41,8 +41,12 @@ protected:
   /// All five fields are non-empty.
   [[nodiscard]] static bool IsComplete(const TSearchResultTag& record);
 
+  /// The record's link is a magnet link: it starts with "magnet:?" in any case.
+  [[nodiscard]] static bool IsMagnetLink(const TSearchResultTag& record);
+
   /// Builds record i (0 <= i < count) with `build` and hands it to the result callback, in order, up to
-  /// the first record that is not complete: that one and all after it are not delivered. Then calls the
+  /// the first record that is not complete: that one and all after it are not delivered. A record whose
+  /// link is no magnet link is left out and the others go on. Then calls the
   /// completion callback (when set) with the success: true when every record was delivered. Without a
   /// result callback nothing is delivered and the success is false. Returns the success.
   bool Deliver(TNodeHandle node, std::size_t count, const std::function<TSearchResultTag(std::size_t)>& build,

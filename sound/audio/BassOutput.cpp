@@ -22,9 +22,84 @@ void TBassOutput::Callback(void* user, unsigned char* stream, int length) {
   auto* out = reinterpret_cast<float*>(stream);
   const std::size_t samples = static_cast<std::size_t>(length) / sizeof(float);
   std::fill_n(out, samples, 0.0f);
-  self->FMix(self->FUser, out, samples / 2, self->FRate);
+  const bool playing = self->FMix(self->FUser, out, samples / 2, self->FRate);
   for (std::size_t i = 0; i < samples; ++i)
     out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  self->Mixed(playing, samples / 2);
+}
+
+void TBassOutput::Mixed(bool playing, std::size_t frames) {
+  if (playing) {
+    FIdleFrames = 0;
+    return;
+  }
+  FIdleFrames += frames;
+  // Half a second of nothing: the rest of a sound's tail has long been heard.
+  if (FIdleReported || FIdleFrames < static_cast<std::size_t>(FRate / 2))
+    return;
+  FIdleReported = true;
+  {
+    const std::lock_guard lock(FStateLock);
+    FWanted = false;
+  }
+  FStateChanged.notify_one();
+}
+
+void TBassOutput::Wake() {
+  {
+    const std::lock_guard lock(FStateLock);
+    FWanted = true;
+  }
+  FStateChanged.notify_one();
+}
+
+void TBassOutput::RunKeeper() {
+  std::unique_lock lock(FStateLock);
+  while (!FQuit) {
+    if (FWanted != FRunning.load()) {
+      const bool start = FWanted;
+      // Not held while the device opens or closes: closing waits for the device's thread, which may be
+      // on its way to report that it is idle.
+      lock.unlock();
+      if (start)
+        StartDevice();
+      else
+        StopDevice();
+      lock.lock();
+      continue;
+    }
+    FStateChanged.wait(lock);
+  }
+}
+
+void TBassOutput::StartDevice() {
+  FIdleFrames = 0;
+  FIdleReported = false;
+  // A device that has gone since the first start (unplugged, taken) leaves the clock to stand in.
+  if (FDriver == TDriverUse::Sdl && OpenDevice()) {
+    FRunning = true;
+    return;
+  }
+  FDevice = 0;
+  StartClock();
+}
+
+void TBassOutput::StopDevice() {
+  if (FDevice != 0) {
+    SDL_CloseAudioDevice(FDevice);
+    FDevice = 0;
+  }
+  if (FClock.joinable()) {
+    FStopClock = true;
+    FClock.join();
+  }
+  FRunning = false;
+}
+
+void TBassOutput::StartClock() {
+  FStopClock = false;
+  FClock = std::thread(&TBassOutput::RunClock, this);
+  FRunning = true;
 }
 
 bool TBassOutput::OpenDevice() {
@@ -56,7 +131,7 @@ void TBassOutput::RunClock() {
     while (due > done && !FStopClock.load()) {
       const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - done, kDeviceFrames));
       buffer.assign(2 * frames, 0.0f);
-      FMix(FUser, buffer.data(), frames, FRate);
+      Mixed(FMix(FUser, buffer.data(), frames, FRate), frames);
       done += frames;
     }
     // Half a device buffer, but short enough that Close never waits long, whatever the rate.
@@ -69,20 +144,30 @@ int TBassOutput::Open(int rate, bool silentOnly, TMixFunction mix, void* user) {
   FRate = rate;
   FMix = mix;
   FUser = user;
+  FIdleFrames = 0;
+  FIdleReported = false;
+  FWanted = true;
+  FQuit = false;
   if (!silentOnly)
     OpenSdl();
-  if (FDriver != TDriverUse::None)
-    return BASS_OK;
-  FSilent = true;
-  try {
-    FStopClock = false;
-    FClock = std::thread(&TBassOutput::RunClock, this);
-    FDriver = TDriverUse::Clock;
-    return BASS_OK;
-  } catch (const std::system_error&) {
-    FSilent = false;
-    return BASS_ERROR_DRIVER;
+  if (FDriver == TDriverUse::None) {
+    FSilent = true;
+    try {
+      StartClock();
+      FDriver = TDriverUse::Clock;
+    } catch (const std::system_error&) {
+      FSilent = false;
+      return BASS_ERROR_DRIVER;
+    }
+  } else {
+    FRunning = true;
   }
+  try {
+    FKeeper = std::thread(&TBassOutput::RunKeeper, this);
+  } catch (const std::system_error&) {
+    // Without a keeper the device simply runs on.
+  }
+  return BASS_OK;
 }
 
 void TBassOutput::OpenSdl() {
@@ -95,19 +180,18 @@ void TBassOutput::OpenSdl() {
 }
 
 void TBassOutput::Close() {
-  switch (FDriver) {
-  case TDriverUse::None:
+  if (FDriver == TDriverUse::None)
     return;
-  case TDriverUse::Sdl:
-    SDL_CloseAudioDevice(FDevice);
-    FAudio.reset();
-    break;
-  case TDriverUse::Clock:
-    FStopClock = true;
-    FClock.join();
-    break;
+  if (FKeeper.joinable()) {
+    {
+      const std::lock_guard lock(FStateLock);
+      FQuit = true;
+    }
+    FStateChanged.notify_one();
+    FKeeper.join();
   }
-  FDevice = 0;
+  StopDevice();
+  FAudio.reset();
   FDriver = TDriverUse::None;
   FSilent = false;
 }

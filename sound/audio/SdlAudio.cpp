@@ -5,7 +5,31 @@
 #include <cstring>
 #include <string>
 
+#include <dlfcn.h>
+
 namespace {
+
+extern "C" void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes every failure to standard error, and a machine without a sound card makes several at each
+// start although no device is a normal case for us (the effects then play on the silent driver). SDL
+// loads ALSA by name; the same library, loaded here first, is told to keep those messages to itself.
+// Without ALSA installed there is nothing to quiet.
+void QuietAlsa() {
+  static const bool done = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr)
+      return false;
+    using TErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using TSetErrorHandler = int (*)(TErrorHandler);
+    const auto set = reinterpret_cast<TSetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr)
+      set(&IgnoreAlsaMessage);
+    // Kept loaded: SDL will use this very library, with the handler set.
+    return set != nullptr;
+  }();
+  (void)done;
+}
 
 bool OnDummyDriver() {
   const char* name = SDL_GetCurrentAudioDriver();
@@ -21,6 +45,10 @@ bool HasOutputDevice() {
 } // namespace
 
 TSdlAudioUse::TSdlAudioUse(const TUsable& usable) {
+  // SDL would otherwise take SIGINT and SIGTERM for an event queue nobody reads, and the program could
+  // no longer be ended by them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietAlsa();
   const auto serves = [&] { return usable ? usable() : HasOutputDevice(); };
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_GetCurrentAudioDriver() != nullptr) {
     // Started by name (SDL_AudioInit) and so not counted: initialising the subsystem now would restart

@@ -75,12 +75,16 @@ template <class T, class F> T Guarded(T failure, F body) noexcept {
   }
 }
 
-void Mix(void*, float* stereo, std::size_t frames, int rate) {
+bool Mix(void*, float* stereo, std::size_t frames, int rate) {
   std::lock_guard lock(gLock);
   if (!gEngine)
-    return;
-  for (auto& [handle, channel] : gEngine->Channels)
+    return false;
+  bool playing = false;
+  for (auto& [handle, channel] : gEngine->Channels) {
     channel->MixInto(stereo, frames, rate);
+    playing = playing || channel->State() == bass::TChannelState::Playing;
+  }
+  return playing;
 }
 
 // The channel behind `handle`, or nullptr. Call with gLock held.
@@ -251,6 +255,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
   return WithChannel<BOOL>(handle, FALSE, [&](TBassChannel& channel) {
     channel.Play(restart != FALSE);
+    gEngine->Output.Wake();
     return Succeed<BOOL>(TRUE);
   });
 }

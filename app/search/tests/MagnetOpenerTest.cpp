@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QUrl>
 
+#include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace {
@@ -193,6 +195,83 @@ TEST(MagnetOpenerDesktop, AsksXdgMime) {
     EXPECT_EQ(TMagnetOpener::QueryDesktopHandler(), c.Answer);
   }
   qputenv("PATH", path);
+}
+
+// How a desktop entry's Exec line becomes a command for a link.
+TEST(MagnetOpenerDesktop, EntryCommands) {
+  testkit::TTempFolder folder("quillon-entry-exec");
+  const QString link = QString::fromLatin1(kMagnet);
+  struct TCase {
+    const char* Name;
+    const char* Exec;
+    QStringList Command;
+  } const cases[] = {
+      {.Name = "plain",
+       .Exec = "Exec=transmission-gtk %U",
+       .Command = {QStringLiteral("transmission-gtk"), link}},
+      {.Name = "no field code",
+       .Exec = "Exec=client --add",
+       .Command = {QStringLiteral("client"), QStringLiteral("--add"), link}},
+      {.Name = "quoted path, other codes",
+       .Exec = R"(Exec="/opt/my client/run" --icon %i %u %c)",
+       .Command = {QStringLiteral("/opt/my client/run"), QStringLiteral("--icon"), link}},
+      {.Name = "escapes",
+       .Exec = R"(Exec="/a \\$b \\"c\\" d\\\\e" 100%% %f)",
+       .Command = {QStringLiteral("/a $b \"c\" d\\e"), QStringLiteral("100%"), link}},
+      {.Name = "no exec", .Exec = "TryExec=x", .Command = {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto file = folder.Write("e.desktop", std::string("[Desktop Entry]\nType=Application\n") + c.Exec +
+                                                    "\n[Desktop Action x]\nExec=other\n");
+    EXPECT_EQ(TMagnetOpener::EntryCommand(QString::fromStdString(file.string()), link), c.Command);
+  }
+}
+
+// Quillon is the desktop's program for magnet links (it registered itself), a torrent client is
+// registered too: the link goes to the client, started from its own entry, as the desktop lists it.
+TEST(MagnetOpenerDesktop, NextRegisteredHandlerTakesTheLink) {
+  if (std::system("command -v gio && command -v xdg-mime && command -v update-desktop-database") != 0)
+    GTEST_SKIP() << "gio, xdg-mime and update-desktop-database come with scripts/setup";
+  testkit::TTempFolder folder("quillon-handlers");
+  const auto args = folder / "args.txt";
+  const auto tool = folder.Write(
+      "my tool", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + args.string() + "'\n");
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  folder.Write("user/applications/quillon.desktop",
+               "[Desktop Entry]\nType=Application\nName=Quillon\nExec=/bin/false %u\n"
+               "MimeType=x-scheme-handler/magnet;\n");
+  folder.Write("system/applications/fake-client.desktop",
+               "[Desktop Entry]\nType=Application\nName=Fake Client\nExec=\"" + tool.string() +
+                   "\" --add %U\nMimeType=x-scheme-handler/magnet;\n");
+  folder.Write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/magnet=quillon.desktop\n");
+  // The desktop lists a folder's programs by its cache, as installing a program leaves it.
+  for (const char* applications : {"user/applications", "system/applications"})
+    ASSERT_EQ(std::system(("update-desktop-database '" + (folder / applications).string() + "'").c_str()), 0);
+  std::map<const char*, std::optional<QByteArray>> saved;
+  const std::map<const char*, std::string> environment{{"XDG_DATA_HOME", (folder / "user").string()},
+                                                       {"XDG_DATA_DIRS", (folder / "system").string()},
+                                                       {"XDG_CONFIG_HOME", (folder / "config").string()},
+                                                       {"XDG_CURRENT_DESKTOP", ""}};
+  for (const auto& [name, value] : environment) {
+    saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    if (value.empty())
+      qunsetenv(name);
+    else
+      qputenv(name, QByteArray::fromStdString(value));
+  }
+  ASSERT_EQ(TMagnetOpener::QueryDesktopHandler(), QStringLiteral("quillon.desktop"));
+  const TMagnetOpen opened = TMagnetOpener::Open(QString::fromLatin1(kMagnet));
+  const bool written = searchtest::WaitFor([&] { return !folder.Read("args.txt").empty(); });
+  for (const auto& [name, value] : saved) {
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
+  }
+  EXPECT_EQ(opened, TMagnetOpen::Opened);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(folder.Read("args.txt"), std::string("[--add]\n[") + kMagnet + "]\n");
 }
 
 } // namespace

@@ -386,6 +386,15 @@ TEST_F(ResultList, OpenTorrentFile) {
   EXPECT_EQ(Env.Folder.Read("args.txt"), "[" + torrent.string() + "]\n");
   EXPECT_FALSE(std::filesystem::exists(Env.Folder.Path() / "pwned"));
 
+  // A program with options of its own, one of them quoted: the torrent stays one argument after them.
+  std::filesystem::remove(args);
+  Env.Options.TorrentDownloadTool =
+      QString::fromStdString(tool.string()) + QStringLiteral(" --add \"two words\"");
+  Choose(QStringLiteral("打开种子"), 0, parent);
+  ASSERT_TRUE(searchtest::WaitFor([&] { return std::filesystem::exists(args); }));
+  ASSERT_TRUE(searchtest::WaitFor([&] { return !Env.Folder.Read("args.txt").empty(); }));
+  EXPECT_EQ(Env.Folder.Read("args.txt"), "[--add]\n[two words]\n[" + torrent.string() + "]\n");
+
   // No program, or one that does not start: the desktop opens the file.
   TUrlRecorder files(QStringLiteral("file"));
   for (const QString& program : {QString(), QString::fromStdString((Env.Folder / "no-such-tool").string())}) {

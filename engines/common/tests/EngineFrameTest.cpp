@@ -18,9 +18,10 @@ struct TCalls {
   void OnComplete(TNodeHandle, bool success) { Completions.push_back(success); }
 };
 
-TSearchResultTag Record(const char* name, const char* date = "2016-05-01") {
+TSearchResultTag Record(const char* name, const char* date = "2016-05-01",
+                        const char* magnet = "magnet:?xt=urn:btih:ABC") {
   TSearchResultTag record{};
-  record.Magnet = "magnet:?xt=urn:btih:ABC";
+  record.Magnet = magnet;
   record.Video = name;
   record.Date = date;
   record.Size = "1 GB";
@@ -81,6 +82,23 @@ TEST(EngineFrame, StatusDeliveryAndCompletion) {
        .Status = 1,
        .Hits = {},
        .Completions = {false}},
+      {.Name = "a link in any case",
+       .Page = {Record("a", "2016", "MAGNET:?XT=URN:BTIH:ABC"), Record("b", "2016", "Magnet:?xt=urn:btih:A")},
+       .Status = 1,
+       .Hits = {"a", "b"},
+       .Completions = {true}},
+      // Addresses a hostile page offers as its links: each only carries a magnet link and is left out,
+      // and the real hits around them still arrive.
+      {.Name = "hostile links",
+       .Page = {Record("script", "2016", "javascript:alert(1)//magnet:?xt=urn:btih:ABC"), Record("a"),
+                Record("file", "2016", "file:///etc/passwd#magnet:?xt=urn:btih:ABC"),
+                Record("web", "2016", "https://x.invalid/?u=magnet:?xt=urn:btih:ABC"),
+                Record("blank", "2016", " magnet:?xt=urn:btih:ABC"),
+                Record("no query", "2016", "magnet:xt=urn:btih:ABC"),
+                Record("data", "2016", "data:text/html,magnet:?"), Record("b")},
+       .Status = 1,
+       .Hits = {"a", "b"},
+       .Completions = {true}},
       {.Name = "completion unset",
        .Page = {Record("a")},
        .SetComplete = false,

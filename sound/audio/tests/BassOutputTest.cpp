@@ -17,12 +17,14 @@ using namespace std::chrono_literals;
 struct TCalls {
   std::atomic<long> Frames{0};
   std::atomic<int> Rate{0};
+  std::atomic<bool> Playing{true};
 };
 
-void CountMix(void* user, float*, std::size_t frames, int rate) {
+bool CountMix(void* user, float*, std::size_t frames, int rate) {
   auto* calls = static_cast<TCalls*>(user);
   calls->Frames += static_cast<long>(frames);
   calls->Rate = rate;
+  return calls->Playing;
 }
 
 void CountSdl(void* user, Uint8* stream, int length) {
@@ -115,6 +117,33 @@ TEST(AudioOutput, LeavesASilentDriverInUseAlone) {
     SDL_CloseAudioDevice(other);
     c.stop();
     EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr) << "nothing of ours keeps SDL audio running";
+  }
+}
+
+// With nothing to play the device stops (its thread no longer wakes), and a sound starts it again; on
+// both kinds of device.
+TEST(AudioOutput, StopsWhileNothingPlays) {
+  for (const bool silentOnly : {true, false}) {
+    SCOPED_TRACE(silentOnly ? "silent only" : "default device");
+    TCalls calls;
+    calls.Playing = false;
+    bass::TBassOutput output;
+    ASSERT_EQ(output.Open(22050, silentOnly, &CountMix, &calls), BASS_OK);
+    EXPECT_TRUE(WaitFor([&] { return !output.IsRunning(); })) << "an idle device stops";
+    const long stopped = calls.Frames;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(calls.Frames, stopped) << "nothing is mixed while stopped";
+    EXPECT_TRUE(output.IsOpen());
+
+    calls.Playing = true;
+    output.Wake();
+    EXPECT_TRUE(WaitFor([&] { return calls.Frames > stopped + 22050; })) << "a sound starts it again";
+    EXPECT_TRUE(output.IsRunning()) << "it runs while something plays";
+    calls.Playing = false;
+    EXPECT_TRUE(WaitFor([&] { return !output.IsRunning(); }));
+    output.Close();
+    EXPECT_FALSE(output.IsOpen());
+    EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr) << "SDL audio is stopped again";
   }
 }
 
