@@ -222,7 +222,7 @@ void TDownloadForm::Btn_DownloadClick() {
     // Nothing was fetched, but the user asked for a download that did not happen.
     FTag = kDownloadOutcomeFailed;
     if (const std::u16string reason = DownloadReasonText(*refused); !reason.empty())
-      text += QStringLiteral("\r\n") + FromU16(reason);
+      text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);
   }
   FContext.MessageBox.ErrorDlg(text);
 }
