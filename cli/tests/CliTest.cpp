@@ -37,7 +37,7 @@ TEST(Cli, VersionAndHelpOfEachCommand) {
   } cases[] = {
       {.Args = {"magnet", "--help"}, .Usage = "Usage: quillon-cli magnet [--hash-only] FILE...\n"},
       {.Args = {"info", "x.torrent", "--help"}, .Usage = "Usage: quillon-cli info [--json] FILE\n"},
-      {.Args = {"engines", "--help"}, .Usage = "Usage: quillon-cli engines [--json]\n"},
+      {.Args = {"engines", "--help"}, .Usage = "Usage: quillon-cli engines [--json] | engines --test NAME\n"},
       {.Args = {"search", "--json", "--help"}, .Usage = "Usage: quillon-cli search [--engine NAME|INDEX"},
       {.Args = {"download", "--help"}, .Usage = "Usage: quillon-cli download [--service N]"},
   };
