@@ -21,13 +21,15 @@ struct TFeedSource {
 };
 
 /// The feed `name` of the settings file `ini`; nothing when it has no such section.
-[[nodiscard]] std::optional<TFeedSource> ReadFeedSource(const std::filesystem::path& ini, std::string_view name);
+[[nodiscard]] std::optional<TFeedSource> ReadFeedSource(const std::filesystem::path& ini,
+                                                        std::string_view name);
 
 /// What is wrong with `source` before anything is fetched, or "".
 [[nodiscard]] std::string FeedSourceProblem(const TFeedSource& source);
 
 /// The template with its placeholders filled; a page text that is no number above 0 counts as page 1.
-[[nodiscard]] std::string FeedPageUrl(const TFeedSource& source, std::string_view phrase, std::string_view page);
+[[nodiscard]] std::string FeedPageUrl(const TFeedSource& source, std::string_view phrase,
+                                      std::string_view page);
 
 class TFeedEngineSearch : public TFeedSearch {
 public:
@@ -40,7 +42,8 @@ public:
   TFeedEngineSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
                     TFeedSource source);
 
-  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) override;
+  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
+                             const std::u16string& index) override;
 
 private:
   std::string FName;

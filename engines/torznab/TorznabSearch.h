@@ -40,8 +40,8 @@ struct TTorznabIndexer {
 
 /// The outcome of a t=caps request: the server's title and whether it offers search.
 struct TTorznabCaps {
-  bool Ok = false;   ///< the server answered with capabilities that include search
-  std::string Text;  ///< what to tell the user, without the key
+  bool Ok = false;  ///< the server answered with capabilities that include search
+  std::string Text; ///< what to tell the user, without the key
 };
 
 /// Asks `indexer` for its capabilities (blocking, the site engines' limits).
@@ -59,7 +59,8 @@ public:
   TTorznabSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
                  TTorznabIndexer indexer);
 
-  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) override;
+  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
+                             const std::u16string& index) override;
 
 private:
   std::string FName;

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen-grab: no screen\n");
     return 1;
   }
-  const QPixmap picture = screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                                             std::atoi(argv[5]));
+  const QPixmap picture =
+      screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   if (picture.isNull() || !picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "screen-grab: cannot save %s\n", argv[1]);
     return 1;

@@ -3,9 +3,9 @@
 // themselves. The model runs under QAbstractItemModelTester throughout.
 
 #include "Base32Text.h"
-#include "SearchTestKit.h"
 #include "ResultFields.h"
 #include "ResultFilter.h"
+#include "SearchTestKit.h"
 #include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>

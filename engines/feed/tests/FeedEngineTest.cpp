@@ -47,7 +47,8 @@ TEST_F(FeedEngine, FillsTheTemplate) {
   source.Name = "S";
   source.Url = "https://s.invalid/rss/{query}?p={page}&o={offset}&again={query}";
   source.Limit = 25;
-  EXPECT_EQ(FeedPageUrl(source, "中 a", "3"), "https://s.invalid/rss/%E4%B8%AD%20%61?p=3&o=50&again=%E4%B8%AD%20%61");
+  EXPECT_EQ(FeedPageUrl(source, "中 a", "3"),
+            "https://s.invalid/rss/%E4%B8%AD%20%61?p=3&o=50&again=%E4%B8%AD%20%61");
   EXPECT_EQ(FeedSourceProblem(source), "");
   source.Url = "https://s.invalid/rss";
   EXPECT_EQ(FeedSourceProblem(source), "Url= of \"S\" has no {query}");
@@ -99,8 +100,8 @@ TEST_F(FeedEngine, ModuleRegistersOneEntryPerFeed) {
   enginetest::TTempFolder folder;
   enginetest::InstallModule(folder.Path(), "FeedEngine", "");
   std::ofstream(folder.Path() / "Engines" / "FeedEngine.ini")
-      << "[Fixture RSS]\nUrl=" << FSite.Url(kFeedRssTemplate) << "\n[Fixture Atom]\nUrl=" << FSite.Url(kFeedAtomTemplate)
-      << "\n";
+      << "[Fixture RSS]\nUrl=" << FSite.Url(kFeedRssTemplate)
+      << "\n[Fixture Atom]\nUrl=" << FSite.Url(kFeedAtomTemplate) << "\n";
   TluPluginTools tools;
   TPluginItems items;
   TEngineScanner scanner(tools, items, {});
@@ -109,7 +110,8 @@ TEST_F(FeedEngine, ModuleRegistersOneEntryPerFeed) {
   EXPECT_EQ(items[0].FunctionName(), u"Fixture RSS");
   EXPECT_EQ(items[1].FunctionName(), u"Fixture Atom");
   THitRecorder recorder;
-  const TSearchOutcome outcome = CallSearchEntry(items[1], enginetest::MakeParameter("ubuntu", "1", 2, recorder));
+  const TSearchOutcome outcome =
+      CallSearchEntry(items[1], enginetest::MakeParameter("ubuntu", "1", 2, recorder));
   EXPECT_EQ(outcome.End, TSearchEnd::Hits);
   EXPECT_EQ(outcome.Hits, 2);
   // A feed has no check of its own: one search for the check phrase.

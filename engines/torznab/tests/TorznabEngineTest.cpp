@@ -127,8 +127,8 @@ TEST_F(TorznabEngine, FailuresKeepTheirReasonAndNeverTheKey) {
     const char* Name;
     std::string Key;
     const char* Phrase;
-    bool Found;       // Execute's answer
-    int Completions;  // 0 or 1
+    bool Found;      // Execute's answer
+    int Completions; // 0 or 1
     std::size_t Hits;
     std::string ReasonStart;
   };
