@@ -1,6 +1,7 @@
 // Fuzzes the hash text of a magnet link, which comes from a web page and becomes an address and a file
 // name: whatever the link, an accepted hash is 40 hexadecimal or 32 base32 characters, the file name is that
-// and ".torrent", and every address is the service's host followed by one of the designed paths.
+// and ".torrent", and every address is the service's host followed by one of the designed paths. The link
+// as libtorrent is given it names the same hash and reads the same again.
 
 #include "FuzzSupport.h"
 #include "LuTorrentCache.h"
@@ -40,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string expected = u"http://" + hosts[static_cast<std::size_t>(position)] +
                                     paths[static_cast<std::size_t>(position)] + hash.Hash + u".torrent";
     fuzz::Check(url == (accepted ? expected : u""));
+  }
+  const std::string normal = NormalMagnetLink(magnet);
+  fuzz::Check(normal.empty() == !accepted);
+  if (accepted) {
+    fuzz::Check(normal.starts_with("magnet:?xt=urn:btih:" + lu::ToUtf8(hash.Hash)));
+    const std::u16string again = lu::FromUtf8(normal);
+    fuzz::Check(MagnetHashText(again).Hash == hash.Hash);
+    fuzz::Check(NormalMagnetLink(again) == normal);
   }
   return 0;
 }

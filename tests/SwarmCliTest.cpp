@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -59,6 +60,17 @@ TEST_F(SwarmCli, SavesTheTorrentOfTheLinksPeer) {
   EXPECT_NE(run.Err.find("找到节点: 1 "), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("用时: 00:0"), std::string::npos) << run.Err;
   EXPECT_EQ(Names().size(), 1u);
+
+  // The same link as some pages write it, every letter in upper case: the same torrent, named by the
+  // link's hash text.
+  std::string shouted = FSeeder.Magnet();
+  for (char& c : shouted)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const TRun upper = Run({"download", "--service", "5", shouted});
+  ASSERT_EQ(upper.ExitCode, 0) << upper.Err;
+  const fs::path upperSaved = FFolder / "Torrent" / (FSeeder.InfoHashUpper() + ".torrent");
+  EXPECT_EQ(upper.Out, upperSaved.string() + "\n");
+  EXPECT_EQ(FFolder.Read(upperSaved), FFolder.Read(saved));
 }
 
 TEST_F(SwarmCli, EndsAtTheTimeLimitOfConfigIni) {

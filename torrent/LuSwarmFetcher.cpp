@@ -141,7 +141,7 @@ std::optional<TTorrentDownloadResult> TSwarmFetcher::Start(const TSwarmFetchRequ
     return checked.Refusal;
 
   lt::error_code ec;
-  lt::add_torrent_params params = lt::parse_magnet_uri(lu::ToUtf8(request.Magnet), ec);
+  lt::add_torrent_params params = lt::parse_magnet_uri(NormalMagnetLink(request.Magnet), ec);
   if (ec)
     return DownloadRefusal(TEnd::Refused, LU_TR("TTorrentDownload", "磁力链接不正确."),
                            "libtorrent cannot read the link: " + ec.message());

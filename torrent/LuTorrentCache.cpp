@@ -10,65 +10,6 @@
 
 namespace {
 
-constexpr std::u16string_view kMagnetScheme = u"magnet:?";
-constexpr std::u16string_view kBtihParameter = u"xt=urn:btih:";
-
-int Base32Digit(char16_t c) {
-  c = lu::AsciiLower(c);
-  if (c >= u'a' && c <= u'z')
-    return c - u'a';
-  if (c >= u'2' && c <= u'7')
-    return c - u'2' + 26;
-  return -1;
-}
-
-} // namespace
-
-std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view text) {
-  std::array<std::uint8_t, 20> bytes{};
-  if (text.size() == 40) {
-    for (std::size_t i = 0; i < 20; ++i) {
-      const int high = lu::AsciiHexValue(text[2 * i]);
-      const int low = lu::AsciiHexValue(text[2 * i + 1]);
-      if (high < 0 || low < 0)
-        return std::nullopt;
-      bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return bytes;
-  }
-  if (text.size() == 32) {
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    std::size_t out = 0;
-    for (char16_t c : text) {
-      const int digit = Base32Digit(c);
-      if (digit < 0)
-        return std::nullopt;
-      buffer = (buffer << 5) | static_cast<std::uint32_t>(digit);
-      bits += 5;
-      if (bits >= 8) {
-        bits -= 8;
-        bytes[out++] = static_cast<std::uint8_t>(buffer >> bits);
-      }
-    }
-    return bytes;
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-// `text` for a reason line: cut short, and with control characters shown as "?" so that a crafted link
-// cannot break the line it is shown in.
-std::string Shown(std::u16string_view text) {
-  constexpr std::size_t kShown = 60;
-  std::u16string cut(text.substr(0, kShown));
-  for (char16_t& c : cut)
-    if (c < 0x20 || c == 0x7F)
-      c = u'?';
-  return lu::ToUtf8(cut) + (text.size() > kShown ? "..." : "");
-}
-
 // Percent-encodes everything but the unreserved characters. A hash text that passed MagnetHashText holds
 // none, so this changes nothing today; it keeps the address a single path segment should the accepted
 // forms ever widen.
@@ -114,41 +55,6 @@ TCacheHosts ReadCacheHosts(const TluIniFile& ini) {
       hosts[static_cast<std::size_t>(i)] = value;
   }
   return hosts;
-}
-
-TMagnetHash MagnetHashText(std::u16string_view magnet) {
-  TMagnetHash result;
-  if (magnet.empty()) {
-    result.Detail = "the magnet link is empty";
-    return result;
-  }
-  if (!lu::StartsIgnoringAsciiCase(magnet, kMagnetScheme)) {
-    result.Problem = TMagnetHash::TProblem::NoHash;
-    result.Detail = "\"" + Shown(magnet) + "\" is not a magnet link";
-    return result;
-  }
-  std::u16string_view query = magnet.substr(kMagnetScheme.size());
-  while (true) {
-    const std::size_t amp = query.find(u'&');
-    const std::u16string_view parameter = query.substr(0, amp);
-    if (lu::StartsIgnoringAsciiCase(parameter, kBtihParameter)) {
-      const std::u16string_view hash = parameter.substr(kBtihParameter.size());
-      if (!InfoHashBytes(hash)) {
-        result.Problem = TMagnetHash::TProblem::BadHash;
-        result.Detail = "the hash \"" + Shown(hash) + "\" is neither 40 hexadecimal nor 32 base32 characters";
-        return result;
-      }
-      result.Problem = TMagnetHash::TProblem::None;
-      result.Hash = std::u16string(hash);
-      return result;
-    }
-    if (amp == std::u16string_view::npos)
-      break;
-    query.remove_prefix(amp + 1);
-  }
-  result.Problem = TMagnetHash::TProblem::NoHash;
-  result.Detail = "the magnet link has no xt=urn:btih: parameter";
-  return result;
 }
 
 std::u16string TorrentCacheURL(int position, std::u16string_view magnet, const TCacheHosts& hosts) {

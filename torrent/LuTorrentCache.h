@@ -12,6 +12,8 @@
 //   service 1   http://HOST/H.torrent
 //   service 2-4 http://HOST/torrent/H.torrent
 
+#include "LuMagnet.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,23 +35,6 @@ using TCacheHosts = std::array<std::u16string, kCacheServiceCount>;
 /// around it dropped). Only reads the file.
 [[nodiscard]] TCacheHosts ReadCacheHosts(const TluIniFile& ini);
 
-/// What MagnetHashText finds in a link.
-struct TMagnetHash {
-  enum class TProblem {
-    None,    ///< Hash holds the hash text
-    Empty,   ///< the link is empty
-    NoHash,  ///< not a magnet link, or one without an "xt=urn:btih:" parameter
-    BadHash, ///< the parameter's value is neither 40 hexadecimal nor 32 base32 characters
-  };
-  std::u16string Hash; ///< empty unless Problem is None
-  TProblem Problem = TProblem::Empty;
-  std::string Detail; ///< why it was refused, naming what was found; empty for None
-};
-
-/// The hash text of `magnet`: the value of its "xt=urn:btih:" parameter (parameter name and "urn:btih:"
-/// in any letter case) up to the next "&", when it is 40 hexadecimal digits or 32 base32 characters.
-[[nodiscard]] TMagnetHash MagnetHashText(std::u16string_view magnet);
-
 /// The address of the torrent of `magnet` at the service at `position` of `hosts`; empty for a position
 /// outside 0..4 and for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentCacheURL(int position, std::u16string_view magnet,
@@ -60,10 +45,6 @@ struct TMagnetHash {
 
 /// `folder` + "/" + `name`, without the added "/" when `folder` already ends with one.
 [[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
-
-/// The 20 bytes a hash text names (40 hexadecimal digits or 32 base32 characters, any letter case), or
-/// nothing when it is neither form.
-[[nodiscard]] std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view text);
 
 /// True when `hashText` (40 hexadecimal digits in any case, or 32 base32 characters in any case) names the
 /// same 20 bytes as `infoHash` (hexadecimal, as the torrent reader gives it).

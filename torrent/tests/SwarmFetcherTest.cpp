@@ -72,6 +72,7 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     bool V1Only;
     std::string (*Hash)(const testkit::TSwarmSeeder&); // the hash text of the link
     std::string Tail;                                  // parameters after the hash and the peer
+    bool Shouted = false; // scheme and parameter names in upper case, as some pages write them
   } const cases[] = {
       {.Name = "v1, lower-case hex",
        .V1Only = true,
@@ -85,6 +86,16 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
        .V1Only = false,
        .Hash = [](const testkit::TSwarmSeeder& s) { return Base32(s.InfoHashHex()); },
        .Tail = ""},
+      {.Name = "upper-case scheme and names, a tracker",
+       .V1Only = true,
+       .Hash = [](const testkit::TSwarmSeeder& s) { return s.InfoHashHex(); },
+       .Tail = "&DN=payload.bin&TR=http%3A%2F%2F127.0.0.1%3A1%2Fannounce",
+       .Shouted = true},
+      {.Name = "upper-case scheme and names, base32",
+       .V1Only = true,
+       .Hash = [](const testkit::TSwarmSeeder& s) { return Base32(s.InfoHashHex()); },
+       .Tail = "",
+       .Shouted = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -92,8 +103,11 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     const testkit::TSwarmSeeder seeder(seedFolder.Path(), c.V1Only);
     const std::string hash = c.Hash(seeder);
     FStats = 0;
+    std::string peer = seeder.PeerParameter();
+    if (c.Shouted)
+      peer.replace(0, peer.find('='), "X.PE");
     const TTorrentDownloadResult result =
-        Fetch("magnet:?xt=urn:btih:" + hash + "&" + seeder.PeerParameter() + c.Tail);
+        Fetch((c.Shouted ? "MAGNET:?XT=URN:BTIH:" : "magnet:?xt=urn:btih:") + hash + "&" + peer + c.Tail);
     ASSERT_EQ(result.End, TEnd::Saved) << result.Reason;
     EXPECT_EQ(result.Outcome, kDownloadOutcomeDone);
     EXPECT_EQ(result.Code, 200);
@@ -113,7 +127,8 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     EXPECT_GE(FStats, 1);
     EXPECT_FALSE(FFetcher.Running());
   }
-  EXPECT_EQ(Names().size(), 3u) << "one file per fetch, and no temporary file";
+  // The shouted hex link names the file the first one saved.
+  EXPECT_EQ(Names().size(), 4u) << "one file per hash text, and no temporary file";
 }
 
 // A peer whose uTP connection stalls still gives the metadata over TCP well within the time limit.
