@@ -17,6 +17,7 @@
 #include "PluginItems.h"
 #include "QuillonApplication.h"
 #include "StateThread.h"
+#include "TorrentTarget.h"
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
@@ -439,8 +440,8 @@ void TQuillonForm::FormClose() {
   if (OnClosing)
     OnClosing();
   if (FOptions.DeleteTorrentFile) {
-    EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
-              [this](int32_t, const std::u16string& fileName) { (void)RemoveFile(lu::ToUtf8(fileName)); });
+    for (const TDownloadFile& file : DownloadFiles(std::filesystem::path(FPaths.TorrentFolder())))
+      (void)RemoveFile(file.Path);
   }
 }
 
@@ -495,13 +496,17 @@ int TQuillonForm::Btn_DeleteTorrentFileClick() {
   PlaySound(TSoundEffect::Command);
   int deleted = 0;
   int remaining = 0;
-  EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
-            [this, &deleted, &remaining](int32_t, const std::u16string& fileName) {
-              if (RemoveFile(lu::ToUtf8(fileName)))
-                ++deleted;
-              else
-                ++remaining;
-            });
+  // Only what the downloads wrote: their torrents and the temporary files an ended program left. The
+  // count speaks of the torrents; a leftover was never one.
+  for (const TDownloadFile& file : DownloadFiles(std::filesystem::path(FPaths.TorrentFolder()))) {
+    const bool removed = RemoveFile(file.Path);
+    if (file.Kind != TDownloadFileKind::Torrent)
+      continue;
+    if (removed)
+      ++deleted;
+    else
+      ++remaining;
+  }
   if (deleted > 0) {
     PlaySound(TSoundEffect::Done);
     FMessageBox->InformationDlg(tr("清理完毕,共删除 - %1 个种子文件.").arg(deleted));

@@ -6,10 +6,12 @@
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -263,4 +265,46 @@ void TTorrentTarget::Drop() {
   if (!FTemporary.empty())
     unlink(FTemporary.c_str());
   FTemporary.clear();
+}
+
+TDownloadFileKind DownloadFileKind(std::string_view name) {
+  constexpr std::string_view kTorrent = ".torrent";
+  constexpr std::string_view kPart = ".part";
+  const auto isHash = [](std::string_view text) {
+    return (text.size() == 40 || text.size() == 32) && InfoHashBytes(lu::FromUtf8(text)).has_value();
+  };
+  if (name.ends_with(kTorrent) && isHash(name.substr(0, name.size() - kTorrent.size())))
+    return TDownloadFileKind::Torrent;
+  // "." hash ".torrent." 8 hexadecimal digits ".part"
+  constexpr std::size_t kRandom = 8;
+  if (!name.starts_with('.') || !name.ends_with(kPart) ||
+      name.size() < 1 + kTorrent.size() + 1 + kRandom + kPart.size())
+    return TDownloadFileKind::Foreign;
+  const std::string_view random = name.substr(name.size() - kPart.size() - kRandom, kRandom);
+  const std::string_view head = name.substr(1, name.size() - 1 - kPart.size() - kRandom);
+  const bool hexRandom = std::all_of(random.begin(), random.end(),
+                                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (hexRandom && head.ends_with(".torrent.") && isHash(head.substr(0, head.size() - kTorrent.size() - 1)))
+    return TDownloadFileKind::Leftover;
+  return TDownloadFileKind::Foreign;
+}
+
+std::vector<TDownloadFile> DownloadFiles(const std::filesystem::path& folder) {
+  std::vector<TDownloadFile> files;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr)
+    return files;
+  const int folderFd = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const TDownloadFileKind kind = DownloadFileKind(entry->d_name);
+    if (kind == TDownloadFileKind::Foreign)
+      continue;
+    // The entry itself, never what a link points to.
+    struct stat info {};
+    if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    files.push_back({folder / entry->d_name, kind});
+  }
+  closedir(listing);
+  return files;
 }

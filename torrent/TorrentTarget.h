@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Outcome codes of a download, as the dialog keeps them.
 inline constexpr int kDownloadOutcomeDone = 0;      ///< saved (the dialog's "a transfer was started")
@@ -73,6 +75,27 @@ struct TCheckedRequest {
   std::optional<TTorrentDownloadResult> Refusal;
 };
 [[nodiscard]] TCheckedRequest CheckDownloadRequest(std::u16string_view magnet, std::u16string_view folder);
+
+/// What a file in a download folder is to the program, by its name alone.
+enum class TDownloadFileKind {
+  Foreign,  ///< not a name the program gives
+  Torrent,  ///< "<hash text>.torrent", as a download is saved
+  Leftover, ///< ".<hash text>.torrent.<8 hexadecimal digits>.part", a download's temporary file
+};
+/// The kind of the file name `name` (no folder); the hash text is 40 hexadecimal digits or 32 base32
+/// characters in any letter case, ".torrent" and ".part" are written as the program writes them.
+[[nodiscard]] TDownloadFileKind DownloadFileKind(std::string_view name);
+
+/// One file a cleanup of a download folder may remove.
+struct TDownloadFile {
+  std::filesystem::path Path;
+  TDownloadFileKind Kind = TDownloadFileKind::Foreign;
+};
+/// The regular files directly in `folder` whose names the program gives its downloads (Torrent and
+/// Leftover), in the order the folder lists them. Symbolic links, folders and anything else with such a
+/// name are never listed, so removing what is listed never reaches past the folder. Empty when the folder
+/// cannot be listed.
+[[nodiscard]] std::vector<TDownloadFile> DownloadFiles(const std::filesystem::path& folder);
 
 class TTorrentTarget {
 public:

@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningVal
   EXPECT_EQ(Folder.ReadConfig(), before);
 }
 
-TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
+TEST_F(MainWindowTest, DeleteAllRemovesDownloadsOnlyAndCountsWhatWentAway) {
   const char* const deletedText = "清理完毕,共删除 - %1 个种子文件.";
   const char* const remainingText = "有 %1 个种子文件无法删除.";
   struct TLanguageCase {
@@ -260,6 +260,11 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
       {TLanguage::Chinese, QString::fromUtf8(deletedText), QString::fromUtf8(remainingText)},
       {TLanguage::English, CatalogueEnglish(deletedText), CatalogueEnglish(remainingText)},
   };
+  // Names as the downloads give them: a hash text of either form, in any letter case, and ".torrent".
+  const std::string hex = "b47e77f1c18e3d4bcfac1ec05d6a16203bcd0fe0";
+  const std::string upper = "B47E77F1C18E3D4BCFAC1EC05D6A16203BCD0FE1";
+  const std::string base32 = "WR7HP4OBRY6UXT5MD3AF22QWEA542D7A";
+  const std::string locked = "0123456789abcdef0123456789abcdef01234567.torrent";
   struct TCase {
     const char* Name;
     std::vector<std::string> Files; // under Torrent/
@@ -267,15 +272,32 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
     std::string Undeletable; // a file the seam refuses to delete
     int Deleted;
     std::vector<std::string> Kept;
-    std::vector<std::string> Boxes; // kinds shown, in order
+    std::vector<std::string> Boxes;        // kinds shown, in order
+    std::vector<std::string> Links = {};   // under Torrent/, each to ../outside.torrent
+    std::vector<std::string> Folders = {}; // under Torrent/, each holding a file
   };
   const TCase cases[] = {
-      {.Name = "torrents in any case go, others stay",
-       .Files = {"a.torrent", "B.TORRENT", "c.Torrent", "notes.txt", "d.torrent.part", "sub/e.torrent"},
+      {.Name = "downloads and their leftovers go, nothing else",
+       .Files = {hex + ".torrent", upper + ".torrent", base32 + ".torrent",
+                 "." + hex + ".torrent.0badf00d.part", "a.torrent", "B.TORRENT", hex + ".TORRENT",
+                 "notes.txt", hex + ".torrent.part", "." + hex + ".torrent.random.part",
+                 "sub/" + upper + ".torrent"},
        .Undeletable = {},
        .Deleted = 3,
-       .Kept = {"notes.txt", "d.torrent.part", "sub/e.torrent"},
-       .Boxes = {"information"}},
+       .Kept = {"a.torrent", "B.TORRENT", hex + ".TORRENT", "notes.txt", hex + ".torrent.part",
+                "." + hex + ".torrent.random.part", "sub/" + upper + ".torrent"},
+       .Boxes = {"information"},
+       .Links = {"0000000000000000000000000000000000000000.torrent",
+                 ".0000000000000000000000000000000000000000.torrent.12345678.part"},
+       .Folders = {"1111111111111111111111111111111111111111.torrent"}},
+      {.Name = "only a link and a folder named like downloads",
+       .Files = {},
+       .Undeletable = {},
+       .Deleted = 0,
+       .Kept = {},
+       .Boxes = {},
+       .Links = {"0000000000000000000000000000000000000000.torrent"},
+       .Folders = {"1111111111111111111111111111111111111111.torrent"}},
       {.Name = "empty folder", .Files = {}, .Undeletable = {}, .Deleted = 0, .Kept = {}, .Boxes = {}},
       {.Name = "missing folder",
        .Files = {},
@@ -285,16 +307,16 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
        .Kept = {},
        .Boxes = {}},
       {.Name = "a file that cannot be deleted",
-       .Files = {"a.torrent", "locked.torrent"},
-       .Undeletable = "locked.torrent",
+       .Files = {hex + ".torrent", locked},
+       .Undeletable = locked,
        .Deleted = 1,
-       .Kept = {"locked.torrent"},
+       .Kept = {locked},
        .Boxes = {"information", "warning"}},
       {.Name = "nothing could be deleted",
-       .Files = {"locked.torrent"},
-       .Undeletable = "locked.torrent",
+       .Files = {locked},
+       .Undeletable = locked,
        .Deleted = 0,
-       .Kept = {"locked.torrent"},
+       .Kept = {locked},
        .Boxes = {"warning"}},
   };
   for (const TLanguageCase& l : languages)
@@ -306,6 +328,11 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
         folder.Folder().MakeFolder("Torrent");
       for (const std::string& file : c.Files)
         folder.Folder().Write(std::filesystem::path("Torrent") / file, "d4:infode");
+      folder.Folder().Write("outside.torrent", "d4:infode");
+      for (const std::string& link : c.Links)
+        std::filesystem::create_symlink("../outside.torrent", folder.Path() / "Torrent" / link);
+      for (const std::string& inner : c.Folders)
+        folder.Folder().Write(std::filesystem::path("Torrent") / inner / "inside", "x");
       TQuillonForm form(TStartOptions{.ProgramFolder = folder.ProgramFolder(), .StatusNotice = false});
       const auto defaultRemove = form.RemoveFile;
       form.RemoveFile = [&](const std::filesystem::path& file) {
@@ -335,17 +362,35 @@ TEST_F(MainWindowTest, DeleteAllRemovesTorrentFilesOnlyAndCountsWhatWentAway) {
         const bool kept = std::find(c.Kept.begin(), c.Kept.end(), file) != c.Kept.end();
         EXPECT_EQ(std::filesystem::exists(folder.Path() / "Torrent" / file), kept) << c.Name << ": " << file;
       }
+      // Links stay links, their target untouched; folders keep what they hold.
+      for (const std::string& link : c.Links)
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "Torrent" / link)) << c.Name << ": " << link;
+      EXPECT_EQ(folder.Folder().Read("outside.torrent"), "d4:infode") << c.Name;
+      for (const std::string& inner : c.Folders)
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Torrent" / inner / "inside")) << c.Name;
     }
 }
 
 TEST_F(MainWindowTest, ClosingWithTheOptionDeletesTheTorrentFiles) {
-  Folder.Folder().Write("Torrent/a.torrent", "x");
+  const std::string hash = "b47e77f1c18e3d4bcfac1ec05d6a16203bcd0fe0";
+  const std::filesystem::path torrents = Folder.Path() / "Torrent";
+  Folder.Folder().Write("Torrent/" + hash + ".torrent", "x");
+  Folder.Folder().Write("Torrent/." + hash + ".torrent.0123abcd.part", "x");
   Folder.Folder().Write("Torrent/keep.txt", "x");
+  Folder.Folder().Write("Torrent/mine.torrent", "x");
+  Folder.Folder().Write("Torrent/" + std::string(40, '1') + ".torrent/inside", "x");
+  Folder.Folder().Write("elsewhere.torrent", "x");
+  std::filesystem::create_symlink("../elsewhere.torrent", torrents / (std::string(40, '2') + ".torrent"));
   auto form = Start();
   form->Options().DeleteTorrentFile = true;
   form->close();
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path() / "Torrent" / "a.torrent"));
-  EXPECT_TRUE(std::filesystem::exists(Folder.Path() / "Torrent" / "keep.txt"));
+  EXPECT_FALSE(std::filesystem::exists(torrents / (hash + ".torrent")));
+  EXPECT_FALSE(std::filesystem::exists(torrents / ("." + hash + ".torrent.0123abcd.part")));
+  EXPECT_TRUE(std::filesystem::exists(torrents / "keep.txt"));
+  EXPECT_TRUE(std::filesystem::exists(torrents / "mine.torrent"));
+  EXPECT_TRUE(std::filesystem::exists(torrents / (std::string(40, '1') + ".torrent") / "inside"));
+  EXPECT_TRUE(std::filesystem::is_symlink(torrents / (std::string(40, '2') + ".torrent")));
+  EXPECT_TRUE(std::filesystem::exists(Folder.Path() / "elsewhere.torrent"));
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty()) << "without a message";
 }
 
