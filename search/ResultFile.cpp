@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -41,203 +42,73 @@ bool IsMagnet(const QString& text) {
   return text.startsWith(kMagnetStart, Qt::CaseInsensitive);
 }
 
-/// Puts `hit` under `caption`: into the last group when it has that caption, else into a new one.
-void AddHit(TResultReadout& readout, const QString& caption, TSavedHit hit) {
-  if (readout.Groups.empty() || readout.Groups.back().Caption != caption)
-    readout.Groups.push_back(TSavedGroup{caption, {}});
-  readout.Groups.back().Hits.push_back(std::move(hit));
-}
-
-QByteArrayView WithoutByteOrderMark(QByteArrayView bytes) {
-  return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
-}
-
-/// The file's lines with their numbers; a final line end starts no empty line.
-template <typename TVisit> void ForEachLine(QByteArrayView bytes, TVisit visit) {
-  qsizetype number = 0;
-  qsizetype start = 0;
-  while (start < bytes.size()) {
-    qsizetype end = bytes.indexOf('\n', start);
-    const qsizetype next = end < 0 ? bytes.size() : end + 1;
-    if (end < 0)
-      end = bytes.size();
-    QByteArrayView line = bytes.sliced(start, end - start);
-    if (line.endsWith('\r'))
-      line.chop(1);
-    visit(++number, line);
-    start = next;
-  }
-}
-
 // ---- text ----
 
-/// A hit line by the reading rule; nothing when it does not fit.
+/// A hit line by the reading rule; nothing when it does not fit. Cut by position, not into a list of
+/// tokens, so that a long line costs no more than itself.
 std::optional<TSavedHit> ReadTextHit(const QString& line) {
-  const QStringList tokens = line.split(u' ');
-  qsizetype magnet = -1;
-  for (qsizetype i = 0; i < tokens.size() && magnet < 0; ++i) {
-    if (tokens[i].startsWith(kMagnetStart))
-      magnet = i;
+  qsizetype start = 0;
+  qsizetype magnetEnd = -1;
+  while (true) {
+    const qsizetype end = line.indexOf(u' ', start);
+    if (QStringView(line).sliced(start).startsWith(kMagnetStart)) {
+      magnetEnd = end;
+      break;
+    }
+    if (end < 0)
+      return std::nullopt;
+    start = end + 1;
   }
   // The magnet link, then a date, at least one size token and the popularity.
-  if (magnet < 0 || tokens.size() - magnet < 4)
+  if (magnetEnd < 0)
+    return std::nullopt;
+  const qsizetype dateEnd = line.indexOf(u' ', magnetEnd + 1);
+  const qsizetype last = line.lastIndexOf(u' ');
+  if (dateEnd < 0 || last <= dateEnd)
     return std::nullopt;
   TSavedHit hit;
-  hit.Name = tokens.mid(0, magnet).join(u' ');
-  hit.Magnet = tokens[magnet];
-  hit.Date = tokens[magnet + 1];
-  hit.Size = tokens.mid(magnet + 2, tokens.size() - magnet - 3).join(u' ');
-  hit.Popularity = tokens.back();
+  hit.Name = start > 0 ? line.first(start - 1) : QString();
+  hit.Magnet = line.sliced(start, magnetEnd - start);
+  hit.Date = line.sliced(magnetEnd + 1, dateEnd - magnetEnd - 1);
+  hit.Size = line.sliced(dateEnd + 1, last - dateEnd - 1);
+  hit.Popularity = line.sliced(last + 1);
   return hit;
-}
-
-TResultReadout ReadText(QByteArrayView bytes) {
-  TResultReadout readout;
-  bool inGroup = false;
-  ForEachLine(bytes, [&](qsizetype number, QByteArrayView raw) {
-    const QString line = QString::fromUtf8(raw);
-    if (line.trimmed().isEmpty())
-      return;
-    if (line.size() >= 4 && line.startsWith(QStringLiteral("( ")) && line.endsWith(QStringLiteral(" )"))) {
-      readout.Groups.push_back(TSavedGroup{line.mid(2, line.size() - 4), {}});
-      inGroup = true;
-      return;
-    }
-    std::optional<TSavedHit> hit = ReadTextHit(line);
-    if (!hit || !inGroup) {
-      readout.BadLines.push_back(number);
-      return;
-    }
-    readout.Groups.back().Hits.push_back(std::move(*hit));
-  });
-  return readout;
 }
 
 // ---- CSV ----
 
-QByteArray CsvField(const QString& text) {
-  QByteArray bytes = text.toUtf8();
+/// Whether a cell's text would start a formula in a spreadsheet: after any leading single quotes, one
+/// of = + - @ tab CR. Those cells are written behind one more single quote, which the spreadsheet takes
+/// as "text follows" and our reader takes away again; counting the quotes already there keeps a name
+/// that truly starts with one apart from an escaped one.
+bool NeedsFormulaGuard(QStringView text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == u'\'')
+    ++i;
+  if (i >= text.size())
+    return false;
+  const QChar c = text[i];
+  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+QString CsvCellText(const QString& text) {
+  return NeedsFormulaGuard(text) ? u'\'' + text : text;
+}
+
+/// A cell as written back to its text. A file written before the guard existed reads the same unless a
+/// cell starts with quotes followed by a formula sign, which nothing but a guard writes.
+QString CsvCellValue(QString cell) {
+  if (cell.startsWith(u'\'') && NeedsFormulaGuard(cell))
+    cell.remove(0, 1);
+  return cell;
+}
+
+QByteArray CsvField(const QString& cell) {
+  QByteArray bytes = CsvCellText(cell).toUtf8();
   if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') && !bytes.contains('\n'))
     return bytes;
   bytes.replace("\"", "\"\"");
   return '"' + bytes + '"';
-}
-
-struct TCsvRecord {
-  qsizetype Line = 0;  // where it starts
-  bool Broken = false; // a quoted field left open or followed by more than a separator
-  QStringList Fields;
-};
-
-/// Splits RFC 4180 text into records. Separators, quotes and line ends are ASCII, which never occurs
-/// inside a UTF-8 sequence, so the bytes are cut first and each field decoded on its own.
-std::vector<TCsvRecord> CsvRecords(QByteArrayView bytes) {
-  std::vector<TCsvRecord> records;
-  qsizetype pos = 0;
-  qsizetype line = 1;
-  const qsizetype size = bytes.size();
-  while (pos < size) {
-    TCsvRecord record;
-    record.Line = line;
-    bool endOfRecord = false;
-    while (!endOfRecord) {
-      QByteArray field;
-      if (pos < size && bytes[pos] == '"') {
-        ++pos;
-        bool closed = false;
-        while (pos < size) {
-          const char c = bytes[pos++];
-          if (c == '"') {
-            if (pos < size && bytes[pos] == '"') {
-              field += '"';
-              ++pos;
-              continue;
-            }
-            closed = true;
-            break;
-          }
-          if (c == '\n')
-            ++line;
-          field += c;
-        }
-        if (!closed)
-          record.Broken = true;
-        // Only a separator or a line end may follow the closing quote.
-        if (closed && pos < size && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n') {
-          record.Broken = true;
-          while (pos < size && bytes[pos] != '\n')
-            ++pos;
-        }
-      } else {
-        const qsizetype start = pos;
-        while (pos < size && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n')
-          ++pos;
-        field = bytes.sliced(start, pos - start).toByteArray();
-      }
-      record.Fields << QString::fromUtf8(field);
-      if (pos < size && bytes[pos] == ',') {
-        ++pos;
-        continue;
-      }
-      if (pos < size && bytes[pos] == '\r')
-        ++pos;
-      if (pos < size && bytes[pos] == '\n') {
-        ++pos;
-        ++line;
-      }
-      endOfRecord = true;
-    }
-    const bool emptyLine = record.Fields.size() == 1 && record.Fields[0].isEmpty() && !record.Broken;
-    if (!emptyLine)
-      records.push_back(std::move(record));
-  }
-  return records;
-}
-
-TResultReadout ReadCsv(QByteArrayView bytes, const QString& defaultCaption) {
-  TResultReadout readout;
-  std::vector<TCsvRecord> records = CsvRecords(bytes);
-  if (records.empty())
-    return readout;
-  // The header names the columns; without one (no "name" and "magnet" column) the order is ours.
-  std::array<int, kFieldCount> column{};
-  qsizetype columns = kFieldCount;
-  std::size_t first = 0;
-  const QStringList& header = records.front().Fields;
-  if (!records.front().Broken && header.contains(QStringLiteral("name"), Qt::CaseInsensitive) &&
-      header.contains(QStringLiteral("magnet"), Qt::CaseInsensitive)) {
-    for (int field = 0; field < kFieldCount; ++field) {
-      column[static_cast<std::size_t>(field)] = -1;
-      for (qsizetype i = 0; i < header.size(); ++i) {
-        if (header[i].trimmed().compare(kFieldNames[static_cast<std::size_t>(field)], Qt::CaseInsensitive) ==
-            0)
-          column[static_cast<std::size_t>(field)] = static_cast<int>(i);
-      }
-    }
-    columns = header.size();
-    first = 1;
-  } else {
-    for (int field = 0; field < kFieldCount; ++field)
-      column[static_cast<std::size_t>(field)] = field;
-  }
-
-  for (std::size_t r = first; r < records.size(); ++r) {
-    const TCsvRecord& record = records[r];
-    const auto value = [&](int field) {
-      const int at = column[static_cast<std::size_t>(field)];
-      return at >= 0 && at < record.Fields.size() ? record.Fields[at] : QString();
-    };
-    if (record.Broken || record.Fields.size() != columns || !IsMagnet(value(kMagnet))) {
-      readout.BadLines.push_back(record.Line);
-      continue;
-    }
-    TSavedHit hit;
-    for (int field = kName; field < kGroup; ++field)
-      *HitField(hit, field) = value(field);
-    const QString caption = value(kGroup);
-    AddHit(readout, caption.isEmpty() ? defaultCaption : caption, std::move(hit));
-  }
-  return readout;
 }
 
 // ---- JSON ----
@@ -251,11 +122,11 @@ QJsonObject JsonHit(const TSavedHit& hit, const QString& caption) {
   return object;
 }
 
-/// A hit from one JSON value: an object with a "magnet" link and a "name"; other keys may be missing.
-/// Numbers are taken as their text ("popularity": 42).
-bool ReadJsonHit(const QJsonValue& value, const QString& defaultCaption, TResultReadout& readout) {
+/// A hit and its group caption from one JSON value: an object with a "magnet" link and a "name"; other
+/// keys may be missing. Numbers are taken as their text ("popularity": 42).
+std::optional<std::pair<QString, TSavedHit>> JsonHitOf(const QJsonValue& value) {
   if (!value.isObject())
-    return false;
+    return std::nullopt;
   const QJsonObject object = value.toObject();
   std::array<QString, kFieldCount> texts;
   for (int field = 0; field < kFieldCount; ++field) {
@@ -265,91 +136,14 @@ bool ReadJsonHit(const QJsonValue& value, const QString& defaultCaption, TResult
     else if (item.isDouble())
       texts[static_cast<std::size_t>(field)] = QString::number(item.toDouble(), 'g', 17);
     else if (!item.isUndefined() && !item.isNull())
-      return false;
+      return std::nullopt;
   }
   if (!object.value(kFieldNames[kName]).isString() || !IsMagnet(texts[kMagnet]))
-    return false;
+    return std::nullopt;
   TSavedHit hit;
   for (int field = kName; field < kGroup; ++field)
-    *HitField(hit, field) = texts[static_cast<std::size_t>(field)];
-  AddHit(readout, texts[kGroup].isEmpty() ? defaultCaption : texts[kGroup], std::move(hit));
-  return true;
-}
-
-/// The line each element of a well-formed top-level array starts on.
-std::vector<qsizetype> ArrayElementLines(QByteArrayView bytes) {
-  std::vector<qsizetype> lines;
-  qsizetype line = 1;
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  bool expecting = false;
-  for (const char c : bytes) {
-    if (c == '\n')
-      ++line;
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-      continue;
-    if (depth == 1 && expecting && c != ']') {
-      lines.push_back(line);
-      expecting = false;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      ++depth;
-      if (depth == 1)
-        expecting = true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    } else if (c == ',' && depth == 1) {
-      expecting = true;
-    }
-  }
-  return lines;
-}
-
-TResultReadout ReadJson(QByteArrayView bytes, const QString& defaultCaption) {
-  TResultReadout readout;
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(bytes.toByteArray(), &error);
-  if (error.error == QJsonParseError::NoError && document.isArray()) {
-    const QJsonArray array = document.array();
-    const std::vector<qsizetype> lines = ArrayElementLines(bytes);
-    for (qsizetype i = 0; i < array.size(); ++i) {
-      if (!ReadJsonHit(array[i], defaultCaption, readout))
-        readout.BadLines.push_back(
-            static_cast<std::size_t>(i) < lines.size() ? lines[static_cast<std::size_t>(i)] : 1);
-    }
-    return readout;
-  }
-  // Not one document: one value per line, as our own file has them and `quillon-cli search --json`
-  // prints them; a broken line costs that line only.
-  ForEachLine(bytes, [&](qsizetype number, QByteArrayView raw) {
-    QByteArrayView text = raw.trimmed();
-    if (text.startsWith('['))
-      text = text.sliced(1).trimmed();
-    if (text.endsWith(','))
-      text = text.chopped(1).trimmed();
-    if (text.endsWith(']') && !text.startsWith('['))
-      text = text.chopped(1).trimmed();
-    if (text.isEmpty())
-      return;
-    QJsonParseError lineError{};
-    const QJsonDocument value = QJsonDocument::fromJson(text.toByteArray(), &lineError);
-    if (lineError.error != QJsonParseError::NoError || !value.isObject() ||
-        !ReadJsonHit(value.object(), defaultCaption, readout))
-      readout.BadLines.push_back(number);
-  });
-  return readout;
+    *HitField(hit, field) = std::move(texts[static_cast<std::size_t>(field)]);
+  return std::pair{std::move(texts[kGroup]), std::move(hit)};
 }
 
 } // namespace
@@ -440,15 +234,598 @@ QByteArray WriteResults(const std::vector<TSavedGroup>& groups, TResultFormat fo
   return bytes;
 }
 
-TResultReadout ReadResults(QByteArrayView bytes, TResultFormat format, const QString& defaultCaption) {
-  bytes = WithoutByteOrderMark(bytes);
-  switch (format) {
-  case TResultFormat::Csv:
-    return ReadCsv(bytes, defaultCaption);
-  case TResultFormat::Json:
-    return ReadJson(bytes, defaultCaption);
-  case TResultFormat::Text:
-    break;
+// ---- the first pass ----
+
+TResultScan::TResultScan(TResultFormat format) : FFormat(format) {}
+
+void TResultScan::Feed(QByteArrayView bytes) {
+  if (bytes.isEmpty())
+    return;
+  const qsizetype breaks = bytes.count('\n');
+  FLines += breaks;
+  FLineOpen = !bytes.endsWith('\n');
+  if (FFormat != TResultFormat::Json || !FArray)
+    return;
+  // The shape of one array of values, its strings skipped; nesting deeper than any hit we write is no
+  // array of hits, and keeps the stack small.
+  constexpr std::size_t kMaxDepth = 64;
+  for (const char c : bytes) {
+    if (FInString) {
+      if (FEscaped)
+        FEscaped = false;
+      else if (c == '\\')
+        FEscaped = true;
+      else if (c == '"')
+        FInString = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+      continue;
+    if (FEnded || (!FStarted && c != '[' && !(c == '\xEF' || c == '\xBB' || c == '\xBF'))) {
+      FArray = false;
+      return;
+    }
+    if (!FStarted && c != '[')
+      continue; // the byte-order mark
+    if (FOpen.size() == 1 && FExpecting && c != ']') {
+      ++FElements;
+      FExpecting = false;
+    }
+    if (c == '"') {
+      FInString = true;
+    } else if (c == '[' || c == '{') {
+      if (FOpen.size() >= kMaxDepth) {
+        FArray = false;
+        return;
+      }
+      FOpen.push_back(c == '[');
+      if (!FStarted) {
+        FStarted = true;
+        FExpecting = true;
+      }
+    } else if (c == ']' || c == '}') {
+      if (FOpen.empty() || FOpen.back() != (c == ']')) {
+        FArray = false;
+        return;
+      }
+      FOpen.pop_back();
+      FEnded = FOpen.empty();
+    } else if (c == ',' && FOpen.size() == 1) {
+      FExpecting = true;
+    }
   }
-  return ReadText(bytes);
+}
+
+void TResultScan::Finish() {
+  if (FInString || !FEnded)
+    FArray = false;
+}
+
+qsizetype TResultScan::Rows() const {
+  if (JsonArray())
+    return FElements;
+  return FLines + (FLineOpen ? 1 : 0);
+}
+
+bool TResultScan::JsonArray() const {
+  return FFormat == TResultFormat::Json && FArray && FEnded && !FInString;
+}
+
+// ---- the second pass ----
+
+namespace {
+
+/// Cuts bytes into lines without their line ends (CR LF or LF), numbered from 1; a final line end starts
+/// no empty line. A line longer than kMaxResultRecordBytes is given as overlong, without its bytes.
+class TLineCutter {
+public:
+  template <typename TVisit> void Feed(QByteArrayView bytes, TVisit visit) {
+    while (!bytes.isEmpty()) {
+      const qsizetype end = bytes.indexOf('\n');
+      Append(end < 0 ? bytes : bytes.first(end));
+      if (end < 0)
+        return;
+      Emit(visit);
+      bytes = bytes.sliced(end + 1);
+    }
+  }
+  template <typename TVisit> void Finish(TVisit visit) {
+    if (FOpen)
+      Emit(visit);
+  }
+  [[nodiscard]] qsizetype Peak() const { return FPeak; }
+
+private:
+  void Append(QByteArrayView piece) {
+    FOpen = true;
+    if (FOverlong)
+      return;
+    if (FLine.size() + piece.size() > kMaxResultRecordBytes) {
+      FOverlong = true;
+      FLine = QByteArray();
+      return;
+    }
+    FLine.append(piece);
+    FPeak = std::max(FPeak, FLine.size());
+  }
+  template <typename TVisit> void Emit(TVisit visit) {
+    QByteArrayView line = FLine;
+    if (line.endsWith('\r'))
+      line.chop(1);
+    visit(++FNumber, line, FOverlong);
+    FLine.resize(0);
+    FOverlong = false;
+    FOpen = false;
+  }
+
+  QByteArray FLine;
+  qsizetype FNumber = 0;
+  qsizetype FPeak = 0;
+  bool FOverlong = false;
+  bool FOpen = false; // bytes since the last line end
+};
+
+/// RFC 4180 records, byte by byte. Separators, quotes and line ends are ASCII, which never occurs inside
+/// a UTF-8 sequence, so the bytes are cut first and each field decoded on its own.
+class TCsvCutter {
+public:
+  struct TRecord {
+    qsizetype Line = 0;  // where it starts
+    bool Broken = false; // a quoted field left open or followed by more than a separator; or too long
+    QStringList Fields;
+  };
+  // More fields than any header of ours has room for make a record broken, and are not kept.
+  static constexpr qsizetype kMaxFields = 64;
+
+  template <typename TVisit> void Feed(QByteArrayView bytes, TVisit visit) {
+    for (const char c : bytes)
+      Step(c, visit);
+  }
+  template <typename TVisit> void Finish(TVisit visit) {
+    switch (FState) {
+    case TState::Quoted:
+      FRecord.Broken = true;
+      [[fallthrough]];
+    case TState::QuoteSeen:
+    case TState::Unquoted:
+      EndField();
+      EndRecord(visit);
+      break;
+    case TState::FieldStart:
+      if (FStarted) {
+        EndField();
+        EndRecord(visit);
+      }
+      break;
+    case TState::SkipToLineEnd:
+      EndRecord(visit);
+      break;
+    case TState::AfterCr:
+      break;
+    }
+  }
+  [[nodiscard]] qsizetype Peak() const { return FPeak; }
+
+private:
+  enum class TState { FieldStart, Unquoted, Quoted, QuoteSeen, SkipToLineEnd, AfterCr };
+
+  template <typename TVisit> void Step(char c, TVisit& visit) {
+    if (FState == TState::AfterCr) {
+      FState = TState::FieldStart;
+      if (c == '\n') {
+        ++FLine;
+        return;
+      }
+    }
+    if (!FStarted) {
+      FStarted = true;
+      FRecord.Line = FLine;
+    }
+    switch (FState) {
+    case TState::FieldStart:
+    case TState::Unquoted:
+      if (c == '"' && FState == TState::FieldStart) {
+        FState = TState::Quoted;
+      } else if (c == ',') {
+        EndField();
+        FState = TState::FieldStart;
+      } else if (c == '\r' || c == '\n') {
+        EndField();
+        EndLine(c, visit);
+      } else {
+        Add(c);
+        FState = TState::Unquoted;
+      }
+      break;
+    case TState::Quoted:
+      if (c == '"') {
+        FState = TState::QuoteSeen;
+      } else {
+        if (c == '\n')
+          ++FLine;
+        Add(c);
+      }
+      break;
+    case TState::QuoteSeen:
+      if (c == '"') {
+        Add('"');
+        FState = TState::Quoted;
+      } else if (c == ',') {
+        EndField();
+        FState = TState::FieldStart;
+      } else if (c == '\r' || c == '\n') {
+        EndField();
+        EndLine(c, visit);
+      } else {
+        // Only a separator or a line end may follow the closing quote.
+        FRecord.Broken = true;
+        EndField();
+        FState = TState::SkipToLineEnd;
+      }
+      break;
+    case TState::SkipToLineEnd:
+      if (c == '\n') {
+        EndRecord(visit);
+        ++FLine;
+        FState = TState::FieldStart;
+      }
+      break;
+    case TState::AfterCr:
+      break;
+    }
+  }
+  template <typename TVisit> void EndLine(char c, TVisit& visit) {
+    EndRecord(visit);
+    if (c == '\n') {
+      ++FLine;
+      FState = TState::FieldStart;
+    } else {
+      FState = TState::AfterCr;
+    }
+  }
+  void Add(char c) {
+    if (FBytes >= kMaxResultRecordBytes) {
+      FRecord.Broken = true;
+      return;
+    }
+    FField += c;
+    ++FBytes;
+    FPeak = std::max(FPeak, FBytes);
+  }
+  void EndField() {
+    if (FRecord.Fields.size() >= kMaxFields)
+      FRecord.Broken = true;
+    else
+      FRecord.Fields << QString::fromUtf8(FField);
+    FField.resize(0);
+  }
+  template <typename TVisit> void EndRecord(TVisit& visit) {
+    const bool emptyLine = FRecord.Fields.size() == 1 && FRecord.Fields[0].isEmpty() && !FRecord.Broken;
+    if (!emptyLine)
+      visit(FRecord);
+    FRecord = TRecord{};
+    FBytes = 0;
+    FStarted = false;
+  }
+
+  TState FState = TState::FieldStart;
+  TRecord FRecord;
+  QByteArray FField;
+  qsizetype FBytes = 0; // of the record so far
+  qsizetype FPeak = 0;
+  qsizetype FLine = 1;
+  bool FStarted = false; // the record has begun
+};
+
+/// The elements of a JSON array the scan found well-formed, each with the line it starts on; one longer
+/// than kMaxResultRecordBytes is given as overlong, without its bytes.
+class TJsonElementCutter {
+public:
+  template <typename TVisit> void Feed(QByteArrayView bytes, TVisit visit) {
+    for (const char c : bytes) {
+      if (c == '\n')
+        ++FLine;
+      if (FInString) {
+        Keep(c);
+        if (FEscaped)
+          FEscaped = false;
+        else if (c == '\\')
+          FEscaped = true;
+        else if (c == '"')
+          FInString = false;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        Keep(c);
+        continue;
+      }
+      if (!FInElement) {
+        if (FDepth != 1 || c == ',' || c == ']') {
+          if (c == '[')
+            ++FDepth;
+          else if (c == ']')
+            --FDepth;
+          continue;
+        }
+        FInElement = true;
+        FContainer = c == '{' || c == '[';
+        FElementLine = FLine;
+      }
+      // A value that is no object or array ends at the separator, which is not its own.
+      if (!FContainer && FDepth == 1 && (c == ',' || c == ']')) {
+        Emit(visit);
+        if (c == ']')
+          --FDepth;
+        continue;
+      }
+      Keep(c);
+      if (c == '"') {
+        FInString = true;
+      } else if (c == '[' || c == '{') {
+        ++FDepth;
+      } else if (c == ']' || c == '}') {
+        --FDepth;
+        if (FContainer && FDepth == 1)
+          Emit(visit);
+      }
+    }
+  }
+  /// An element the file's end cut off (the file changed since the scan) does not fit.
+  template <typename TVisit> void Finish(TVisit visit) {
+    if (FInElement) {
+      FOverlong = true;
+      Emit(visit);
+    }
+  }
+  [[nodiscard]] qsizetype Peak() const { return FPeak; }
+
+private:
+  void Keep(char c) {
+    if (!FInElement || FOverlong)
+      return;
+    if (FElement.size() >= kMaxResultRecordBytes) {
+      FOverlong = true;
+      FElement = QByteArray();
+      return;
+    }
+    FElement += c;
+    FPeak = std::max(FPeak, FElement.size());
+  }
+  template <typename TVisit> void Emit(TVisit& visit) {
+    visit(FElementLine, QByteArrayView(FElement), FOverlong);
+    FElement.resize(0);
+    FOverlong = false;
+    FInElement = false;
+  }
+
+  QByteArray FElement;
+  qsizetype FLine = 1;
+  qsizetype FElementLine = 1;
+  qsizetype FPeak = 0;
+  int FDepth = 0;
+  bool FInString = false;
+  bool FEscaped = false;
+  bool FInElement = false;
+  bool FContainer = false; // the element is an object or an array
+  bool FOverlong = false;
+};
+
+} // namespace
+
+struct TResultReader::TImpl {
+  TResultFormat Format;
+  QString DefaultCaption;
+  bool JsonArray;
+  TResultSink& Sink;
+  bool ByteOrderMarkChecked = false;
+  QByteArray Start; // the first bytes, until the byte-order mark is ruled in or out
+
+  // text
+  bool InGroup = false;
+  // CSV and JSON: the caption of the group the last hit went into
+  bool HaveGroup = false;
+  QString Caption;
+  // CSV
+  bool HeaderSeen = false;
+  std::array<int, kFieldCount> Column{};
+  qsizetype Columns = kFieldCount;
+
+  TLineCutter Lines;
+  TCsvCutter Records;
+  TJsonElementCutter Elements;
+
+  TImpl(TResultFormat format, QString defaultCaption, bool jsonArray, TResultSink& sink)
+      : Format(format), DefaultCaption(std::move(defaultCaption)), JsonArray(jsonArray), Sink(sink) {}
+
+  void AddHit(const QString& caption, TSavedHit&& hit) {
+    const QString& under = caption.isEmpty() ? DefaultCaption : caption;
+    if (!HaveGroup || Caption != under) {
+      HaveGroup = true;
+      Caption = under;
+      Sink.Group(Caption);
+    }
+    Sink.Hit(std::move(hit));
+  }
+
+  void TextLine(qsizetype number, QByteArrayView raw, bool overlong) {
+    if (overlong) {
+      Sink.BadLine(number);
+      return;
+    }
+    const QString line = QString::fromUtf8(raw);
+    if (line.trimmed().isEmpty())
+      return;
+    if (line.size() >= 4 && line.startsWith(QStringLiteral("( ")) && line.endsWith(QStringLiteral(" )"))) {
+      Sink.Group(line.mid(2, line.size() - 4));
+      InGroup = true;
+      return;
+    }
+    std::optional<TSavedHit> hit = ReadTextHit(line);
+    if (!hit || !InGroup) {
+      Sink.BadLine(number);
+      return;
+    }
+    Sink.Hit(std::move(*hit));
+  }
+
+  void CsvRecord(TCsvCutter::TRecord& record) {
+    if (!HeaderSeen) {
+      HeaderSeen = true;
+      // The header names the columns; without one (no "name" and "magnet" column) the order is ours.
+      const QStringList& header = record.Fields;
+      if (!record.Broken && header.contains(QStringLiteral("name"), Qt::CaseInsensitive) &&
+          header.contains(QStringLiteral("magnet"), Qt::CaseInsensitive)) {
+        for (int field = 0; field < kFieldCount; ++field) {
+          Column[static_cast<std::size_t>(field)] = -1;
+          for (qsizetype i = 0; i < header.size(); ++i) {
+            if (header[i].trimmed().compare(kFieldNames[static_cast<std::size_t>(field)],
+                                            Qt::CaseInsensitive) == 0)
+              Column[static_cast<std::size_t>(field)] = static_cast<int>(i);
+          }
+        }
+        Columns = header.size();
+        return;
+      }
+      for (int field = 0; field < kFieldCount; ++field)
+        Column[static_cast<std::size_t>(field)] = field;
+    }
+    const auto value = [&](int field) {
+      const int at = Column[static_cast<std::size_t>(field)];
+      return at >= 0 && at < record.Fields.size() ? record.Fields[at] : QString();
+    };
+    if (record.Broken || record.Fields.size() != Columns || !IsMagnet(value(kMagnet))) {
+      Sink.BadLine(record.Line);
+      return;
+    }
+    TSavedHit hit;
+    for (int field = kName; field < kGroup; ++field)
+      *HitField(hit, field) = CsvCellValue(value(field));
+    AddHit(CsvCellValue(value(kGroup)), std::move(hit));
+  }
+
+  void JsonValue(qsizetype number, QByteArrayView text, bool overlong) {
+    if (overlong) {
+      Sink.BadLine(number);
+      return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument value = QJsonDocument::fromJson(text.toByteArray(), &error);
+    std::optional<std::pair<QString, TSavedHit>> hit;
+    if (error.error == QJsonParseError::NoError && value.isObject())
+      hit = JsonHitOf(value.object());
+    if (!hit) {
+      Sink.BadLine(number);
+      return;
+    }
+    AddHit(hit->first, std::move(hit->second));
+  }
+
+  /// Not one array: one value per line, as `quillon-cli search --json` prints them; a broken line costs
+  /// that line only.
+  void JsonLine(qsizetype number, QByteArrayView raw, bool overlong) {
+    QByteArrayView text = raw.trimmed();
+    if (text.startsWith('['))
+      text = text.sliced(1).trimmed();
+    if (text.endsWith(','))
+      text = text.chopped(1).trimmed();
+    if (text.endsWith(']') && !text.startsWith('['))
+      text = text.chopped(1).trimmed();
+    if (text.isEmpty() && !overlong)
+      return;
+    JsonValue(number, text, overlong);
+  }
+
+  void Cut(QByteArrayView bytes) {
+    switch (Format) {
+    case TResultFormat::Text:
+      Lines.Feed(bytes,
+                 [this](qsizetype n, QByteArrayView line, bool overlong) { TextLine(n, line, overlong); });
+      break;
+    case TResultFormat::Csv:
+      Records.Feed(bytes, [this](TCsvCutter::TRecord& record) { CsvRecord(record); });
+      break;
+    case TResultFormat::Json:
+      if (JsonArray)
+        Elements.Feed(
+            bytes, [this](qsizetype n, QByteArrayView text, bool overlong) { JsonValue(n, text, overlong); });
+      else
+        Lines.Feed(bytes,
+                   [this](qsizetype n, QByteArrayView line, bool overlong) { JsonLine(n, line, overlong); });
+      break;
+    }
+  }
+
+  void Feed(QByteArrayView bytes) {
+    // A UTF-8 byte-order mark is skipped, even when it comes in pieces.
+    if (!ByteOrderMarkChecked) {
+      static constexpr QByteArrayView kMark("\xEF\xBB\xBF");
+      const qsizetype take = std::min<qsizetype>(kMark.size() - Start.size(), bytes.size());
+      Start += bytes.first(take);
+      bytes = bytes.sliced(take);
+      if (Start.size() < kMark.size() && kMark.startsWith(Start))
+        return;
+      ByteOrderMarkChecked = true;
+      if (Start != kMark)
+        Cut(Start);
+      Start.clear();
+    }
+    Cut(bytes);
+  }
+
+  void Finish() {
+    if (!ByteOrderMarkChecked) {
+      ByteOrderMarkChecked = true;
+      if (Start != QByteArrayView("\xEF\xBB\xBF"))
+        Cut(Start);
+    }
+    switch (Format) {
+    case TResultFormat::Text:
+      Lines.Finish([this](qsizetype n, QByteArrayView line, bool overlong) { TextLine(n, line, overlong); });
+      break;
+    case TResultFormat::Csv:
+      Records.Finish([this](TCsvCutter::TRecord& record) { CsvRecord(record); });
+      break;
+    case TResultFormat::Json:
+      if (JsonArray)
+        Elements.Finish(
+            [this](qsizetype n, QByteArrayView text, bool overlong) { JsonValue(n, text, overlong); });
+      else
+        Lines.Finish(
+            [this](qsizetype n, QByteArrayView line, bool overlong) { JsonLine(n, line, overlong); });
+      break;
+    }
+  }
+};
+
+TResultReader::TResultReader(TResultFormat format, QString defaultCaption, bool jsonArray, TResultSink& sink)
+    : FImpl(std::make_unique<TImpl>(format, std::move(defaultCaption), jsonArray, sink)) {}
+
+TResultReader::~TResultReader() = default;
+
+void TResultReader::Feed(QByteArrayView bytes) {
+  FImpl->Feed(bytes);
+}
+
+void TResultReader::Finish() {
+  FImpl->Finish();
+}
+
+qsizetype TResultReader::PeakHeldBytes() const {
+  return std::max({FImpl->Lines.Peak(), FImpl->Records.Peak(), FImpl->Elements.Peak()});
+}
+
+TResultReadout ReadResults(QByteArrayView bytes, TResultFormat format, const QString& defaultCaption) {
+  struct TCollect final : TResultSink {
+    TResultReadout Readout;
+    void Group(const QString& caption) override { Readout.Groups.push_back(TSavedGroup{caption, {}}); }
+    void Hit(TSavedHit&& hit) override { Readout.Groups.back().Hits.push_back(std::move(hit)); }
+    void BadLine(qsizetype line) override { Readout.BadLines.push_back(line); }
+  } collect;
+  TResultScan scan(format);
+  scan.Feed(bytes);
+  scan.Finish();
+  TResultReader reader(format, defaultCaption, scan.JsonArray(), collect);
+  reader.Feed(bytes);
+  reader.Finish();
+  return std::move(collect.Readout);
 }

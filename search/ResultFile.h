@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,75 @@ struct TResultReadout {
 [[nodiscard]] QByteArray WriteResults(const std::vector<TSavedGroup>& groups, TResultFormat format);
 
 /// Reads a file's bytes in `format` (a UTF-8 byte-order mark is skipped). CSV and JSON hits without a
-/// group caption go under `defaultCaption`.
+/// group caption go under `defaultCaption`. The same reading as TResultScan and TResultReader together.
 [[nodiscard]] TResultReadout ReadResults(QByteArrayView bytes, TResultFormat format,
                                          const QString& defaultCaption);
+
+// ---- reading a file piece by piece ----
+//
+// A saved file can be larger than the memory it would take to hold it twice, so it is read in two passes,
+// each feeding the file's bytes in pieces of any size and holding no more than one line (record, JSON
+// element) at a time, and that only up to kMaxResultRecordBytes: a longer one is a line that does not fit,
+// skipped without being kept. The first pass (TResultScan) counts what the file can hold, so that a file
+// too large for the list is refused before anything is loaded, and sees whether a JSON file is one
+// well-formed array; the second (TResultReader) hands each group and hit on as it comes.
+
+/// The longest line, CSV record or JSON element read; no hit we write comes near it.
+inline constexpr qsizetype kMaxResultRecordBytes = qsizetype{1} << 20;
+
+/// The first pass.
+class TResultScan {
+public:
+  explicit TResultScan(TResultFormat format);
+  void Feed(QByteArrayView bytes);
+  void Finish();
+  /// The most rows (groups and hits together) the file can give: its lines, or for a JSON array its
+  /// elements.
+  [[nodiscard]] qsizetype Rows() const;
+  /// A JSON file that is one array throughout: read element by element. Otherwise line by line.
+  [[nodiscard]] bool JsonArray() const;
+
+private:
+  TResultFormat FFormat;
+  qsizetype FLines = 0;
+  bool FLineOpen = false;
+  // The JSON array's shape.
+  qsizetype FElements = 0;
+  bool FArray = true;    // no fault found yet
+  bool FStarted = false; // the "[" seen
+  bool FEnded = false;   // its "]" seen
+  bool FInString = false;
+  bool FEscaped = false;
+  bool FExpecting = false;
+  std::vector<bool> FOpen; // per depth: true for "[", false for "{"
+};
+
+/// Receives what TResultReader reads, in file order.
+class TResultSink {
+public:
+  virtual ~TResultSink() = default;
+  /// A group starts; the hits that follow are its own.
+  virtual void Group(const QString& caption) = 0;
+  virtual void Hit(TSavedHit&& hit) = 0;
+  /// Line `line` (from 1) did not fit; numbers come ascending.
+  virtual void BadLine(qsizetype line) = 0;
+};
+
+/// The second pass.
+class TResultReader {
+public:
+  /// `jsonArray`: what the scan found (TResultScan::JsonArray); only JSON reads it.
+  TResultReader(TResultFormat format, QString defaultCaption, bool jsonArray, TResultSink& sink);
+  ~TResultReader();
+  TResultReader(const TResultReader&) = delete;
+  TResultReader& operator=(const TResultReader&) = delete;
+  void Feed(QByteArrayView bytes);
+  void Finish();
+  /// The most bytes of the file held at once while reading.
+  [[nodiscard]] qsizetype PeakHeldBytes() const;
+
+  struct TImpl;
+
+private:
+  std::unique_ptr<TImpl> FImpl;
+};

@@ -29,12 +29,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
-// A saved result file is read whole; a million hits in CSV take about 150 MiB.
-constexpr std::uint64_t kMaxResultFileBytes = std::uint64_t{256} << 20;
+// A file's lines that do not fit are named by number, the first few; the rest only counted.
+constexpr std::size_t kNamedBadLines = 20;
 
 // The save dialog's formats, in the order of its filters.
 const TResultFormat kSaveFormats[] = {TResultFormat::Text, TResultFormat::Csv, TResultFormat::Json};
@@ -433,8 +436,15 @@ void TResultList::Btn_SaveResultClick() {
                                      chosen);
   if (fileName.isEmpty())
     return;
-  const TResultFormat format = kSaveFormats[std::clamp(chosen, 0, 2)];
-  if (!QFileInfo(fileName).fileName().contains(u'.'))
+  // An extension the user typed says what the file is; the filter only speaks for a name without one.
+  TResultFormat format = kSaveFormats[std::clamp(chosen, 0, 2)];
+  const QString suffix = QFileInfo(fileName).suffix();
+  if (const auto typed = std::find_if(
+          std::begin(kSaveFormats), std::end(kSaveFormats),
+          [&](TResultFormat known) { return suffix.compare(ResultSuffix(known), Qt::CaseInsensitive) == 0; });
+      typed != std::end(kSaveFormats))
+    format = *typed;
+  else if (!QFileInfo(fileName).fileName().contains(u'.'))
     fileName += u'.' + ResultSuffix(format);
 
   const QByteArray bytes = WriteResults(SavedGroups(), format);
@@ -528,49 +538,104 @@ void TResultList::Btn_OpenResultClick() {
     (void)OpenResultFile(fileName);
 }
 
+qsizetype TResultList::DefaultReopenRowLimit() {
+  // Half of the memory, at the bytes a row of the list takes at most (the hit record and its share of
+  // the chunk and group around it).
+  constexpr qsizetype kRowBytes = 512;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0)
+    return qsizetype{1} << 20;
+  return static_cast<qsizetype>(static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize) /
+                                kRowBytes);
+}
+
 bool TResultList::OpenResultFile(const QString& fileName) {
   TluMessageBox& box = FContext.MessageBox;
-  std::string bytes;
-  try {
-    bytes = ReadFileCapped(QFile::encodeName(fileName).toStdString(), kMaxResultFileBytes);
-  } catch (const EluFileRead& error) {
-    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, QString::fromStdString(error.Detail())));
+  const std::filesystem::path path = QFile::encodeName(fileName).toStdString();
+  const TResultFormat format = ResultFormatOf(fileName);
+  // The file is read twice in pieces, never whole: first to learn how many rows it can give, so that one
+  // too large for the list is refused before anything is loaded, then to load them.
+  std::vector<char> piece(std::size_t{64} << 10);
+  const auto readAll = [&](const auto& feed) {
+    TluFileReader file(path);
+    while (const std::size_t count = file.Read(piece.data(), piece.size()))
+      feed(QByteArrayView(piece.data(), static_cast<qsizetype>(count)));
+  };
+  const auto failed = [&](const QString& reason) {
+    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, reason));
     return false;
+  };
+  TResultScan scan(format);
+  try {
+    readAll([&](QByteArrayView bytes) { scan.Feed(bytes); });
+  } catch (const EluFileRead& error) {
+    return failed(QString::fromStdString(error.Detail()));
   }
-  const TResultReadout readout =
-      ReadResults(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                  ResultFormatOf(fileName), QFileInfo(fileName).completeBaseName());
-  bytes = {};
+  scan.Finish();
+  const qsizetype held = FModel->HitCount() + FModel->GroupCount();
+  const qsizetype room = std::max<qsizetype>(0, ReopenRowLimit - held);
+  if (scan.Rows() > room)
+    return failed(tr("文件太大: 可有 %1 行结果, 结果列表还能容纳 %2 行.")
+                      .arg(QString::number(scan.Rows()), QString::number(room)));
+
   // Each group comes back as a finished search: a row at the end, its hits, an entry in ParentNodes.
-  TSearchResultTag tag{};
-  for (const TSavedGroup& group : readout.Groups) {
-    const TNodeHandle node = FModel->AddGroup(group.Caption, EngineIcon(group.Caption));
-    if (node == 0)
-      break;
-    for (const TSavedHit& hit : group.Hits) {
-      tag.Video.AssignUtf16(hit.Name.toStdU16String());
-      tag.Magnet.AssignUtf16(hit.Magnet.toStdU16String());
-      tag.Date.AssignUtf16(hit.Date.toStdU16String());
-      tag.Size.AssignUtf16(hit.Size.toStdU16String());
-      tag.Number.AssignUtf16(hit.Popularity.toStdU16String());
-      (void)FModel->AddHit(node, tag, hit.Engine.toStdString(), hit.Home.toStdString(), 0);
+  struct TLoad final : TResultSink {
+    TResultList& List;
+    std::vector<TNodeHandle> Groups;
+    TNodeHandle Node = 0;
+    bool Full = false; // the list takes no more rows
+    TSearchResultTag Tag{};
+    std::vector<qsizetype> Named;
+    qsizetype BadCount = 0;
+
+    explicit TLoad(TResultList& list) : List(list) {}
+    void Group(const QString& caption) override {
+      Node = Full ? 0 : List.FModel->AddGroup(caption, List.EngineIcon(caption));
+      if (Node == 0)
+        Full = true;
+      else
+        Groups.push_back(Node);
     }
-    AddNode(FParentNodes, node);
-    ShowNodeStatus(node);
+    void Hit(TSavedHit&& hit) override {
+      if (Node == 0)
+        return;
+      Tag.Video.AssignUtf16(hit.Name.toStdU16String());
+      Tag.Magnet.AssignUtf16(hit.Magnet.toStdU16String());
+      Tag.Date.AssignUtf16(hit.Date.toStdU16String());
+      Tag.Size.AssignUtf16(hit.Size.toStdU16String());
+      Tag.Number.AssignUtf16(hit.Popularity.toStdU16String());
+      (void)List.FModel->AddHit(Node, Tag, hit.Engine.toStdString(), hit.Home.toStdString(), 0);
+    }
+    void BadLine(qsizetype line) override {
+      if (Named.size() < kNamedBadLines)
+        Named.push_back(line);
+      ++BadCount;
+    }
+  } load(*this);
+  TResultReader reader(format, QFileInfo(fileName).completeBaseName(), scan.JsonArray(), load);
+  try {
+    readAll([&](QByteArrayView bytes) { reader.Feed(bytes); });
+    reader.Finish();
+  } catch (const EluFileRead& error) {
+    // What was read stays: it is whole, and the user sees that the rest is missing.
+    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, QString::fromStdString(error.Detail())));
   }
-  if (!readout.BadLines.empty()) {
-    // Named by number, the first few; the rest only counted.
-    constexpr std::size_t kNamed = 20;
+  AddNodes(FParentNodes, load.Groups);
+  if (!load.Groups.empty())
+    ShowNodeStatus(load.Groups.back());
+
+  if (load.BadCount > 0) {
     QStringList numbers;
-    for (std::size_t i = 0; i < readout.BadLines.size() && i < kNamed; ++i)
-      numbers << QString::number(readout.BadLines[i]);
+    for (const qsizetype line : load.Named)
+      numbers << QString::number(line);
     const QString named = numbers.join(QStringLiteral(", "));
-    if (readout.BadLines.size() > kNamed)
+    if (load.BadCount > static_cast<qsizetype>(kNamedBadLines))
       box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行 等 %3 行")
-                         .arg(fileName, named, QString::number(readout.BadLines.size())));
+                         .arg(fileName, named, QString::number(load.BadCount)));
     else
       box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行").arg(fileName, named));
-  } else if (readout.Groups.empty()) {
+  } else if (load.Groups.empty()) {
     box.WarningDlg(tr("%1\r\n文件中没有搜索结果.").arg(fileName));
   }
   return true;

@@ -111,6 +111,10 @@ public:
   /// Adds the groups of a saved file (format by its extension) as finished group rows; lines that do not
   /// fit are named in one warning. False when the file cannot be read at all (an error box says why).
   bool OpenResultFile(const QString& fileName);
+  /// The most rows (groups and hits) the list holds after opening a file; a file that could give more is
+  /// refused before anything is loaded. By default what half of the machine's memory holds.
+  qsizetype ReopenRowLimit = DefaultReopenRowLimit();
+  [[nodiscard]] static qsizetype DefaultReopenRowLimit();
   /// "合并重复结果": hides later hits of an info hash seen before.
   void SetMergeDuplicates(bool on);
 

@@ -764,6 +764,10 @@ These lines could not be read and were skipped: %2</translation>
         <translation>%1<byte value="xd"/>
 The file holds no search results.</translation>
     </message>
+    <message>
+        <source>文件太大: 可有 %1 行结果, 结果列表还能容纳 %2 行.</source>
+        <translation>The file is too large: it may hold %1 result rows, and the result list has room for %2 more.</translation>
+    </message>
 </context>
 <context>
     <name>TSearchForm</name>

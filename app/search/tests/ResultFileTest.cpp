@@ -148,6 +148,94 @@ TEST_F(ResultFile, ExportThenReopenRoundTripsInEachFormat) {
   EXPECT_TRUE(std::filesystem::exists(Env.Folder / "plain.json"));
 }
 
+TEST(ResultFileCsv, FormulaCellsAreWrittenAsTextAndReadBackAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    const char* Cell; // the name's cell as written, before CSV quoting
+  };
+  const TCase cases[] = {
+      {"=HYPERLINK(A1)", "'=HYPERLINK(A1)"},
+      {"+1+2", "'+1+2"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tcmd", "'\tcmd"},
+      {"\rcmd", "'\rcmd"},
+      {"'quoted name", "'quoted name"},
+      {"'=already", "''=already"},
+      {"''-two", "'''-two"},
+      {"'", "'"},
+      {"a=b", "a=b"},
+      {"", ""},
+  };
+  const QString link = QStringLiteral("magnet:?xt=urn:btih:") + QString(40, u'A');
+  for (const TCase& c : cases) {
+    const QString name = QString::fromUtf8(c.Name);
+    // The group caption and the other fields take the same guard.
+    const std::vector<TSavedGroup> groups = {
+        {name, {TSavedHit{name, link, QStringLiteral("-"), name, QStringLiteral("@1"), {}, {}}}}};
+    const QByteArray bytes = WriteResults(groups, TResultFormat::Csv);
+    const QByteArray record = bytes.mid(bytes.indexOf('\n') + 1);
+    const QByteArray cell =
+        record.startsWith('"') ? record.mid(1, record.indexOf("\",") - 1) : record.left(record.indexOf(','));
+    EXPECT_EQ(cell, QByteArray(c.Cell)) << c.Name;
+    EXPECT_TRUE(record.contains(",'-,")) << c.Name << record.toStdString();
+    EXPECT_TRUE(record.contains(",'@1,")) << c.Name << record.toStdString();
+    const TResultReadout readout = ReadResults(bytes, TResultFormat::Csv, QStringLiteral("x"));
+    EXPECT_TRUE(readout.BadLines.empty()) << c.Name;
+    const std::vector<TSavedGroup> expected = {{name.isEmpty() ? QStringLiteral("x") : name, groups[0].Hits}};
+    EXPECT_EQ(readout.Groups, expected) << c.Name;
+  }
+
+  // A file written before the guard: cells that start with a quote or a formula sign read as they are.
+  const TResultReadout old = ReadResults(
+      "name,magnet,date,size,popularity,engine,home,group\r\n'name,magnet:?x,=1,-2,+3,@e,'h,G\r\n",
+      TResultFormat::Csv, QString());
+  ASSERT_EQ(old.Groups.size(), 1u);
+  EXPECT_EQ(
+      old.Groups[0].Hits[0],
+      (TSavedHit{QStringLiteral("'name"), QStringLiteral("magnet:?x"), QStringLiteral("=1"),
+                 QStringLiteral("-2"), QStringLiteral("+3"), QStringLiteral("@e"), QStringLiteral("'h")}));
+}
+
+TEST_F(ResultFile, ATypedExtensionDecidesTheFormatAndTheFilterOnlyForABareName) {
+  struct TCase {
+    const char* Typed;
+    int Filter;
+    const char* Written; // the file that appears
+    const char* Start;   // how its bytes begin
+  };
+  const TCase cases[] = {
+      {"typed.csv", 0, "typed.csv", "name,magnet,"},
+      {"typed.JSON", 0, "typed.JSON", "[\n{"},
+      {"typed.json", 1, "typed.json", "[\n{"},
+      {"typed.TXT", 2, "typed.TXT", "( G )\r\n"},
+      {"typed.Csv", 2, "typed.Csv", "name,magnet,"},
+      {"bare", 1, "bare.csv", "name,magnet,"},
+      {"bare2", 2, "bare2.json", "[\n{"},
+      {"bare3", 0, "bare3.TXT", "( G )\r\n"},
+  };
+  Finished(QStringLiteral("G"), AwkwardHits());
+  const std::vector<TSavedGroup> before = Env.List->SavedGroups();
+  for (const TCase& c : cases) {
+    TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / c.Typed).string()), c.Filter);
+    Env.List->Btn_SaveResultClick();
+    EXPECT_TRUE(TSearchEnv::Boxes().isEmpty()) << c.Typed;
+    ASSERT_TRUE(std::filesystem::exists(Env.Folder / c.Written)) << c.Typed;
+    EXPECT_TRUE(Env.Folder.Read(c.Written).starts_with(c.Start)) << c.Typed << " " << c.Filter;
+  }
+  // Each opens again with every hit.
+  ClearAll();
+  for (const TCase& c : cases) {
+    Open(Env.Folder / c.Written);
+    EXPECT_TRUE(TSearchEnv::Boxes().isEmpty()) << c.Written;
+    const std::vector<TSavedGroup> after = Env.List->SavedGroups();
+    ASSERT_EQ(after.size(), 1u) << c.Written;
+    EXPECT_EQ(after[0].Hits.size(), before[0].Hits.size()) << c.Written;
+    EXPECT_EQ(after[0].Hits[1].Name, before[0].Hits[1].Name) << c.Written;
+    ClearAll();
+  }
+}
+
 TEST_F(ResultFile, LinesThatDoNotFitAreNamedAndTheRestLoads) {
   const std::string link = "magnet:?xt=urn:btih:" + std::string(40, 'A');
   struct TCase {
@@ -244,6 +332,153 @@ TEST_F(ResultFile, LinesThatDoNotFitAreNamedAndTheRestLoads) {
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: 打开失败: "))) << boxes[0].toStdString();
   EXPECT_EQ(Env.Model().GroupCount(), 0);
+}
+
+// Whatever pieces the file arrives in, the reading is the same, and no line, record or element is held
+// beyond the bound: an overlong one is a line that does not fit, and the lines around it still load.
+TEST(ResultFileReader, ReadsInPiecesAndHoldsNoMoreThanOneBoundedRecord) {
+  const std::string link = "magnet:?xt=urn:btih:" + std::string(40, 'A');
+  const std::string big(kMaxResultRecordBytes * 3, 'x');
+  const std::string commas(kMaxResultRecordBytes * 3, ',');
+  const std::string blanks(kMaxResultRecordBytes * 3, ' ');
+  struct TCase {
+    const char* Name;
+    TResultFormat Format;
+    std::string Content;
+    std::vector<qsizetype> Bad;
+    std::size_t Hits;
+  };
+  const std::string csvHead = "name,magnet,date,size,popularity,engine,home,group\r\n";
+  const std::string csvHit = "one," + link + ",d,s,p,e,h,G\r\n";
+  const std::string jsonHit = "{\"name\":\"one\",\"magnet\":\"" + link + "\",\"group\":\"G\"}";
+  const TCase cases[] = {
+      {"text, a long line",
+       TResultFormat::Text,
+       "( G )\r\none " + link + " d 1 GB 3\r\n" + big + "\r\ntwo " + link + " d 1 GB 3\r\n",
+       {3},
+       2},
+      {"text, a long hit line",
+       TResultFormat::Text,
+       "( G )\r\n" + big + " " + link + " d 1 GB 3\r\ntwo " + link + " d 1 GB 3",
+       {2},
+       1},
+      {"text, blanks", TResultFormat::Text, "( G )\n" + blanks + "\nx " + link + " d s p\n", {2}, 1},
+      {"CSV, commas", TResultFormat::Csv, csvHead + csvHit + commas + "\r\n" + csvHit, {3}, 2},
+      {"CSV, a long quoted field",
+       TResultFormat::Csv,
+       csvHead + "\"" + big + "\r\n\"," + link + ",d,s,p,e,h,G\r\n" + csvHit,
+       {2},
+       1},
+      {"CSV, a quote left open", TResultFormat::Csv, csvHead + csvHit + "\"" + big + "\r\n" + csvHit, {3}, 1},
+      {"CSV, a BOM and no header", TResultFormat::Csv, "\xEF\xBB\xBF" + csvHit + csvHit, {}, 2},
+      {"JSON lines, a long line", TResultFormat::Json, jsonHit + "\n" + big + "\n" + jsonHit + "\n", {2}, 2},
+      {"JSON array, a long string",
+       TResultFormat::Json,
+       "[\n" + jsonHit + ",\n{\"name\":\"" + big + "\",\"magnet\":\"" + link + "\"},\n" + jsonHit + "\n]\n",
+       {3},
+       2},
+      {"JSON array, pretty and with a scalar",
+       TResultFormat::Json,
+       "\xEF\xBB\xBF[\n  {\n    \"name\": \"one\",\n    \"magnet\": \"" + link +
+           "\"\n  },\n  5,\n  [1, 2],\n  {\"name\": \"two\", \"magnet\": \"" + link + "\"}\n]\n",
+       {6, 7},
+       2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArrayView bytes(c.Content.data(), static_cast<qsizetype>(c.Content.size()));
+    const TResultReadout whole = ReadResults(bytes, c.Format, QStringLiteral("file"));
+    EXPECT_EQ(whole.BadLines, c.Bad);
+    std::size_t hits = 0;
+    for (const TSavedGroup& group : whole.Groups)
+      hits += group.Hits.size();
+    EXPECT_EQ(hits, c.Hits);
+    for (const qsizetype piece : {qsizetype{1}, qsizetype{7}, qsizetype{4096}, qsizetype{65536}}) {
+      if (piece == 1 && bytes.size() > 100'000)
+        continue;
+      struct TCollect final : TResultSink {
+        TResultReadout Readout;
+        void Group(const QString& caption) override { Readout.Groups.push_back(TSavedGroup{caption, {}}); }
+        void Hit(TSavedHit&& hit) override { Readout.Groups.back().Hits.push_back(std::move(hit)); }
+        void BadLine(qsizetype line) override { Readout.BadLines.push_back(line); }
+      } collect;
+      TResultScan scan(c.Format);
+      for (qsizetype at = 0; at < bytes.size(); at += piece)
+        scan.Feed(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+      scan.Finish();
+      TResultReader reader(c.Format, QStringLiteral("file"), scan.JsonArray(), collect);
+      for (qsizetype at = 0; at < bytes.size(); at += piece)
+        reader.Feed(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+      reader.Finish();
+      EXPECT_EQ(collect.Readout.Groups, whole.Groups) << piece;
+      EXPECT_EQ(collect.Readout.BadLines, whole.BadLines) << piece;
+      EXPECT_LE(reader.PeakHeldBytes(), kMaxResultRecordBytes) << piece;
+      EXPECT_GE(scan.Rows(), static_cast<qsizetype>(c.Hits)) << piece;
+    }
+  }
+}
+
+TEST_F(ResultFile, AFileTooLargeForTheListIsRefusedBeforeAnythingLoads) {
+  const std::string link = "magnet:?xt=urn:btih:" + std::string(40, 'A');
+  std::string text = "( G1 )\r\n";
+  for (int i = 0; i < 4; ++i)
+    text += "hit " + link + " 2024-01-01 1 GB 3\r\n";
+  text += "( G2 )\r\nlast " + link + " 2024-01-01 1 GB 3\r\n"; // 7 rows
+  const std::filesystem::path file = Env.Folder.Write("seven.txt", text);
+  // A JSON array counts its elements, not its lines.
+  std::string json = "[\n";
+  for (int i = 0; i < 7; ++i)
+    json += std::string(i == 0 ? "" : ",\n") + "{\n\"name\": \"n\",\n\"magnet\": \"" + link + "\"\n}";
+  json += "\n]\n";
+  const std::filesystem::path jsonFile = Env.Folder.Write("seven.json", json);
+  Env.List->ReopenRowLimit = 6;
+  for (const std::filesystem::path& f : {file, jsonFile}) {
+    Open(f);
+    const QStringList boxes = TSearchEnv::Boxes();
+    ASSERT_EQ(boxes.size(), 1) << f;
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: 打开失败: ") + QString::fromStdString(f.string())))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("文件太大"))) << boxes[0].toStdString();
+    EXPECT_EQ(Env.Model().GroupCount(), 0) << "nothing loaded";
+    EXPECT_EQ(Env.List->ParentNodes().Length(), 0);
+  }
+  Env.List->ReopenRowLimit = 7;
+  Open(file);
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  EXPECT_EQ(Env.Model().GroupCount(), 2);
+  EXPECT_EQ(Env.Model().HitCount(), 5);
+  // The rows already in the list count too.
+  Open(jsonFile);
+  const QStringList boxes = TSearchEnv::Boxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("文件太大"))) << boxes[0].toStdString();
+  EXPECT_EQ(Env.Model().GroupCount(), 2);
+  Env.List->ReopenRowLimit = 7 + 7 + 1;
+  Open(jsonFile);
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  EXPECT_EQ(Env.Model().HitCount(), 12);
+}
+
+// Many groups come back whole and in order, each a finished search that saves again.
+TEST_F(ResultFile, ManyGroupsReopenInOrder) {
+  constexpr int kGroups = 20000;
+  std::vector<TSavedGroup> groups;
+  for (int g = 0; g < kGroups; ++g)
+    groups.push_back(TSavedGroup{QStringLiteral("G%1").arg(g),
+                                 {TSavedHit{QStringLiteral("n%1").arg(g),
+                                            QStringLiteral("magnet:?xt=urn:btih:%1").arg(g),
+                                            QStringLiteral("d"),
+                                            QStringLiteral("1 GB"),
+                                            QStringLiteral("1"),
+                                            {},
+                                            {}}}});
+  const QByteArray bytes = WriteResults(groups, TResultFormat::Text);
+  const std::filesystem::path file = Env.Folder.Write("many.txt", bytes.toStdString());
+  Tester.reset(); // checking the model at each of 40 000 insertions is not what this test is about
+  Open(file);
+  EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
+  ASSERT_EQ(Env.List->ParentNodes().Length(), kGroups);
+  EXPECT_EQ(Env.List->SavedGroups(), groups);
 }
 
 TEST_F(ResultFile, FilterSortAndMergeNeverChangeWhatSaveWrites) {
