@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr quint32 kMagic = 0x51554C31; // "QUL1"
-constexpr quint32 kMaxRequests = 64;
+constexpr quint32 kMaxRequests = kMaxLaunchRequests;
 // A client that connects and says nothing is dropped after this long.
 constexpr int kClientTimeoutMs = 5000;
 constexpr char kAnswer = 'k';
@@ -46,49 +45,6 @@ std::optional<uid_t> PeerUser(int fd) {
       length != sizeof credentials)
     return std::nullopt;
   return credentials.uid;
-}
-
-QByteArray EncodeRequests(const QList<TLaunchRequest>& requests) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out.setVersion(QDataStream::Qt_6_0);
-  out << kMagic << static_cast<quint32>(requests.size());
-  for (const TLaunchRequest& request : requests)
-    out << static_cast<quint8>(request.Kind == TLaunchRequest::TKind::Magnet ? 1 : 0) << request.Target;
-  return bytes;
-}
-
-// What a client sent, when it is a whole, sound message. The sender is the same user, but a message is
-// still checked before it opens anything: a file must be named by an absolute path and a link must be one.
-enum class TDecode { Complete, Incomplete, Bad };
-
-TDecode DecodeRequests(const QByteArray& bytes, QList<TLaunchRequest>& requests) {
-  QDataStream in(bytes);
-  in.setVersion(QDataStream::Qt_6_0);
-  quint32 magic = 0;
-  quint32 count = 0;
-  in >> magic >> count;
-  if (in.status() != QDataStream::Ok)
-    return TDecode::Incomplete;
-  if (magic != kMagic || count == 0 || count > kMaxRequests)
-    return TDecode::Bad;
-  requests.clear();
-  for (quint32 i = 0; i < count; ++i) {
-    quint8 kind = 0;
-    QString target;
-    in >> kind >> target;
-    if (in.status() != QDataStream::Ok)
-      return TDecode::Incomplete;
-    TLaunchRequest request;
-    request.Kind = kind == 1 ? TLaunchRequest::TKind::Magnet : TLaunchRequest::TKind::TorrentFile;
-    request.Target = target;
-    const bool sound = (kind == 0 && QDir::isAbsolutePath(target)) ||
-                       (kind == 1 && target.startsWith(QStringLiteral("magnet:"), Qt::CaseInsensitive));
-    if (kind > 1 || !sound)
-      return TDecode::Bad;
-    requests.append(request);
-  }
-  return in.atEnd() ? TDecode::Complete : TDecode::Bad;
 }
 
 } // namespace
@@ -146,7 +102,7 @@ THandOver HandToRunningInstance(const QString& serverName, const QList<TLaunchRe
     programThere = true;
     if (messages.isEmpty())
       break;
-    socket.write(EncodeRequests(messages[taken]));
+    socket.write(EncodeLaunchMessage(messages[taken]));
     bool sent = true;
     while (sent && socket.bytesToWrite() > 0)
       sent = socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
@@ -297,13 +253,13 @@ void TInstanceServer::ReadRequests(QLocalSocket* socket) {
     return;
   }
   QList<TLaunchRequest> requests;
-  switch (DecodeRequests(socket->peek(socket->bytesAvailable()), requests)) {
-  case TDecode::Incomplete:
+  switch (DecodeLaunchMessage(socket->peek(socket->bytesAvailable()), requests)) {
+  case TLaunchMessage::Incomplete:
     return;
-  case TDecode::Bad:
+  case TLaunchMessage::Bad:
     socket->abort();
     return;
-  case TDecode::Complete:
+  case TLaunchMessage::Complete:
     break;
   }
   socket->skip(socket->bytesAvailable());

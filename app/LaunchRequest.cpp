@@ -1,5 +1,6 @@
 #include "LaunchRequest.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QUrl>
 
@@ -52,4 +53,49 @@ TLaunchArguments ParseLaunchArguments(const QStringList& arguments, const QStrin
     result.Requests.append(request);
   }
   return result;
+}
+
+namespace {
+
+constexpr quint32 kMagic = 0x51554C31; // "QUL1"
+
+} // namespace
+
+QByteArray EncodeLaunchMessage(const QList<TLaunchRequest>& requests) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_6_0);
+  out << kMagic << static_cast<quint32>(requests.size());
+  for (const TLaunchRequest& request : requests)
+    out << static_cast<quint8>(request.Kind == TLaunchRequest::TKind::Magnet ? 1 : 0) << request.Target;
+  return bytes;
+}
+
+TLaunchMessage DecodeLaunchMessage(const QByteArray& bytes, QList<TLaunchRequest>& requests) {
+  QDataStream in(bytes);
+  in.setVersion(QDataStream::Qt_6_0);
+  quint32 magic = 0;
+  quint32 count = 0;
+  in >> magic >> count;
+  if (in.status() != QDataStream::Ok)
+    return TLaunchMessage::Incomplete;
+  if (magic != kMagic || count == 0 || count > kMaxLaunchRequests)
+    return TLaunchMessage::Bad;
+  requests.clear();
+  for (quint32 i = 0; i < count; ++i) {
+    quint8 kind = 0;
+    QString target;
+    in >> kind >> target;
+    if (in.status() != QDataStream::Ok)
+      return TLaunchMessage::Incomplete;
+    TLaunchRequest request;
+    request.Kind = kind == 1 ? TLaunchRequest::TKind::Magnet : TLaunchRequest::TKind::TorrentFile;
+    request.Target = target;
+    const bool sound = (kind == 0 && QDir::isAbsolutePath(target)) ||
+                       (kind == 1 && target.startsWith(QStringLiteral("magnet:"), Qt::CaseInsensitive));
+    if (kind > 1 || !sound)
+      return TLaunchMessage::Bad;
+    requests.append(request);
+  }
+  return in.atEnd() ? TLaunchMessage::Complete : TLaunchMessage::Bad;
 }

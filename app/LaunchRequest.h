@@ -3,6 +3,7 @@
 // in the viewer, `Quillon MAGNET` offers the link's torrent in the download dialog. The desktop passes a
 // file as a path or as a file:// address (the desktop entry's %u).
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,3 +32,20 @@ inline constexpr const char* kLaunchUsage = "usage: Quillon [--version] [--help]
 /// other argument starting with "-" is a problem. The file need not exist (the viewer reports that).
 [[nodiscard]] TLaunchArguments ParseLaunchArguments(const QStringList& arguments,
                                                     const QString& workingFolder);
+
+/// The most requests one hand-over message carries.
+inline constexpr quint32 kMaxLaunchRequests = 64;
+
+/// The hand-over message for `requests` (1 to kMaxLaunchRequests), as InstanceChannel.h describes it.
+[[nodiscard]] QByteArray EncodeLaunchMessage(const QList<TLaunchRequest>& requests);
+
+/// What DecodeLaunchMessage makes of the bytes received so far.
+enum class TLaunchMessage {
+  Complete,   ///< one whole, sound message, and nothing after it
+  Incomplete, ///< the start of one; wait for the rest
+  Bad,        ///< never a sound message, however it goes on
+};
+/// Reads a hand-over message. The sender is the same user, but a message is still checked before it opens
+/// anything: a file must be named by an absolute path and a link must be a magnet link. `requests` holds
+/// the requests of a Complete message; otherwise what it holds means nothing.
+[[nodiscard]] TLaunchMessage DecodeLaunchMessage(const QByteArray& bytes, QList<TLaunchRequest>& requests);
