@@ -539,9 +539,9 @@ void TResultList::Btn_OpenResultClick() {
 }
 
 qsizetype TResultList::DefaultReopenRowLimit() {
-  // Half of the memory, at the bytes a row of the list takes at most (the hit record and its share of
-  // the chunk and group around it).
-  constexpr qsizetype kRowBytes = 512;
+  // Half of the memory, at about the bytes a row of the list takes: a hit's record and its share of the
+  // chunk around it, or a group's (a million groups of one hit each measured 1.3 GB).
+  constexpr qsizetype kRowBytes = 640;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0)
