@@ -109,7 +109,8 @@ public:
   /// Tool bar "打开搜索结果": asks for a saved text, CSV or JSON file and opens it (OpenResultFile).
   void Btn_OpenResultClick();
   /// Adds the groups of a saved file (format by its extension) as finished group rows; lines that do not
-  /// fit are named in one warning. False when the file cannot be read at all (an error box says why).
+  /// fit are named in one warning. False when the file cannot be read at all or could give more rows than
+  /// ReopenRowLimit leaves room for (an error box says why; nothing is added).
   bool OpenResultFile(const QString& fileName);
   /// The most rows (groups and hits) the list holds after opening a file; a file that could give more is
   /// refused before anything is loaded. By default what half of the machine's memory holds.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -250,6 +251,19 @@ TEST(Plugin, IndexOfNodeCoversLongLists) {
   for (const Case& c : cases)
     EXPECT_EQ(IndexOfNode(nodes, c.node), c.expected) << "node " << c.node;
   EXPECT_EQ(IndexOfNode(TPVirtualNodes(), 1), kNodeNotFound);
+}
+
+TEST(Plugin, AddNodesAppendsInOrderAndLeavesASharedListAlone) {
+  TPVirtualNodes nodes = {1, 2};
+  const TPVirtualNodes shared = nodes;
+  const std::vector<TNodeHandle> added = {3, 4, 5};
+  AddNodes(nodes, added);
+  AddNodes(nodes, {});
+  EXPECT_EQ(std::vector<TNodeHandle>(nodes.begin(), nodes.end()), (std::vector<TNodeHandle>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(std::vector<TNodeHandle>(shared.begin(), shared.end()), (std::vector<TNodeHandle>{1, 2}));
+  TPVirtualNodes empty;
+  AddNodes(empty, added);
+  EXPECT_EQ(IndexOfNode(empty, 5), 2);
 }
 
 TEST(Plugin, DeleteNodeAtMovesLaterEntriesDown) {
