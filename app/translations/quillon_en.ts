@@ -876,6 +876,13 @@ The file holds no search results.</translation>
     </message>
 </context>
 <context>
+    <name>TSwarmModule</name>
+    <message>
+        <source>DHT 网络功能不可用: 无法加载模块 %1.</source>
+        <translation>The DHT network features are unavailable: cannot load the module %1.</translation>
+    </message>
+</context>
+<context>
     <name>TTorrentDownload</name>
     <message>
         <source>种子库发来的是一个网页.</source>
