@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "DesktopOpener.h"
+#include "DhtIndexRunner.h"
 #include "EngineScanner.h"
 #include "Language.h"
 #include "LuAboutDialog.h"
@@ -180,6 +181,22 @@ void TQuillonForm::FormCreate() {
       FConfigIni->WriteBool(u"Options", u"MergeDuplicates", on);
     } catch (const std::exception& error) {
       // The list merges as asked for now; only the next start will not know.
+      FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
+    }
+  };
+  auto* indexStatus = new QLabel(StatusBar);
+  indexStatus->setObjectName(QStringLiteral("DhtIndexStatus"));
+  StatusBar->addPermanentWidget(indexStatus);
+  FDhtIndex = new TDhtIndexRunner(TDhtIndexRunner::ReadOptions(*FConfigIni, FPaths.IndexDatabase()),
+                                  indexStatus, this);
+  FOptionsForm->OnDhtIndexChanged = [this](bool on) {
+    if (on)
+      FDhtIndex->Start();
+    else
+      FDhtIndex->Stop();
+    try {
+      FConfigIni->WriteBool(u"Options", u"DhtIndex", on);
+    } catch (const std::exception& error) {
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
     }
   };
@@ -380,6 +397,7 @@ void TQuillonForm::FormShow() {
   FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
   FOptions.MergeDuplicates = FConfigIni->ReadBool(u"Options", u"MergeDuplicates", false);
   FOptions.MagnetHashOnly = FConfigIni->ReadBool(u"Options", u"MagnetHashOnly", false);
+  FOptions.DhtIndex = FConfigIni->ReadBool(u"Options", u"DhtIndex", false);
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
@@ -418,6 +436,10 @@ void TQuillonForm::FinishStart() {
     FStartErrors.append(QString::fromUtf8(error.what()));
   }
 
+  // Indexing chosen at an earlier run goes on, once the window is up.
+  if (FOptions.DhtIndex)
+    FDhtIndex->Start();
+
   FStartedUp = true;
   emit Started();
   // One box names every failure of this start.
@@ -438,6 +460,8 @@ void TQuillonForm::FormClose() {
     FStateThread->Close();
   if (OnClosing)
     OnClosing();
+  // The crawler writes its last batch and leaves the DHT (about a second).
+  FDhtIndex->Stop();
   if (FOptions.DeleteTorrentFile) {
     EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
               [this](int32_t, const std::u16string& fileName) { (void)RemoveFile(lu::ToUtf8(fileName)); });

@@ -28,6 +28,7 @@ class TluIniFile;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
+class TDhtIndexRunner;
 class TResultList;
 class TSearchForm;
 class TDownloadForm;
@@ -166,6 +167,7 @@ private:
   TluMessageBox* FMessageBox = nullptr;
   TluAboutDialog* FAboutDialog = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
+  TDhtIndexRunner* FDhtIndex = nullptr;
   TTorrentViewForm* FTorrentViewForm = nullptr;
   TDownloadForm* FDownloadForm = nullptr;
   TResultList* FResultList = nullptr;

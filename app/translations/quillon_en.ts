@@ -465,6 +465,21 @@
     </message>
 </context>
 <context>
+    <name>TDhtIndexRunner</name>
+    <message>
+        <source>DHT 索引: 正在启动</source>
+        <translation>DHT index: starting</translation>
+    </message>
+    <message>
+        <source>DHT 索引已停止: %1</source>
+        <translation>DHT index stopped: %1</translation>
+    </message>
+    <message>
+        <source>DHT 索引: %1 个种子, %2, 每分钟 %3 个</source>
+        <translation>DHT index: %1 torrents, %2, %3 a minute</translation>
+    </message>
+</context>
+<context>
     <name>TDownloadForm</name>
     <message>
         <source>种子下载</source>
@@ -524,6 +539,10 @@
     <message>
         <source>磁力链接只含哈希值</source>
         <translation>Magnet links with the info hash only</translation>
+    </message>
+    <message>
+        <source>在后台建立 DHT 索引</source>
+        <translation>Build the DHT index in the background</translation>
     </message>
 </context>
 <context>
