@@ -1,6 +1,7 @@
 #include "OptionsForm.h"
 
 #include "FileDialogs.h"
+#include "WindowPlace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -72,4 +73,9 @@ void TOptionsForm::LoadOptions() {
   cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
   cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnDesktop(*this);
 }

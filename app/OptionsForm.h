@@ -34,6 +34,10 @@ public:
   QCheckBox* cb_MergeDuplicates = nullptr;
   QCheckBox* cb_MagnetHashOnly = nullptr;
 
+protected:
+  /// Opens centred on the desktop.
+  void showEvent(QShowEvent* event) override;
+
 private:
   TRunningOptions& FOptions;
 };

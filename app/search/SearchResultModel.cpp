@@ -1,6 +1,7 @@
 #include "SearchResultModel.h"
 
 #include "ResultFile.h"
+#include "ShownText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -307,7 +308,7 @@ QString TSearchResultModel::ShownCaption(const QString& caption) {
 }
 
 QString TSearchResultModel::OneLine(std::string_view field) {
-  return OneLineText(FieldText(field));
+  return ShownLine(FieldText(field));
 }
 
 QString TSearchResultModel::HintText(const TSearchResultNode& record) {
@@ -369,9 +370,9 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRules.Active() && (!FRules.Filter().IsEmpty() || shown < row.Hits.Size()))
-        return ShownWithPage(row.Caption, row.Page) + QStringLiteral(" (") + QString::number(shown) +
-               QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
-      return ShownWithPage(row.Caption, row.Page);
+        return ShownLine(ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
+               QString::number(shown) + QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
+      return ShownLine(ShownWithPage(row.Caption, row.Page));
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -386,15 +387,15 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
     const TSearchResultTag& tag = record.ResultTag;
     switch (index.column()) {
     case kColumnName:
-      return FieldText(tag.Video.View());
+      return OneLine(tag.Video.View());
     case kColumnMagnet:
-      return FieldText(tag.Magnet.View());
+      return OneLine(tag.Magnet.View());
     case kColumnDate:
-      return FieldText(tag.Date.View());
+      return OneLine(tag.Date.View());
     case kColumnSize:
-      return FieldText(tag.Size.View());
+      return OneLine(tag.Size.View());
     case kColumnNumber:
-      return FieldText(tag.Number.View());
+      return OneLine(tag.Number.View());
     default:
       return {};
     }
@@ -543,7 +544,7 @@ QString TSearchResultModel::ElsewhereLine(const THit& hit) const {
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = OneLineText(ShownWithPage(location.Group->Caption, location.Group->Page));
+    const QString caption = ShownLine(ShownWithPage(location.Group->Caption, location.Group->Page));
     if (!places.contains(caption))
       places << caption;
   }

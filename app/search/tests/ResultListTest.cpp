@@ -149,6 +149,49 @@ TEST_F(ResultList, PopUpMenuItemsInOrder) {
     EXPECT_FALSE(action->text().contains(u'&')) << "no accelerator keys";
 }
 
+// A right click acts on the row under the pointer; on empty space the row commands are off, so "删除"
+// can never take the row of an earlier click.
+TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
+  const TNodeHandle group = Finished(QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"), {"first", "second"});
+  const QModelIndex parent = Env.Model().IndexOf(group);
+  Env.View().expand(parent);
+  Env.ClickRow(0, parent);
+  const QStringList rowCommands = {QStringLiteral("打开种子"), QStringLiteral("复制名称"),
+                                   QStringLiteral("复制磁力链接"), QStringLiteral("删除"),
+                                   QStringLiteral("用下载工具打开磁力链接")};
+  const auto rightClick = [this](const QPoint& at) {
+    QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, at);
+    emit Env.View().customContextMenuRequested(at);
+    EXPECT_TRUE(Env.List->PM_SearchResultTree->isVisible());
+  };
+
+  // Empty space below the last row.
+  const QRect last = Env.View().visualRect(Env.Model().index(1, 0, parent));
+  const QPoint empty(last.center().x(), last.bottom() + 3 * last.height());
+  ASSERT_FALSE(Env.View().indexAt(empty).isValid());
+  rightClick(empty);
+  for (const QString& caption : rowCommands) {
+    QAction* action = MenuAction(caption);
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isEnabled()) << caption.toStdString();
+  }
+  EXPECT_TRUE(MenuAction(QStringLiteral("清空"))->isEnabled()) << "the list still has rows";
+  MenuAction(QStringLiteral("删除"))->trigger();
+  Env.List->PM_SearchResultTree->hide();
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+  // The Delete key has no row either.
+  QTest::keyClick(&Env.View(), Qt::Key_Delete);
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+  // On a row: that row, with every command.
+  rightClick(Env.View().visualRect(Env.Model().index(1, 0, parent)).center());
+  for (const QString& caption : rowCommands)
+    EXPECT_TRUE(MenuAction(caption)->isEnabled()) << caption.toStdString();
+  MenuAction(QStringLiteral("删除"))->trigger();
+  Env.List->PM_SearchResultTree->hide();
+  EXPECT_EQ(Env.HitTexts(0), QStringList{QStringLiteral("first")});
+}
+
 TEST_F(ResultList, CopyNameAndMagnetLink) {
   const TNodeHandle group = Finished(QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"), {"first", "second"});
   const QModelIndex parent = Env.Model().IndexOf(group);
@@ -625,7 +668,7 @@ TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
   EXPECT_EQ(Env.GroupCaptions(),
             (QStringList{QStringLiteral("Nimbrel磁力引擎 - ubuntu page 2"), QStringLiteral("My own 页")}))
       << "only a page part is the program's own";
-  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 search results- 1"));
+  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 - results: 1"));
   EXPECT_EQ(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole).toString(),
             Qt::convertFromPlainText(QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - "
                                                     "magnet:?xt=urn:btih:1\nPublished - 2024-01-02\nTorrent "
