@@ -55,7 +55,7 @@ namespace {
 constexpr int kToolButtonWidth = 39;
 constexpr int kToolButtonHeight = 38;
 // The status notice's caption and address are network text; the caption shares the tool bar's row.
-constexpr qsizetype kNoticeChars = 40;
+constexpr qsizetype kNoticeChars = 64;
 constexpr qsizetype kNoticeAddressChars = 300;
 // Room kept between the title-bar buttons and the window's right edge.
 constexpr int kTitleButtonsMargin = 8;
@@ -274,6 +274,8 @@ void TQuillonForm::BuildToolBar() {
   FLinkAddress = FContext->Hosts.HomePage;
   Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
   Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Whatever the notice says, the label takes the room that is left and never pushes itself off the bar.
+  Lab_Link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Lab_Link->setStyleSheet(QStringLiteral("color: #1f7ad6;"));
   Lab_Link->installEventFilter(this);
   panelLayout->addWidget(Lab_Link, 1);

@@ -10,6 +10,7 @@
 #include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
+#include "ShownText.h"
 #include "ToolCommand.h"
 #include "TorrentTarget.h"
 #include "VirtualNodes.h"
@@ -250,10 +251,10 @@ void TResultList::ShowNodeStatus(TNodeHandle node) {
     return;
   if (record->NodeGroup == TNodeGroup::ngGroup)
     FStatusBar->showMessage(tr("%1 搜索结果- %2")
-                                .arg(TSearchResultModel::ShownCaption(FModel->Caption(node)),
+                                .arg(ShownLine(TSearchResultModel::ShownCaption(FModel->Caption(node))),
                                      QString::number(FModel->ChildCount(node))));
   else
-    FStatusBar->showMessage(FieldText(record->ResultTag.Video.View()));
+    FStatusBar->showMessage(TSearchResultModel::OneLine(record->ResultTag.Video.View()));
 }
 
 void TResultList::CollectHitRows(TNodeHandle groupRow, TPSearchResultNodes& list) const {

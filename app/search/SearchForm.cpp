@@ -314,6 +314,8 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
   // The page counts as requested from here on, whether or not the engines find it.
   FPageCounter = page;
   FStatusLines = session->RunningLines();
+  for (QString& line : FStatusLines)
+    line = ShownLine(line);
   Lab_Status->setText(FStatusLines.join(u'\n'));
   data = std::move(session);
 }
@@ -343,7 +345,7 @@ void TSearchForm::ShowPage(int page) {
 
 void TSearchForm::ShowOutcome(std::size_t job, const QString& line) {
   if (job < static_cast<std::size_t>(FStatusLines.size())) {
-    FStatusLines[static_cast<qsizetype>(job)] = line;
+    FStatusLines[static_cast<qsizetype>(job)] = ShownLine(line);
     Lab_Status->setText(FStatusLines.join(u'\n'));
   }
 }

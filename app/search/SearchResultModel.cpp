@@ -311,6 +311,18 @@ QString TSearchResultModel::OneLine(std::string_view field) {
   return ShownLine(FieldText(field));
 }
 
+QString TSearchResultModel::PlainHint(const QStringList& lines) {
+  QStringList shown = lines;
+  if (!shown.isEmpty()) {
+    QString& first = shown.front();
+    for (qsizetype i = first.size() - 1; i >= 0; --i) {
+      if (first.at(i) == u'<' || first.at(i) == u'&')
+        first.insert(i + 1, QChar(0x2060));
+    }
+  }
+  return shown.join(u'\n');
+}
+
 QString TSearchResultModel::HintText(const TSearchResultNode& record) {
   const TSearchResultTag& tag = record.ResultTag;
   return QStringList{
@@ -362,8 +374,12 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       return {};
     const TGroup& row = *FGroups[static_cast<std::size_t>(index.row())];
     // Like a hit's, the status hint is the same over the whole row.
-    if (role == Qt::ToolTipRole && !row.Status.isEmpty())
-      return Qt::convertFromPlainText(row.Status, Qt::WhiteSpacePre);
+    if (role == Qt::ToolTipRole && !row.Status.isEmpty()) {
+      QStringList lines = row.Status.split(u'\n');
+      for (QString& line : lines)
+        line = ShownLine(line);
+      return PlainHint(lines);
+    }
     if (index.column() != kColumnName)
       return {};
     if (role == Qt::DisplayRole) {
@@ -403,15 +419,13 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   case Qt::DecorationRole:
     return index.column() == kColumnName ? QVariant(FIcon16(record.ImageIndex)) : QVariant();
   case Qt::ToolTipRole: {
-    // A tool tip that looks like markup is read as markup; converting it ourselves makes every site
-    // text plain, whatever it holds.
-    QString hint = HintText(record);
+    // Plain text lines: rich text would wrap them wherever the tip's width ends, inside a word or a link.
+    QStringList lines = HintText(record).split(QStringLiteral("\r\n"));
     if (FRules.MergeDuplicates()) {
       if (const QString elsewhere = ElsewhereLine(hit); !elsewhere.isEmpty())
-        hint += QStringLiteral("\r\n") + elsewhere;
+        lines << elsewhere;
     }
-    return Qt::convertFromPlainText(hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                    Qt::WhiteSpacePre);
+    return PlainHint(lines);
   }
   default:
     return {};

@@ -13,7 +13,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QUrl>
 
 #include <csignal>
@@ -190,6 +192,55 @@ TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
   MenuAction(QStringLiteral("删除"))->trigger();
   Env.List->PM_SearchResultTree->hide();
   EXPECT_EQ(Env.HitTexts(0), QStringList{QStringLiteral("first")});
+}
+
+// The hints as the tool tip shows them: plain lines as long as their text, never wrapped inside a word
+// ("Nimbrel磁力引 / 擎") or after "magnet:?".
+TEST_F(ResultList, HintsAreLinesThatNeverWrap) {
+  const TNodeHandle group = Env.List->AddSearchResultNode(QStringLiteral("Nimbrel磁力引擎 - ubuntu 1 页"), 5);
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789ABCDEF0123456789ABCDEF01234567&dn=ubuntu";
+  Env.List->OnSearchResult(group, MakeTag("<b>Ubuntu</b> 22.04 Desktop amd64 全部", magnet),
+                           QStringLiteral("Nimbrel"), QStringLiteral("http://127.0.0.1"));
+  Env.List->OnSearchComplete(group, true);
+  Env.List->ShowSearchStatus(group, QStringLiteral("Nimbrel磁力引擎: 1 条结果, 0.4 s"));
+  const QModelIndex groupIndex = Env.Model().IndexOf(group);
+  Env.View().expand(groupIndex);
+
+  const auto tipAt = [this](const QModelIndex& index) -> QLabel* {
+    const QPoint at = Env.View().visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, Env.View().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Env.View().viewport(), &help);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+        return qobject_cast<QLabel*>(widget);
+    }
+    return nullptr;
+  };
+  struct {
+    QModelIndex Row;
+    QStringList Lines;
+  } const cases[] = {
+      {groupIndex, {QStringLiteral("Nimbrel磁力引擎: 1 条结果, 0.4 s")}},
+      {Env.Model().index(0, 0, groupIndex),
+       {QStringLiteral("种子名称 - <b>Ubuntu</b> 22.04 Desktop amd64 全部"),
+        QStringLiteral("磁力链接 - ") + Q(magnet), QStringLiteral("发布日期 - 2024-01-02"),
+        QStringLiteral("种子大小 - 1.5 GB"), QStringLiteral("种子热度 - 42")}},
+  };
+  for (const auto& c : cases) {
+    QLabel* tip = tipAt(c.Row);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->wordWrap()) << "a tool tip read as markup wraps wherever its width ends";
+    const QString shown = QString(tip->text()).remove(QChar(0x2060));
+    EXPECT_EQ(shown.split(u'\n'), c.Lines);
+    const QFontMetrics metrics(tip->font());
+    int widest = 0;
+    for (const QString& line : c.Lines)
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    EXPECT_GE(tip->contentsRect().width(), widest) << "room for the longest line";
+    EXPECT_LT(tip->height(), static_cast<int>(c.Lines.size() + 1) * metrics.lineSpacing())
+        << "no line wrapped";
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(ResultList, CopyNameAndMagnetLink) {
@@ -669,11 +720,9 @@ TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
             (QStringList{QStringLiteral("Nimbrel磁力引擎 - ubuntu page 2"), QStringLiteral("My own 页")}))
       << "only a page part is the program's own";
   EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 - results: 1"));
-  EXPECT_EQ(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole).toString(),
-            Qt::convertFromPlainText(QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - "
-                                                    "magnet:?xt=urn:btih:1\nPublished - 2024-01-02\nTorrent "
-                                                    "size - 1.5 GB\nPopularity - 42"),
-                                     Qt::WhiteSpacePre));
+  EXPECT_EQ(searchtest::ShownHint(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole)),
+            QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - magnet:?xt=urn:btih:1\nPublished - "
+                           "2024-01-02\nTorrent size - 1.5 GB\nPopularity - 42"));
 }
 
 } // namespace

@@ -511,9 +511,8 @@ TEST_F(SearchForm, SiteTextIsPlainText) {
   Env.Search(QStringLiteral("markup"), kOstrel);
   ASSERT_EQ(Env.HitTexts(0), QStringList{Q(hit.Name)});
   const QModelIndex cell = Env.Model().index(0, 0, Env.Model().index(0, 0));
-  QTextDocument hint;
-  hint.setHtml(cell.data(Qt::ToolTipRole).toString());
-  EXPECT_EQ(hint.toPlainText().split(u'\n')[0], QStringLiteral("种子名称 - ") + Q(hit.Name));
+  EXPECT_EQ(searchtest::ShownHint(cell.data(Qt::ToolTipRole)).split(u'\n')[0],
+            QStringLiteral("种子名称 - ") + Q(hit.Name));
   TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "markup.txt").string()));
   Env.List->Btn_SaveResultClick();
   EXPECT_NE(Env.Folder.Read("markup.txt").find("\r\n" + hit.Name + " magnet:"), std::string::npos);
@@ -630,9 +629,8 @@ TSearchTexts DriveSearch(TLanguage language) {
   texts.Ended = testkit::WindowTexts(env.Form);
   texts.EndedStatus = env.Form->Lab_Status->text();
   texts.Page = env.Form->Lab_Page->text();
-  QTextDocument hint;
-  hint.setHtml(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole).toString());
-  texts.HitHint = hint.toPlainText();
+  texts.HitHint =
+      searchtest::ShownHint(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole));
 
   env.ClickRow(0);
   texts.ListChosen = testkit::WindowTexts(env.Window.get());
