@@ -17,7 +17,9 @@
 #include "PlaySound.h"
 #include "PluginItems.h"
 #include "QuillonApplication.h"
+#include "ShownText.h"
 #include "StateThread.h"
+#include "WindowPlace.h"
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
@@ -53,6 +55,11 @@ namespace {
 
 constexpr int kToolButtonWidth = 39;
 constexpr int kToolButtonHeight = 38;
+// The status notice's caption and address are network text; the caption shares the tool bar's row.
+constexpr qsizetype kNoticeChars = 64;
+constexpr qsizetype kNoticeAddressChars = 300;
+// Room kept between the title-bar buttons and the window's right edge.
+constexpr int kTitleButtonsMargin = 8;
 
 const QString kVersion = QStringLiteral("1.0.0.1");
 
@@ -216,8 +223,7 @@ void TQuillonForm::FormCreate() {
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
   setFixedSize(kClientWidth, kClientHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnDesktop(*this);
 }
 
 void TQuillonForm::BuildToolBar() {
@@ -275,7 +281,7 @@ void TQuillonForm::BuildToolBar() {
   sPanel->setObjectName(QStringLiteral("sPanel"));
   sPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* panelLayout = new QHBoxLayout(sPanel);
-  panelLayout->setContentsMargins(6, 0, 2, 0);
+  panelLayout->setContentsMargins(6, 0, kTitleButtonsMargin, 0);
   Lab_Link = new QLabel(sPanel);
   Lab_Link->setObjectName(QStringLiteral("Lab_Link"));
   // Network text: never markup, never a link Qt would follow by itself.
@@ -285,6 +291,8 @@ void TQuillonForm::BuildToolBar() {
   FLinkAddress = FContext->Hosts.HomePage;
   Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
   Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Whatever the notice says, the label takes the room that is left and never pushes itself off the bar.
+  Lab_Link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Lab_Link->setStyleSheet(QStringLiteral("color: #1f7ad6;"));
   Lab_Link->installEventFilter(this);
   panelLayout->addWidget(Lab_Link, 1);
@@ -297,7 +305,8 @@ void TQuillonForm::BuildToolBar() {
     button->setAutoRaise(true);
     button->setFixedSize(22, 22);
     connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    panelLayout->addWidget(button, 0, Qt::AlignTop);
+    // On the label's middle line, like the text beside them.
+    panelLayout->addWidget(button, 0, Qt::AlignVCenter);
     return button;
   };
   TitleBarItems0 = addTitleButton("TitleBarItems0", TSmallPicture::Home, &TQuillonForm::TitleBarItems0Click);
@@ -448,11 +457,26 @@ void TQuillonForm::FinishStart() {
 }
 
 void TQuillonForm::closeEvent(QCloseEvent* event) {
+  // The open search dialog closes first, as its "取消" does: its question about a running search comes
+  // while this window is still there, and "否" keeps both as they were. A close nobody attends (a
+  // signal) lets the search go without asking.
+  if (!FClosing && !FUnattendedClose && FSearchForm != nullptr && FSearchForm->isVisible() &&
+      !FSearchForm->Btn_CancelClick()) {
+    event->ignore();
+    return;
+  }
   if (!FClosing) {
     FClosing = true;
     FormClose();
+    // Gone with this window, so the program's end finds no dialog left to ask about its search.
+    if (FSearchForm != nullptr)
+      FSearchForm->hide();
   }
   QMainWindow::closeEvent(event);
+}
+
+void TQuillonForm::MarkUnattendedClose() {
+  FUnattendedClose = true;
 }
 
 void TQuillonForm::FormClose() {
@@ -561,9 +585,10 @@ void TQuillonForm::TitleBarItems1Click() {
 void TQuillonForm::ShowStateNotice(const QString& wName, const QString& wURL) {
   if (FClosing)
     return;
-  Lab_Link->setText(wName);
+  // Network text: one line of a bounded length, or it would push the label off the tool bar.
+  Lab_Link->setText(ShownLine(wName, kNoticeChars));
   // A tool tip that looks like markup is rendered as rich text; the address is shown as it is.
-  Lab_Link->setToolTip(wURL.toHtmlEscaped());
+  Lab_Link->setToolTip(ShownLine(wURL, kNoticeAddressChars).toHtmlEscaped());
   FLinkAddress = wURL;
 }
 

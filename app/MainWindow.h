@@ -107,6 +107,9 @@ public:
   void Lab_LinkClick();
   void TitleBarItems0Click();
   void TitleBarItems1Click();
+  /// The next close comes from a caller that cannot answer questions (SIGTERM, SIGINT): a running search
+  /// is then let go without asking.
+  void MarkUnattendedClose();
   /// The status notice's callback: the link label's caption and address.
   void ShowStateNotice(const QString& wName, const QString& wURL);
 
@@ -183,4 +186,5 @@ private:
   bool FStartedUp = false;
   bool FAwaitingFirstPaint = false;
   bool FClosing = false;
+  bool FUnattendedClose = false;
 };

@@ -1,6 +1,7 @@
 #include "OptionsForm.h"
 
 #include "FileDialogs.h"
+#include "WindowPlace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -81,4 +82,9 @@ void TOptionsForm::LoadOptions() {
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
   cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
   cb_DhtIndex->setChecked(FOptions.DhtIndex);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnDesktop(*this);
 }

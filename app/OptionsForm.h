@@ -38,6 +38,10 @@ public:
   QCheckBox* cb_MagnetHashOnly = nullptr;
   QCheckBox* cb_DhtIndex = nullptr;
 
+protected:
+  /// Opens centred on the desktop.
+  void showEvent(QShowEvent* event) override;
+
 private:
   TRunningOptions& FOptions;
 };

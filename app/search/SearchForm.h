@@ -31,6 +31,14 @@ class TSearchForm : public QDialog {
 public:
   /// EngineIndex of the "全部引擎" entry; every other value is a registry index (-1: none chosen).
   static constexpr int kAllEngines = -2;
+  /// The most UTF-8 bytes of a phrase: what the engine boundary takes. The field, the history, the group
+  /// caption and the search all hold the same text, so nothing longer is accepted anywhere.
+  static constexpr int kPhraseBytes = 32;
+  /// The widest the phrase field gets, in characters, whatever the history holds.
+  static constexpr int kPhraseFieldChars = 24;
+
+  /// `text` cut to kPhraseBytes at a character boundary.
+  [[nodiscard]] static QString FitPhrase(const QString& text);
 
   /// The context and the result list must outlive the dialog.
   TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent = nullptr);
@@ -67,23 +75,28 @@ public:
   QPushButton* Btn_Cancel = nullptr;
   /// One line per engine of the last run (empty before the first).
   QLabel* Lab_Status = nullptr;
+  /// Shown while the phrase field holds all it takes (a longer text was cut).
+  QLabel* Lab_PhraseNote = nullptr;
   TSearchThread BMDThread;
 
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormShow();
   /// Takes everything the run needs from the dialog and begins its session (the run's data value).
   void BMDThreadStart(TSearchThread::TData& data);
   /// GUI thread, from the session: the history step of a run.
-  void RememberPhrase(const QString& phrase);
+  void RememberPhrase(const QString& given);
   void ShowPage(int page);
   /// GUI thread, from the session: engine `job` of the run has ended.
   void ShowOutcome(std::size_t job, const QString& line);
   void ReportError(const QString& message);
+  /// Keeps the phrase field within kPhraseBytes and the note in step with it.
+  void PhraseEdited(const QString& text);
 
   TAppContext& FContext;
   TResultList& FResultList;

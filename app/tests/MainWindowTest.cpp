@@ -20,6 +20,7 @@
 #include "TextAudit.h"
 #include "search/ResultList.h"
 #include "search/SearchResultModel.h"
+#include "torrent/TorrentViewForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -581,6 +583,68 @@ TEST_F(MainWindowTest, AnExceptionWithoutAMessageIsShownAsUnknownInTheInstalledL
     EXPECT_EQ(texts, QStringList{expected});
     form->close();
   }
+}
+
+// The viewer and the options dialog open centred on the desktop, wherever the main window was moved.
+TEST_F(MainWindowTest, ViewerAndOptionsOpenCentredOnTheDesktop) {
+  auto form = Start();
+  form->move(0, 0);
+  const QPoint desktopCentre = form->screen()->availableGeometry().center();
+  const auto expectCentred = [&desktopCentre](QWidget* window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPoint off = window->frameGeometry().center() - desktopCentre;
+    EXPECT_LE(off.manhattanLength(), 1)
+        << window->objectName().toStdString() << " off by " << off.x() << "," << off.y();
+  };
+  bool sawOptions = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    sawOptions = true;
+    expectCentred(form->OptionsForm());
+    QTest::keyClick(form->OptionsForm(), Qt::Key_Escape);
+  });
+  QTest::keyClick(form.get(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_TRUE(sawOptions);
+
+  bool sawViewer = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    sawViewer = true;
+    expectCentred(form->TorrentViewForm());
+    QTest::keyClick(form->TorrentViewForm(), Qt::Key_Escape);
+  });
+  form->TorrentViewForm()->ViewTorrentFile(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
+  EXPECT_TRUE(sawViewer);
+  form->close();
+}
+
+// The notice is network text: one line of bounded length without controls on the label, the address
+// kept as it came for the click.
+TEST_F(MainWindowTest, TheNoticeIsShownAsOneBoundedLine) {
+  auto form = Start();
+  const QString name = QStringLiteral("Free\u202Egpj.exe\r\nsecond line ") + QString(200, u'x');
+  const QString url = QStringLiteral("https://notice.example/\u202Epath");
+  form->ShowStateNotice(name, url);
+  const QString shown = form->Lab_Link->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Free\uFFFDgpj.exe  second line x"))) << shown.toStdString();
+  EXPECT_LE(shown.size(), 65);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_EQ(form->Lab_Link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
+  EXPECT_EQ(form->LinkAddress(), url) << "the address stays as it came";
+  EXPECT_TRUE(form->ToolBar->widgetForAction(form->ToolBar->actions().constLast())->isVisible())
+      << "the label stays on the tool bar";
+  form->close();
+}
+
+// The two title-bar buttons sit on the link label's middle line and keep a margin from the right edge.
+TEST_F(MainWindowTest, TitleBarButtonsLineUpWithTheLinkLabel) {
+  auto form = Start();
+  const auto middle = [&form](QWidget* widget) {
+    return widget->mapTo(form.get(), widget->rect().center()).y();
+  };
+  for (QToolButton* button : {form->TitleBarItems0, form->TitleBarItems1})
+    EXPECT_LE(std::abs(middle(button) - middle(form->Lab_Link)), 1) << button->objectName().toStdString();
+  const int right = form->TitleBarItems1->mapTo(form.get(), QPoint(form->TitleBarItems1->width(), 0)).x();
+  EXPECT_GE(form->width() - right, 6) << "room at the right edge";
+  form->close();
 }
 
 TEST_F(MainWindowTest, CtrlQClosesTheWindow) {

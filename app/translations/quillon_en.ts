@@ -679,7 +679,7 @@
     </message>
     <message>
         <source>%1 搜索结果- %2</source>
-        <translation>%1 search results- %2</translation>
+        <translation>%1 - results: %2</translation>
     </message>
     <message>
         <source>是否删除?<byte value="xd"/>
@@ -745,7 +745,7 @@ This deletes all results of this item.</translation>
     </message>
     <message>
         <source>筛选结果- %1 / %2</source>
-        <translation>Filtered results- %1 / %2</translation>
+        <translation>Filtered results: %1 / %2</translation>
     </message>
     <message>
         <source>打开搜索结果</source>
@@ -837,6 +837,10 @@ The file holds no search results.</translation>
     <message>
         <source>当前第 %1 页</source>
         <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>最多 %1 字节</source>
+        <translation>At most %1 bytes</translation>
     </message>
 </context>
 <context>

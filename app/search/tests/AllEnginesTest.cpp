@@ -26,9 +26,7 @@ using searchtest::TSearchEnv;
 
 /// The hint of group row `row` as text.
 QString GroupHint(const TSearchEnv& env, int row) {
-  QTextDocument hint;
-  hint.setHtml(env.Model().index(row, 0).data(Qt::ToolTipRole).toString());
-  return hint.toPlainText();
+  return searchtest::ShownHint(env.Model().index(row, 0).data(Qt::ToolTipRole));
 }
 
 /// The dialog's status lines.

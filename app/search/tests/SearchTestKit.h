@@ -63,6 +63,14 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
   return testkit::WaitFor(done, timeoutMs);
 }
 
+/// What a row's tool tip shows: plain text lines (never read as markup, so never wrapped inside a word),
+/// without the invisible joiners that keep a first line's "<" and "&" from looking like markup.
+inline QString ShownHint(const QVariant& toolTip) {
+  QString text = toolTip.toString();
+  EXPECT_FALSE(Qt::mightBeRichText(text)) << text.toStdString();
+  return text.remove(QChar(0x2060));
+}
+
 /// A 16-pixel picture of one colour, so icons can be told apart.
 inline QIcon ColourIcon(Qt::GlobalColor colour) {
   QPixmap pixmap(16, 16);
