@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 class TOptionsForm : public QDialog {
@@ -25,6 +26,8 @@ public:
   void LoadOptions();
   /// The user checked or cleared "合并重复结果" (after the running value changed).
   std::function<void(bool on)> OnMergeDuplicatesChanged;
+  /// "引擎设置": opens the engine settings over this dialog.
+  std::function<void()> OnEngineSettings;
 
   QLabel* sLabel1 = nullptr;
   QLineEdit* Edit_OpenTorrent = nullptr;
@@ -33,6 +36,7 @@ public:
   QCheckBox* cb_DeleteTorrentFile = nullptr;
   QCheckBox* cb_MergeDuplicates = nullptr;
   QCheckBox* cb_MagnetHashOnly = nullptr;
+  QPushButton* Btn_EngineSettings = nullptr;
 
 private:
   TRunningOptions& FOptions;
