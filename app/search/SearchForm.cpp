@@ -69,7 +69,8 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   Btn_Cancel = new QPushButton(tr("取消"), this);
   Btn_Settings = new QPushButton(tr("引擎设置"), this);
   Btn_Settings->setObjectName(QStringLiteral("Btn_Settings"));
-  Btn_Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  // Ctrl+E belongs to the phrase field (end of line), Ctrl+, to the main window (options).
+  Btn_Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   Btn_Settings->setVisible(false);
   Lab_Status = new QLabel(this);
   Lab_Status->setObjectName(QStringLiteral("Lab_Status"));

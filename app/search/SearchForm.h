@@ -77,7 +77,7 @@ public:
   QPushButton* Btn_Search = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Cancel = nullptr;
-  /// "引擎设置" (Ctrl+E)
+  /// "引擎设置" (Ctrl+G)
   QPushButton* Btn_Settings = nullptr;
   /// One line per engine of the last run (empty before the first).
   QLabel* Lab_Status = nullptr;
