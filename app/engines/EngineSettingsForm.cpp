@@ -177,7 +177,8 @@ void TEngineSettingsForm::Reload() {
   for (QTreeWidget* list : {List_Torznab, List_Feeds, List_Sites}) {
     if (list->topLevelItemCount() > 0)
       list->setCurrentItem(list->topLevelItem(0));
-    list->resizeColumnToContents(0);
+    for (int column = 0; column + 1 < list->columnCount(); ++column)
+      list->resizeColumnToContents(column);
   }
   UpdateButtons();
 }
@@ -214,10 +215,18 @@ void TEngineSettingsForm::UpdateButtons() {
   Btn_Remove->setEnabled(tab != kSiteTab && hasRow);
   Btn_Edit->setEnabled(hasRow);
   Btn_Test->setEnabled(hasRow && !FTesting);
-  if (tab != kSiteTab && ModuleOfTab(tab) == nullptr && !FTesting)
+  // The note on a missing module gives way to a test's outcome, and goes when the module is there.
+  if (FTesting)
+    return;
+  if (tab != kSiteTab && ModuleOfTab(tab) == nullptr) {
     Lab_Test->setText(
         tr("%1 模块没有加载.")
             .arg(tab == kTorznabTab ? QStringLiteral("TorznabEngine") : QStringLiteral("FeedEngine")));
+    FModuleNote = true;
+  } else if (FModuleNote) {
+    Lab_Test->clear();
+    FModuleNote = false;
+  }
 }
 
 void TEngineSettingsForm::Btn_AddClick() {
@@ -374,6 +383,7 @@ void TEngineSettingsForm::Btn_TestClick() {
     return;
   }
   Lab_Test->setText(tr("%1: 测试中...").arg(name));
+  FModuleNote = false;
   UpdateButtons();
 }
 
@@ -381,5 +391,6 @@ void TEngineSettingsForm::ShowTestResult(const QString& name, bool ok, const QSt
   // The worker is past the check: it touches no module any more.
   FTesting = false;
   Lab_Test->setText((ok ? tr("%1: 测试通过 - %2") : tr("%1: 测试失败 - %2")).arg(name, text));
+  FModuleNote = false;
   UpdateButtons();
 }

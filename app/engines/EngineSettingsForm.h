@@ -97,5 +97,6 @@ private:
   std::vector<TEngineModule> FModules;
   std::vector<std::vector<TEngineSource>> FSources; // per module, as listed
   QPointer<TEngineSourceForm> FSourceForm;
-  bool FTesting = false; // from "测试" until its outcome is shown
+  bool FTesting = false;    // from "测试" until its outcome is shown
+  bool FModuleNote = false; // Lab_Test says a module is not loaded
 };
