@@ -268,14 +268,15 @@ void TEngineSettingsForm::Btn_RemoveClick() {
   const TEngineSource* source = CurrentSource(&module);
   if (source == nullptr || module->Kind == TSourceKind::Site)
     return;
+  // Copies: the box runs an event loop, and the lists are the dialog's to read anew.
   const QString name = source->Name;
+  const TEngineModule removed = *module;
   if (!FServices.MessageBox.QuestionDlg(tr("删除 \"%1\"?").arg(name)))
     return;
   if (const QString busy = Busy(); !busy.isEmpty()) {
     FServices.MessageBox.ErrorDlg(busy);
     return;
   }
-  const TEngineModule removed = *module;
   try {
     RemoveSource(removed, name);
   } catch (const std::exception& error) {

@@ -339,6 +339,21 @@ TEST(EngineSettings, RefusalsWriteNothing) {
   }
 }
 
+// A settings file that cannot be written (a folder in its place: root writes any file) keeps the dialog
+// open and the engines as they were.
+TEST(EngineSettings, AFileThatCannotBeWrittenSaysSo) {
+  TSettingsEnv s({});
+  s.Env.Folder.MakeFolder("Engines/TorznabEngine.ini");
+  const int entries = s.Env.Items.Count();
+  s.ShowTab(kTorznabTab);
+  s.Add({.Name = "Jackett", .Url = s.Env.Site.Url(kTorznabFixturePath), .ApiKey = kTorznabFixtureKey.data()});
+  const QStringList boxes = s.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("error: 无法保存引擎设置: "))) << boxes[0].toStdString();
+  EXPECT_NE(s.Settings->SourceForm(), nullptr);
+  EXPECT_EQ(s.Env.Items.Count(), entries);
+}
+
 TEST(EngineSettings, NothingChangesWhileASearchRuns) {
   TSettingsEnv s({});
   searchtest::THeldPage held(s.Env.Site, searchtest::OstrelPath("ubuntu", 1), "<html></html>");
