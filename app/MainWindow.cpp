@@ -20,6 +20,7 @@
 #include "ShownText.h"
 #include "StateThread.h"
 #include "WindowPlace.h"
+#include "engines/EngineSettingsForm.h"
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
@@ -115,6 +116,9 @@ TQuillonForm::~TQuillonForm() {
   // A search that is still running lets go of the windows before anything it could reach goes.
   if (FSearchForm != nullptr)
     FSearchForm->Shutdown();
+  // Its test lets go of the windows too, before the modules go.
+  delete FEngineSettingsForm;
+  FEngineSettingsForm = nullptr;
   // The notice thread first: it may still deliver to this window. Then the designed order: settings,
   // engine entries, sounds; the plug-in systems (and with them the engines' objects) last.
   FStateThread.reset();
@@ -219,6 +223,7 @@ void TQuillonForm::FormCreate() {
   OnClearCommand = [this] { FResultList->Btn_ClearClick(); };
   // A search still waiting on its site is let go, not waited for.
   OnClosing = [this] { FSearchForm->Shutdown(); };
+  BuildEngineSettings();
   BuildAboutDialog();
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
@@ -366,6 +371,47 @@ void TQuillonForm::SetResultView(QTreeView* view) {
   setCentralWidget(view);
 }
 
+int TQuillonForm::AddEngineIcon(std::span<const std::uint8_t> bytes) {
+  QImage image;
+  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
+    throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
+  FIcon16.append(QIcon(QPixmap::fromImage(image)));
+  return static_cast<int>(FIcon16.size() - 1);
+}
+
+void TQuillonForm::BuildEngineSettings() {
+  TEngineSettingsForm::TServices services{
+      .Tools = *FPluginTools,
+      .Items = *FPluginItems,
+      .MessageBox = *FMessageBox,
+      .SettingsFileOf = {},
+      .SearchRunning = [this] { return FSearchForm->BMDThread.Running(); },
+      .ReloadModule =
+          [this](const QString& module, QString& error) {
+            TEngineScanner scanner(
+                *FPluginTools, *FPluginItems,
+                [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
+            if (scanner.ReloadModule(module.toStdU16String()))
+              return true;
+            error = scanner.Errors().empty() ? tr("模块没有加载.")
+                                             : QString::fromUtf8(scanner.Errors().front().Message.c_str());
+            return false;
+          },
+      .EnginesChanged = [this] { FSearchForm->RefreshEngines(); },
+  };
+  FEngineSettingsForm = new TEngineSettingsForm(std::move(services), this);
+  const auto open = [this] { FEngineSettingsForm->ShowSettings(); };
+  FOptionsForm->OnEngineSettings = open;
+  FSearchForm->OnEngineSettings = open;
+  FSearchForm->HasUsableSource = [this] {
+    const std::vector<TEngineModule> modules =
+        EngineModules(*FPluginTools, *FPluginItems, [](const std::filesystem::path& module) {
+          return TluProgramPaths::Running().EngineSettingsFile(module);
+        });
+    return AnyUsableSource(modules, FPaths.IndexDatabase());
+  };
+}
+
 void TQuillonForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShown)
@@ -380,14 +426,7 @@ void TQuillonForm::FormShow() {
 
   TEngineScanner scanner(
       *FPluginTools, *FPluginItems,
-      [this](std::span<const std::uint8_t> bytes) {
-        QImage image;
-        if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
-          throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
-        FIcon16.append(QIcon(QPixmap::fromImage(image)));
-        return static_cast<int>(FIcon16.size() - 1);
-      },
-      this);
+      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
   if (!FFolderError.isEmpty())
     FStartErrors.append(FFolderError);
   for (const std::string& folder : FPaths.EngineFolders())

@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QLabel;
@@ -29,6 +31,7 @@ class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
 class TDhtIndexRunner;
+class TEngineSettingsForm;
 class TResultList;
 class TSearchForm;
 class TDownloadForm;
@@ -75,6 +78,8 @@ public:
   /// The result list in the client area, and the search dialog that adds to it.
   [[nodiscard]] TResultList* ResultList() const { return FResultList; }
   [[nodiscard]] TSearchForm* SearchForm() const { return FSearchForm; }
+  /// "引擎设置", opened from the options and the search dialog.
+  [[nodiscard]] TEngineSettingsForm* EngineSettingsForm() const { return FEngineSettingsForm; }
   [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
   [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
   /// What went wrong during the first show, one line per failure, as the error box listed it.
@@ -155,6 +160,9 @@ private:
   void BuildToolBar();
   void BuildAboutDialog();
   void PlaySound(TSoundEffect effect);
+  /// Appends an engine's icon bytes to Icon_16 and returns its index; throws when they are no icon.
+  int AddEngineIcon(std::span<const std::uint8_t> bytes);
+  void BuildEngineSettings();
   void OpenWebAddress(const QString& address);
   QString TorrentFolder() const;
 
@@ -175,6 +183,7 @@ private:
   TDownloadForm* FDownloadForm = nullptr;
   TResultList* FResultList = nullptr;
   TSearchForm* FSearchForm = nullptr;
+  TEngineSettingsForm* FEngineSettingsForm = nullptr;
   std::unique_ptr<TAppContext> FContext;
   std::unique_ptr<TWNStateThread> FStateThread;
   QList<QIcon> FIcon16;

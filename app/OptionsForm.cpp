@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,6 +49,16 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_MergeDuplicates);
   layout->addWidget(cb_MagnetHashOnly);
   layout->addWidget(cb_DhtIndex);
+  // Engine settings: where the engines search (indexers, feeds, site roots).
+  Btn_EngineSettings = new QPushButton(tr("引擎设置..."), this);
+  Btn_EngineSettings->setObjectName(QStringLiteral("Btn_EngineSettings"));
+  Btn_EngineSettings->setAutoDefault(false);
+  connect(Btn_EngineSettings, &QPushButton::clicked, this, [this] {
+    if (OnEngineSettings)
+      OnEngineSettings();
+  });
+  layout->addSpacing(6);
+  layout->addWidget(Btn_EngineSettings, 0, Qt::AlignLeft);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,11 +83,16 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   Btn_Search = new QPushButton(tr("搜索"), this);
   Btn_Next = new QPushButton(tr("下一页"), this);
   Btn_Cancel = new QPushButton(tr("取消"), this);
+  Btn_Settings = new QPushButton(tr("引擎设置"), this);
+  Btn_Settings->setObjectName(QStringLiteral("Btn_Settings"));
+  // Ctrl+E belongs to the phrase field (end of line), Ctrl+, to the main window (options).
+  Btn_Settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  Btn_Settings->setVisible(false);
   Lab_Status = new QLabel(this);
   Lab_Status->setObjectName(QStringLiteral("Lab_Status"));
   // Engine names come from the modules: text, never markup.
   Lab_Status->setTextFormat(Qt::PlainText);
-  for (QPushButton* button : {Btn_Search, Btn_Next, Btn_Cancel}) {
+  for (QPushButton* button : {Btn_Search, Btn_Next, Btn_Cancel, Btn_Settings}) {
     // Enter is "搜索" wherever the focus is (eventFilter); no button takes it as the dialog's default.
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -104,6 +110,7 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   info->addWidget(sWebLabel1);
   grid->addLayout(info, 2, 0, 1, 2);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Btn_Settings);
   buttons->addStretch(1);
   buttons->addWidget(Btn_Search);
   buttons->addWidget(Btn_Next);
@@ -117,10 +124,14 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   connect(Btn_Cancel, &QPushButton::clicked, this, [this] { Btn_CancelClick(); });
   connect(cb_SearchNames, &QComboBox::editTextChanged, this,
           [this](const QString& text) { PhraseEdited(text); });
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{cb_SearchNames, cb_SearchNames->lineEdit(), cb_MagnetEngine,
-                                       sWebLabel1, Btn_Search, Btn_Next, Btn_Cancel, Lab_Status})
+  for (QWidget* control : std::initializer_list<QWidget*>{cb_SearchNames, cb_SearchNames->lineEdit(),
+                                                          cb_MagnetEngine, sWebLabel1, Btn_Search, Btn_Next,
+                                                          Btn_Cancel, Btn_Settings, Lab_Status})
     control->installEventFilter(this);
+  connect(Btn_Settings, &QPushButton::clicked, this, [this] {
+    if (OnEngineSettings)
+      OnEngineSettings();
+  });
 
   BMDThread.OnStart = [this](TSearchThread::TData& data) { BMDThreadStart(data); };
   BMDThread.OnExecute = [](const TSearchThread::TData& data) {
@@ -196,25 +207,15 @@ void TSearchForm::showEvent(QShowEvent* event) {
     CentreOnDesktop(*this);
   }
   FormShow();
+  Btn_Settings->setVisible(static_cast<bool>(OnEngineSettings));
+  ShowSourceNote();
 }
 
 void TSearchForm::FormShow() {
   if (FSetUp)
     return;
   FSetUp = true;
-  // Only search functions are engines here; the combo's index maps to a registry index, after the first
-  // item "全部引擎".
-  FEngineEntries.clear();
-  for (const int i : SearchEntries(FContext.PluginItems)) {
-    const TPluginItem& entry = FContext.PluginItems[i];
-    if (FEngineEntries.empty()) {
-      FEngineEntries.push_back(kAllEngines);
-      // With a picture of its own its text lines up with the engines' below it.
-      cb_MagnetEngine->addItem(AllEnginesPicture(), tr("全部引擎"));
-    }
-    FEngineEntries.push_back(i);
-    cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()), EngineName(entry));
-  }
+  FillEngines();
   // The first engine, as before "全部引擎" was there.
   if (cb_MagnetEngine->count() > 0)
     cb_MagnetEngine->setCurrentIndex(1);
@@ -235,6 +236,52 @@ void TSearchForm::FormShow() {
   const auto found = std::find(FEngineEntries.begin(), FEngineEntries.end(), engine);
   cb_MagnetEngine->setCurrentIndex(
       engine != -1 && found != FEngineEntries.end() ? static_cast<int>(found - FEngineEntries.begin()) : -1);
+}
+
+void TSearchForm::FillEngines() {
+  // Only search functions are engines here; the combo's index maps to a registry index, after the first
+  // item "全部引擎".
+  FEngineEntries.clear();
+  cb_MagnetEngine->clear();
+  for (const int i : SearchEntries(FContext.PluginItems)) {
+    const TPluginItem& entry = FContext.PluginItems[i];
+    if (FEngineEntries.empty()) {
+      FEngineEntries.push_back(kAllEngines);
+      // With a picture of its own its text lines up with the engines' below it.
+      cb_MagnetEngine->addItem(AllEnginesPicture(), tr("全部引擎"));
+    }
+    FEngineEntries.push_back(i);
+    cb_MagnetEngine->addItem(FContext.Icon16(entry.IconIndex()), EngineName(entry));
+  }
+}
+
+void TSearchForm::RefreshEngines() {
+  if (!FSetUp)
+    return;
+  const int chosen = cb_MagnetEngine->currentIndex();
+  const bool all = chosen == 0 && !FEngineEntries.empty();
+  const QString name = cb_MagnetEngine->currentText();
+  FillEngines();
+  int index = all ? 0 : cb_MagnetEngine->findText(name, Qt::MatchExactly);
+  if (index < 0 && cb_MagnetEngine->count() > 0)
+    index = 1;
+  cb_MagnetEngine->setCurrentIndex(index);
+  ShowSourceNote();
+}
+
+bool TSearchForm::ShowSourceNote() {
+  const bool none = HasUsableSource && !HasUsableSource();
+  if (none) {
+    FNoteShown = true;
+    Lab_Status->setText(
+        OnEngineSettings ? tr("还没有可用的搜索来源.\n请在 \"引擎设置\" 中添加 Torznab 索引器或订阅源, "
+                              "或设置站点引擎的地址.")
+                         : tr("还没有可用的搜索来源.\n请添加 Torznab 索引器或订阅源, 或设置站点引擎的地址."));
+  } else if (FNoteShown) {
+    FNoteShown = false;
+    Lab_Status->setText(FStatusLines.join(u'\n'));
+  }
+  return none;
 }
 
 void TSearchForm::Btn_SearchClick() {
@@ -295,6 +342,9 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
     FContext.MessageBox.ErrorDlg(tr("无磁力搜索引擎."));
     return;
   }
+  // A search that can only fail starts nothing: the note says what to set up instead.
+  if (ShowSourceNote())
+    return;
   std::vector<int> entries;
   if (FEngineEntries[static_cast<std::size_t>(engine)] == kAllEngines)
     entries.assign(FEngineEntries.begin() + 1, FEngineEntries.end());
@@ -316,6 +366,7 @@ void TSearchForm::BMDThreadStart(TSearchThread::TData& data) {
   FStatusLines = session->RunningLines();
   for (QString& line : FStatusLines)
     line = ShownLine(line);
+  FNoteShown = false;
   Lab_Status->setText(FStatusLines.join(u'\n'));
   data = std::move(session);
 }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,16 @@ public:
   /// item, present when there is an engine), else the engine's registry index.
   [[nodiscard]] const std::vector<int>& EngineEntries() const { return FEngineEntries; }
 
+  /// Fills the engine list afresh from the registry after the engine settings changed, keeping the chosen
+  /// engine while it is still there, and shows or clears the note on engines without a source. Before the
+  /// first show it does nothing: the first show fills the list.
+  void RefreshEngines();
+  /// Opens "引擎设置"; the dialog's "引擎设置" button is there only when this is set.
+  std::function<void()> OnEngineSettings;
+  /// Whether some engine has a source that can answer; while it says no, the dialog says so where the
+  /// status lines go and "搜索" starts nothing. Unset: every engine counts.
+  std::function<bool()> HasUsableSource;
+
   void Btn_SearchClick();
   void Btn_NextClick();
   /// "取消"; also Esc and the window's close button. Returns true when the dialog closed.
@@ -73,6 +85,8 @@ public:
   QPushButton* Btn_Search = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Cancel = nullptr;
+  /// "引擎设置" (Ctrl+G)
+  QPushButton* Btn_Settings = nullptr;
   /// One line per engine of the last run (empty before the first).
   QLabel* Lab_Status = nullptr;
   /// Shown while the phrase field holds all it takes (a longer text was cut).
@@ -87,6 +101,9 @@ protected:
 
 private:
   void FormShow();
+  void FillEngines();
+  /// Shows the note when no engine has a usable source, or takes it away; true when it shows.
+  bool ShowSourceNote();
   /// Takes everything the run needs from the dialog and begins its session (the run's data value).
   void BMDThreadStart(TSearchThread::TData& data);
   /// GUI thread, from the session: the history step of a run.
@@ -107,4 +124,5 @@ private:
   int FPageCounter = 0;
   std::vector<int> FEngineEntries;
   QStringList FStatusLines; // of the last run, one per engine
+  bool FNoteShown = false;  // Lab_Status holds the note on engines without a source
 };

@@ -18,7 +18,9 @@
 #include "StateCatalogue.h"
 #include "StateThread.h"
 #include "TextAudit.h"
+#include "engines/EngineSettingsForm.h"
 #include "search/ResultList.h"
+#include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
 #include "torrent/TorrentViewForm.h"
 
@@ -28,6 +30,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -829,4 +832,39 @@ TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItSt
   EXPECT_TRUE(status->isVisible());
   form->close();
   form.reset();
+}
+
+// A first start with only a site engine at its placeholder root: the search dialog says what to set up and
+// opens "引擎设置", as the options dialog does.
+TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
+  Folder.AddEngine("OstrelEngine.so");
+  auto form = Start();
+  TEngineSettingsForm* settings = form->EngineSettingsForm();
+  ASSERT_NE(settings, nullptr);
+
+  bool openedFromOptions = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    TOptionsForm* dialog = form->OptionsForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->Btn_EngineSettings->text(), QStringLiteral("引擎设置..."));
+    QTest::mouseClick(dialog->Btn_EngineSettings, Qt::LeftButton);
+    openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
+    QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  form->Btn_Options->trigger();
+  EXPECT_TRUE(openedFromOptions);
+  EXPECT_FALSE(settings->isVisible());
+
+  form->Btn_Search->trigger();
+  TSearchForm* search = form->SearchForm();
+  ASSERT_TRUE(search->isVisible());
+  EXPECT_TRUE(search->Lab_Status->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
+      << search->Lab_Status->text().toStdString();
+  ASSERT_TRUE(search->Btn_Settings->isVisible());
+  QTest::mouseClick(search->Btn_Settings, Qt::LeftButton);
+  EXPECT_TRUE(settings->isVisible());
+  settings->close();
+  search->Btn_CancelClick();
+  form->close();
 }

@@ -666,13 +666,13 @@ TEST(SearchLanguage, DialogAndListInBothLanguages) {
 
   // The texts put together from parts, which the catalogue holds only as patterns.
   EXPECT_EQ(chinese.RunningStatus,
-            QStringLiteral("Ostrel磁力引擎: 搜索中...\nNimbrel磁力引擎: 站点无法访问"));
+            QStringLiteral("Ostrel磁力引擎: 搜索中...\nNimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_EQ(english.RunningStatus,
-            QStringLiteral("Ostrel磁力引擎: searching...\nNimbrel磁力引擎: Site unreachable"));
+            QStringLiteral("Ostrel磁力引擎: searching...\nNimbrel磁力引擎: Site unreachable (HTTP 503)"));
   const QRegularExpression zhHits(
-      QStringLiteral("^Ostrel磁力引擎: 3 条, \\d+\\.\\d 秒\nNimbrel磁力引擎: 站点无法访问$"));
-  const QRegularExpression enHits(
-      QStringLiteral("^Ostrel磁力引擎: 3 hits, \\d+\\.\\d s\nNimbrel磁力引擎: Site unreachable$"));
+      QStringLiteral("^Ostrel磁力引擎: 3 条, \\d+\\.\\d 秒\nNimbrel磁力引擎: 站点无法访问 \\(HTTP 503\\)$"));
+  const QRegularExpression enHits(QStringLiteral(
+      "^Ostrel磁力引擎: 3 hits, \\d+\\.\\d s\nNimbrel磁力引擎: Site unreachable \\(HTTP 503\\)$"));
   EXPECT_TRUE(zhHits.match(chinese.EndedStatus).hasMatch()) << chinese.EndedStatus.toStdString();
   EXPECT_TRUE(enHits.match(english.EndedStatus).hasMatch()) << english.EndedStatus.toStdString();
   EXPECT_EQ(chinese.Page, QStringLiteral("当前第 1 页"));

@@ -99,6 +99,10 @@ struct TSetup {
   /// With Fixture: the TwoFunctions module as well, whose "Beta磁力" (entry 2) and "Alpha" (entry 3)
   /// answer at once without a site.
   bool WithTestModule = false;
+  /// The Torznab and feed modules as well (after the others), with these settings files (none when empty).
+  bool WithSourceModules = false;
+  std::string TorznabIni;
+  std::string FeedIni;
 };
 
 /// One program folder with the search windows. Boxes are answered through the seam (default buttons
@@ -127,6 +131,14 @@ public:
       std::filesystem::copy_file(std::filesystem::path(QUILLON_TEST_MODULES_DIR) / module,
                                  Folder / "Engines" / module);
     }
+    if (setup.WithSourceModules) {
+      for (const char* module : {"TorznabEngine", "FeedEngine"})
+        enginetest::InstallModule(Folder.Path(), module, "");
+      if (!setup.TorznabIni.empty())
+        Folder.Write("Engines/TorznabEngine.ini", setup.TorznabIni);
+      if (!setup.FeedIni.empty())
+        Folder.Write("Engines/FeedEngine.ini", setup.FeedIni);
+    }
     if (!setup.Config.empty())
       Folder.Write("Config.ini", setup.Config);
     if (setup.ConfigIsFolder)
@@ -142,7 +154,7 @@ public:
     });
     scanner.LoadEngines((Folder / "Engines").u16string());
     // Module order follows the file system; the tests name the engines by entry: Ostrel first, then
-    // Nimbrel (then Beta磁力 and Alpha).
+    // Nimbrel (then Beta磁力 and Alpha, then the sources).
     if (setup.Engines == TEngines::Fixture)
       SortEntries();
 
