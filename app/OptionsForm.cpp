@@ -1,11 +1,13 @@
 #include "OptionsForm.h"
 
 #include "FileDialogs.h"
+#include "WindowPlace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +34,8 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   cb_MergeDuplicates->setObjectName(QStringLiteral("cb_MergeDuplicates"));
   cb_MagnetHashOnly = new QCheckBox(tr("磁力链接只含哈希值"), this);
   cb_MagnetHashOnly->setObjectName(QStringLiteral("cb_MagnetHashOnly"));
+  cb_DhtIndex = new QCheckBox(tr("在后台建立 DHT 索引"), this);
+  cb_DhtIndex->setObjectName(QStringLiteral("cb_DhtIndex"));
 
   auto* field = new QHBoxLayout;
   field->addWidget(Edit_OpenTorrent, 1);
@@ -44,6 +48,17 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_DeleteTorrentFile);
   layout->addWidget(cb_MergeDuplicates);
   layout->addWidget(cb_MagnetHashOnly);
+  layout->addWidget(cb_DhtIndex);
+  // Engine settings: where the engines search (indexers, feeds, site roots).
+  Btn_EngineSettings = new QPushButton(tr("引擎设置..."), this);
+  Btn_EngineSettings->setObjectName(QStringLiteral("Btn_EngineSettings"));
+  Btn_EngineSettings->setAutoDefault(false);
+  connect(Btn_EngineSettings, &QPushButton::clicked, this, [this] {
+    if (OnEngineSettings)
+      OnEngineSettings();
+  });
+  layout->addSpacing(6);
+  layout->addWidget(Btn_EngineSettings, 0, Qt::AlignLeft);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,
@@ -57,6 +72,11 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
     FOptions.MergeDuplicates = on;
     if (OnMergeDuplicatesChanged)
       OnMergeDuplicatesChanged(on);
+  });
+  connect(cb_DhtIndex, &QCheckBox::clicked, this, [this](bool on) {
+    FOptions.DhtIndex = on;
+    if (OnDhtIndexChanged)
+      OnDhtIndexChanged(on);
   });
   connect(Btn_Browse, &QToolButton::clicked, this, [this] {
     const QString chosen = GetOpenFileName(this, QString(), QString(), QString(), Edit_OpenTorrent->text());
@@ -72,4 +92,10 @@ void TOptionsForm::LoadOptions() {
   cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
   cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
+  cb_DhtIndex->setChecked(FOptions.DhtIndex);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnDesktop(*this);
 }

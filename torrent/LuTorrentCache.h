@@ -35,12 +35,17 @@ using TCacheHosts = std::array<std::u16string, kCacheServiceCount>;
 /// around it dropped). Only reads the file.
 [[nodiscard]] TCacheHosts ReadCacheHosts(const TluIniFile& ini);
 
+/// The hash part of a downloaded torrent's file name for a hash text MagnetHashText accepted: a base32
+/// hash as its 40 upper-case hexadecimal digits, a hexadecimal one as it is, so that both forms of one
+/// torrent's link name the same file.
+[[nodiscard]] std::u16string TorrentFileHash(std::u16string_view hashText);
+
 /// The address of the torrent of `magnet` at the service at `position` of `hosts`; empty for a position
 /// outside 0..4 and for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentCacheURL(int position, std::u16string_view magnet,
                                              const TCacheHosts& hosts = DefaultCacheHosts());
 
-/// The hash text followed by ".torrent"; empty for a link MagnetHashText refuses.
+/// TorrentFileHash of the hash text, followed by ".torrent"; empty for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentFileName(std::u16string_view magnet);
 
 /// `folder` + "/" + `name`, without the added "/" when `folder` already ends with one.

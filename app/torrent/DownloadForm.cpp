@@ -3,6 +3,7 @@
 #include "FileDialogs.h"
 #include "LuMessageBox.h"
 #include "LuUtf8.h"
+#include "WindowPlace.h"
 #include "search/SearchResultModel.h"
 
 #include <QAction>
@@ -173,8 +174,7 @@ void TDownloadForm::FormShow() {
   cb_TorrentLib->setCurrentIndex(0);
   Lab_DownloadInfo->clear();
   ResetProgress();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnDesktop(*this);
 }
 
 void TDownloadForm::ResetProgress() {

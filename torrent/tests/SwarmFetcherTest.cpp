@@ -112,7 +112,9 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     EXPECT_EQ(result.Outcome, kDownloadOutcomeDone);
     EXPECT_EQ(result.Code, 200);
     EXPECT_EQ(result.Message, u"");
-    const fs::path saved = FFolder / "out" / (hash + ".torrent");
+    // A base32 link saves under the hexadecimal hash, the one name of the torrent.
+    const fs::path saved =
+        FFolder / "out" / ((hash.size() == 32 ? seeder.InfoHashUpper() : hash) + ".torrent");
     EXPECT_EQ(result.Path, U16(saved.string()));
     EXPECT_EQ(FFetcher.TargetPath(), result.Path);
 
@@ -127,8 +129,8 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     EXPECT_GE(FStats, 1);
     EXPECT_FALSE(FFetcher.Running());
   }
-  // The shouted hex link names the file the first one saved.
-  EXPECT_EQ(Names().size(), 4u) << "one file per hash text, and no temporary file";
+  // The shouted links name the files the first two saved.
+  EXPECT_EQ(Names().size(), 3u) << "one file per torrent, and no temporary file";
 }
 
 // A peer whose uTP connection stalls still gives the metadata over TCP well within the time limit.
