@@ -366,7 +366,7 @@ void TSwarmFetcher::Abort() {
   FEndTime = TClock::now();
   TTorrentDownloadResult result;
   result.End = TEnd::Cancelled;
-  result.Outcome = kDownloadOutcomeCancelled;
+  result.Outcome = TDownloadOutcome::Cancelled;
   result.Code = kDownloadCancelled;
   result.Reason = "cancelled";
   Finish(std::move(result));

@@ -98,7 +98,7 @@ std::u16string DownloadReasonText(const TTorrentDownloadResult& result) {
 TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, std::string reason) {
   TTorrentDownloadResult result;
   result.End = end;
-  result.Outcome = kDownloadOutcomeFailed;
+  result.Outcome = TDownloadOutcome::Failed;
   result.Message = std::u16string(message);
   result.Reason = std::move(reason);
   return result;
@@ -193,7 +193,7 @@ bool TTorrentTarget::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   TTorrentDownloadResult done;
-  done.Outcome = kDownloadOutcomeFailed;
+  done.Outcome = TDownloadOutcome::Failed;
   const auto fail = [&](TEnd end, std::u16string message, std::string reason, int error = 0) {
     Drop();
     done.End = end;
@@ -251,7 +251,7 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   }
   FTemporary.clear();
   done.End = TEnd::Saved;
-  done.Outcome = kDownloadOutcomeDone;
+  done.Outcome = TDownloadOutcome::Done;
   done.Path = FFinalPath;
   return done;
 }

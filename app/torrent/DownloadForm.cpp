@@ -133,10 +133,10 @@ TDownloadForm::~TDownloadForm() {
   FSwarm.OnDone = nullptr;
 }
 
-int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
+TDownloadOutcome TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
   const TSearchResultNode* record = rows.Record(node);
   if (record == nullptr)
-    return kDownloadOutcomeNoRecord;
+    return TDownloadOutcome::NoRecord;
   const std::string_view magnet = record->ResultTag.Magnet.View();
   FRows = &rows;
   FNode = node;
@@ -146,17 +146,17 @@ int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle nod
   return FTag;
 }
 
-int TDownloadForm::ShowMagnetDownload(const QString& magnet) {
+TDownloadOutcome TDownloadForm::ShowMagnetDownload(const QString& magnet) {
   FRows = nullptr;
   FNode = 0;
   return ShowFor(magnet);
 }
 
-int TDownloadForm::ShowFor(const QString& magnet) {
+TDownloadOutcome TDownloadForm::ShowFor(const QString& magnet) {
   Edit_ShowMagnet->setText(magnet);
   Edit_ShowMagnet->setCursorPosition(0);
   // Every showing starts as "cancelled": closing without a download must not read as one that finished.
-  FTag = kDownloadOutcomeCancelled;
+  FTag = TDownloadOutcome::Cancelled;
   FSavedPath.clear();
   exec();
   return FTag;
@@ -213,14 +213,14 @@ void TDownloadForm::Btn_DownloadClick() {
     refused = FDownloader.Start(request);
   }
   if (!refused) {
-    FTag = kDownloadOutcomeDone;
+    FTag = TDownloadOutcome::Done;
     return;
   }
   Btn_Download->setEnabled(true);
   QString text = QString::fromStdU16String(refused->Message);
   if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
     // Nothing was fetched, but the user asked for a download that did not happen.
-    FTag = kDownloadOutcomeFailed;
+    FTag = TDownloadOutcome::Failed;
     if (const std::u16string reason = DownloadReasonText(*refused); !reason.empty())
       text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);
   }
@@ -228,7 +228,7 @@ void TDownloadForm::Btn_DownloadClick() {
 }
 
 void TDownloadForm::Btn_CancelClick() {
-  FTag = kDownloadOutcomeCancelled;
+  FTag = TDownloadOutcome::Cancelled;
   FDownloader.Abort();
   FSwarm.Abort();
 }
@@ -266,17 +266,17 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
     if (FRows != nullptr && FNode != 0)
       (void)FRows->SetTorrentFile(FNode, QString::fromStdU16String(result.Path));
     FSavedPath = QString::fromStdU16String(result.Path);
-    FTag = kDownloadOutcomeDone;
+    FTag = TDownloadOutcome::Done;
     accept();
     return;
   }
   if (result.End == TEnd::Cancelled) {
-    FTag = kDownloadOutcomeCancelled;
+    FTag = TDownloadOutcome::Cancelled;
     return;
   }
 
   PlaySound(TSoundEffect::Failed);
-  FTag = kDownloadOutcomeFailed;
+  FTag = TDownloadOutcome::Failed;
   QString text = QString::fromStdU16String(result.Message);
   if (const std::u16string reason = DownloadReasonText(result); !reason.empty())
     text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);
