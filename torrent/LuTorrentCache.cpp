@@ -180,14 +180,6 @@ std::u16string TorrentFileName(std::u16string_view magnet) {
   return hash.Hash + u".torrent";
 }
 
-std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
-  std::u16string path(folder);
-  if (!path.ends_with(u'/'))
-    path += u'/';
-  path += name;
-  return path;
-}
-
 bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash) {
   const auto a = InfoHashBytes(hashText);
   const auto b = InfoHashBytes(infoHash);

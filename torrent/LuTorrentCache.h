@@ -58,9 +58,6 @@ struct TMagnetHash {
 /// The hash text followed by ".torrent"; empty for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentFileName(std::u16string_view magnet);
 
-/// `folder` + "/" + `name`, without the added "/" when `folder` already ends with one.
-[[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
-
 /// The 20 bytes a hash text names (40 hexadecimal digits or 32 base32 characters, any letter case), or
 /// nothing when it is neither form.
 [[nodiscard]] std::optional<std::array<std::uint8_t, 20>> InfoHashBytes(std::u16string_view text);

@@ -1,6 +1,7 @@
 #include "TorrentTarget.h"
 
 #include "LuErrorText.h"
+#include "LuPathJoin.h"
 #include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuTorrentFile.h"
@@ -140,7 +141,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
                                                              std::u16string_view hash) {
   Drop();
   FHash = std::u16string(hash);
-  FFinalPath = JoinPath(folder, FHash + u".torrent");
+  FFinalPath = lu::JoinPath(folder, FHash + u".torrent");
   FWriteError = 0;
 
   // Renaming over a folder would fail only at the end, after the whole transfer.
@@ -157,7 +158,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   for (int attempt = 0; attempt < 16 && FFd < 0; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    FTemporary = lu::ToUtf8(JoinPath(folder, u"." + FHash + u".torrent.")) + suffix + ".part";
+    FTemporary = lu::ToUtf8(lu::JoinPath(folder, u"." + FHash + u".torrent.")) + suffix + ".part";
     // O_EXCL: never write into a file someone else made, nor through a link planted under the name.
     FFd = open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     error = errno;

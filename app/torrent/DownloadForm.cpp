@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "LuMessageBox.h"
+#include "LuPathJoin.h"
 #include "LuUtf8.h"
 #include "search/SearchResultModel.h"
 
@@ -30,10 +31,10 @@ constexpr int kFieldLeft = 45;
 constexpr int kMargin = 8;
 
 // The folder edit's text without its final '/' (the root stays "/"), as the dialog shows a folder.
-QString WithoutFinalSlash(QString folder) {
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-    folder.chop(1);
-  return folder;
+QString WithoutFinalSlash(const QString& folder) {
+  const std::u16string text = folder.toStdU16String();
+  const std::u16string_view trimmed = lu::WithoutFinalSlashes(text, 1);
+  return QString::fromUtf16(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
 }
 
 int ProgressValue(std::int64_t bytes) {
