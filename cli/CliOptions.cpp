@@ -3,6 +3,7 @@
 #include "CliText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cli {
 
@@ -39,6 +40,16 @@ WalkArguments(const std::vector<std::string>& args, const TOptionNames& names,
       return wrong;
   }
   return {};
+}
+
+std::function<std::string(const std::string& operand)> OneOperand(std::optional<std::string>& slot,
+                                                                  std::string tooMany) {
+  return [&slot, tooMany = std::move(tooMany)](const std::string& operand) -> std::string {
+    if (slot)
+      return tooMany;
+    slot = operand;
+    return {};
+  };
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,10 @@ struct TOptionNames {
 WalkArguments(const std::vector<std::string>& args, const TOptionNames& names,
               const std::function<std::string(const std::string& option, const std::string& value)>& onOption,
               const std::function<std::string(const std::string& operand)>& onOperand);
+
+/// The operand callback of a command that takes one operand: the first goes to `slot`, a second is refused
+/// with `tooMany`. `slot` must outlive the callback.
+[[nodiscard]] std::function<std::string(const std::string& operand)>
+OneOperand(std::optional<std::string>& slot, std::string tooMany);
 
 } // namespace cli

@@ -26,7 +26,7 @@ struct TOptions {
 
 // Empty text on success, else what is wrong.
 std::string ParseOptions(const std::vector<std::string>& args, TOptions& options) {
-  bool magnetSeen = false;
+  std::optional<std::string> magnet;
   const auto option = [&](const std::string& name, const std::string& value) -> std::string {
     if (name == "--dir") {
       if (value.empty())
@@ -39,18 +39,13 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
     }
     return {};
   };
-  const auto operand = [&](const std::string& arg) -> std::string {
-    if (magnetSeen)
-      return "more than one magnet link";
-    options.Magnet = arg;
-    magnetSeen = true;
-    return {};
-  };
-  if (std::string wrong = WalkArguments(args, {.WithValue = {"--service", "--dir"}}, option, operand);
+  if (std::string wrong = WalkArguments(args, {.WithValue = {"--service", "--dir"}}, option,
+                                        OneOperand(magnet, "more than one magnet link"));
       !wrong.empty())
     return wrong;
-  if (!magnetSeen)
+  if (!magnet)
     return "no magnet link";
+  options.Magnet = *magnet;
   return {};
 }
 

@@ -73,7 +73,7 @@ struct TOptions {
 
 // Empty text on success, else what is wrong.
 std::string ParseOptions(const std::vector<std::string>& args, TOptions& options) {
-  bool phraseSeen = false;
+  std::optional<std::string> phrase;
   const auto option = [&](const std::string& name, const std::string& value) -> std::string {
     if (name == "--engine" || name == "--page")
       (name == "--engine" ? options.Engine : options.Page) = value;
@@ -81,18 +81,14 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
       (name == "--json" ? options.Json : options.All) = true;
     return {};
   };
-  const auto operand = [&](const std::string& arg) -> std::string {
-    if (phraseSeen)
-      return "more than one phrase (quote a phrase of several words)";
-    options.Phrase = arg;
-    phraseSeen = true;
-    return {};
-  };
   const TOptionNames names{.WithValue = {"--engine", "--page"}, .Flags = {"--json", "--all"}};
-  if (std::string wrong = WalkArguments(args, names, option, operand); !wrong.empty())
+  if (std::string wrong = WalkArguments(
+          args, names, option, OneOperand(phrase, "more than one phrase (quote a phrase of several words)"));
+      !wrong.empty())
     return wrong;
-  if (!phraseSeen || options.Phrase.empty())
+  if (!phrase || phrase->empty())
     return "no phrase";
+  options.Phrase = *phrase;
   if (!AllDigits(options.Page))
     return "the page must be a number";
   if (options.Page.find_first_not_of('0') == std::string::npos)
