@@ -10,6 +10,7 @@
 #include "LuMessageBox.h"
 #include "LuPath.h"
 #include "LuPluginTools.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "OptionsForm.h"
 #include "Pictures.h"
@@ -130,6 +131,7 @@ void TQuillonForm::FormCreate() {
   if (!FPaths.MakeOwnFolders(folderError))
     FFolderError = QString::fromStdU16String(lu::PathFromBytes(folderError));
   FConfigIni = std::make_unique<TluIniFile>(std::filesystem::path(FPaths.ConfigFile()));
+  FSettings = std::make_unique<TluSettings>(*FConfigIni);
   FBass = std::make_unique<TluBass>();
   FSounds = std::make_unique<TPlaySound>(*FBass, FPaths);
 
@@ -151,10 +153,10 @@ void TQuillonForm::FormCreate() {
 
   FContext = std::make_unique<TAppContext>(TAppContext{
       .PluginItems = *FPluginItems,
-      .ConfigIni = *FConfigIni,
+      .Settings = *FSettings,
       .MessageBox = *FMessageBox,
       .Options = FOptions,
-      .Hosts = THosts::Read(*FConfigIni),
+      .Hosts = THosts::Read(*FSettings),
       .ProgramFolder = FProgramFolder,
       .TorrentFolder = TorrentFolder(),
       .PlaySound = [this](TSoundEffect effect) { PlaySound(effect); },
@@ -177,7 +179,7 @@ void TQuillonForm::FormCreate() {
   FOptionsForm->OnMergeDuplicatesChanged = [this](bool on) {
     FResultList->SetMergeDuplicates(on);
     try {
-      FConfigIni->WriteBool(u"Options", u"MergeDuplicates", on);
+      FSettings->Write(config::kMergeDuplicates, on);
     } catch (const std::exception& error) {
       // The list merges as asked for now; only the next start will not know.
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
@@ -374,12 +376,11 @@ void TQuillonForm::FormShow() {
     FStartErrors.append(line);
   }
 
-  FOptions.DownloadOpen = FConfigIni->ReadBool(u"Options", u"DownloadOpen", false);
-  FOptions.TorrentDownloadTool =
-      QString::fromStdU16String(FConfigIni->ReadString(u"Options", u"TorrentDownloadTool", u""));
-  FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
-  FOptions.MergeDuplicates = FConfigIni->ReadBool(u"Options", u"MergeDuplicates", false);
-  FOptions.MagnetHashOnly = FConfigIni->ReadBool(u"Options", u"MagnetHashOnly", false);
+  FOptions.DownloadOpen = FSettings->Read(config::kDownloadOpen);
+  FOptions.TorrentDownloadTool = QString::fromStdU16String(FSettings->Read(config::kTorrentDownloadTool));
+  FOptions.DeleteTorrentFile = FSettings->Read(config::kDeleteTorrentFile);
+  FOptions.MergeDuplicates = FSettings->Read(config::kMergeDuplicates);
+  FOptions.MagnetHashOnly = FSettings->Read(config::kMagnetHashOnly);
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 

@@ -25,6 +25,7 @@ class QUrl;
 class TluAboutDialog;
 class TluBass;
 class TluIniFile;
+class TluSettings;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
@@ -159,6 +160,7 @@ private:
   TluProgramPaths FPaths;
   TRunningOptions FOptions;
   std::unique_ptr<TluIniFile> FConfigIni;
+  std::unique_ptr<TluSettings> FSettings;
   std::unique_ptr<TPluginItems> FPluginItems;
   std::unique_ptr<TluPluginTools> FPluginTools;
   std::unique_ptr<TluBass> FBass;

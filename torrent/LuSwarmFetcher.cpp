@@ -2,6 +2,7 @@
 
 #include "LuIniFile.h"
 #include "LuMultipartHttpDownloader.h"
+#include "LuSettings.h"
 #include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuUtf8.h"
@@ -115,14 +116,14 @@ struct TSwarmFetcher::TImpl {
 };
 
 std::chrono::seconds ReadSwarmTimeout(const TluIniFile& ini) {
-  const std::int32_t seconds = ini.ReadInteger(u"Options", u"SwarmTimeout", 0);
+  const std::int32_t seconds = ReadSetting(ini, config::kSwarmTimeout);
   if (seconds < 1 || seconds > 3600)
     return kDefaultSwarmTimeout;
   return std::chrono::seconds(seconds);
 }
 
 bool ReadSwarmDht(const TluIniFile& ini) {
-  return ini.ReadBool(u"Options", u"SwarmDht", true);
+  return ReadSetting(ini, config::kSwarmDht);
 }
 
 TSwarmFetcher::TSwarmFetcher() : FImpl(std::make_unique<TImpl>()) {}

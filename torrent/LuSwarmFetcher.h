@@ -15,6 +15,7 @@
 // takes effect at once. The libtorrent session lives only while a fetch runs, so nothing listens on the
 // network before the first fetch or after the last.
 
+#include "LuSettings.h"
 #include "TorrentTarget.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ inline constexpr int kSwarmService = 5;
 /// they name a cache service's host.
 [[nodiscard]] std::u16string SwarmServiceName();
 /// How long a fetch looks for the torrent unless Config.ini says otherwise.
-inline constexpr std::chrono::seconds kDefaultSwarmTimeout{120};
+inline constexpr std::chrono::seconds kDefaultSwarmTimeout{config::kSwarmTimeout.Default};
 /// The completion code of a fetch that reached its time limit (curl's code for a time-out, negated, as the
 /// downloader gives it).
 inline constexpr int kSwarmTimedOut = -28;

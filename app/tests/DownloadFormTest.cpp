@@ -9,6 +9,7 @@
 #include "FixtureSite.h"
 #include "LuIniFile.h"
 #include "LuMessageBox.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
@@ -88,9 +89,10 @@ public:
                 (i == 4 && !options.Cache4.empty() ? options.Cache4 : Host) + "\n";
     Folder.Write("Config.ini", config);
     Config = std::make_unique<TluIniFile>(Folder / "Config.ini");
+    Settings = std::make_unique<TluSettings>(*Config);
     Context = std::make_unique<TAppContext>(TAppContext{
         .PluginItems = Items,
-        .ConfigIni = *Config,
+        .Settings = *Settings,
         .MessageBox = Box,
         .Options = Options,
         .Hosts = THosts::Defaults(),
@@ -238,6 +240,7 @@ public:
   std::string Host;
   TPluginItems Items;
   std::unique_ptr<TluIniFile> Config;
+  std::unique_ptr<TluSettings> Settings;
   TluMessageBox Box;
   TRunningOptions Options;
   std::unique_ptr<TAppContext> Context;
@@ -318,9 +321,10 @@ TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
   // Without [Hosts] the list shows the program's own five.
   env.Folder.Write("Config.ini", "");
   TluIniFile empty(env.Folder / "Config.ini");
+  TluSettings emptySettings(empty);
   TAppContext bare = *env.Context;
   TAppContext context{.PluginItems = bare.PluginItems,
-                      .ConfigIni = empty,
+                      .Settings = emptySettings,
                       .MessageBox = bare.MessageBox,
                       .Options = bare.Options,
                       .Hosts = bare.Hosts,

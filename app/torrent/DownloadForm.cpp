@@ -3,6 +3,7 @@
 #include "FileDialogs.h"
 #include "LuMessageBox.h"
 #include "LuPathJoin.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "search/SearchResultModel.h"
 
@@ -46,7 +47,7 @@ int ProgressValue(std::int64_t bytes) {
 TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      FContext(context), FHosts(ReadCacheHosts(context.ConfigIni)), FDriver(FDownloader.Downloader()) {
+      FContext(context), FHosts(ReadCacheHosts(context.Settings.File())), FDriver(FDownloader.Downloader()) {
   setObjectName(QStringLiteral("DownloadForm"));
   setWindowTitle(tr("种子下载"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -116,8 +117,8 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   FDownloader.OnShowStats = [this] { DownloaderShowStats(); };
   FDownloader.OnDone = [this](const TTorrentDownloadResult& result) { DownloaderRequestDone(result); };
 
-  FSwarmRequest.TimeLimit = ReadSwarmTimeout(context.ConfigIni);
-  FSwarmRequest.Dht = ReadSwarmDht(context.ConfigIni);
+  FSwarmRequest.TimeLimit = ReadSwarmTimeout(context.Settings.File());
+  FSwarmRequest.Dht = ReadSwarmDht(context.Settings.File());
   FSwarmTimer.setInterval(kSwarmStepMs);
   connect(&FSwarmTimer, &QTimer::timeout, this, [this] { FSwarm.Step(std::chrono::milliseconds(0)); });
   FSwarm.OnShowStats = [this] { SwarmShowStats(); };
