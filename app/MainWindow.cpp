@@ -192,9 +192,6 @@ void TQuillonForm::FormCreate() {
   FDownloadForm = new TDownloadForm(*FContext, this);
   FResultList->SetShowTorrentDownload(
       [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
-  OnSearchCommand = [this] { FSearchForm->ShowSearchDialog(); };
-  OnSaveResultCommand = [this] { FResultList->Btn_SaveResultClick(); };
-  OnClearCommand = [this] { FResultList->Btn_ClearClick(); };
   // A search still waiting on its site is let go, not waited for.
   OnClosing = [this] { FSearchForm->Shutdown(); };
   BuildAboutDialog();
@@ -337,11 +334,6 @@ QString TQuillonForm::ProgramVersion() {
   return kVersion;
 }
 
-void TQuillonForm::SetResultView(QTreeView* view) {
-  SearchResultTree = view;
-  setCentralWidget(view);
-}
-
 void TQuillonForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShown)
@@ -465,15 +457,11 @@ void TQuillonForm::OpenWebAddress(const QString& address) {
 
 void TQuillonForm::Btn_SearchClick() {
   PlaySound(TSoundEffect::Command);
-  if (OnSearchCommand)
-    OnSearchCommand();
+  FSearchForm->ShowSearchDialog();
 }
 
 void TQuillonForm::Btn_SaveResultClick() {
-  if (OnSaveResultCommand)
-    OnSaveResultCommand();
-  else
-    PlaySound(TSoundEffect::Command);
+  FResultList->Btn_SaveResultClick();
 }
 
 void TQuillonForm::Btn_OpenResultClick() {
@@ -481,10 +469,7 @@ void TQuillonForm::Btn_OpenResultClick() {
 }
 
 void TQuillonForm::Btn_ClearClick() {
-  if (OnClearCommand)
-    OnClearCommand();
-  else
-    PlaySound(TSoundEffect::Command);
+  FResultList->Btn_ClearClick();
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {
