@@ -23,6 +23,7 @@ struct TRunningOptions {
   bool DeleteTorrentFile = false; ///< "退出程序删除所有种子文件"
   bool MergeDuplicates = false;   ///< "合并重复结果": `[Options]` `MergeDuplicates`
   bool MagnetHashOnly = false; ///< "磁力链接只含哈希值": `[Options]` `MagnetHashOnly`, the bare link
+  bool DhtIndex = false;       ///< "在后台建立 DHT 索引": `[Options]` `DhtIndex`
 };
 
 struct TAppContext {

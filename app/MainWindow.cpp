@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "DesktopOpener.h"
+#include "DhtIndexRunner.h"
 #include "EngineScanner.h"
 #include "Language.h"
 #include "LuAboutDialog.h"
@@ -182,6 +183,22 @@ void TQuillonForm::FormCreate() {
       FSettings->Write(config::kMergeDuplicates, on);
     } catch (const std::exception& error) {
       // The list merges as asked for now; only the next start will not know.
+      FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
+    }
+  };
+  auto* indexStatus = new QLabel(StatusBar);
+  indexStatus->setObjectName(QStringLiteral("DhtIndexStatus"));
+  StatusBar->addPermanentWidget(indexStatus);
+  FDhtIndex = new TDhtIndexRunner(TDhtIndexRunner::ReadOptions(*FConfigIni, FPaths.IndexDatabase()),
+                                  indexStatus, this);
+  FOptionsForm->OnDhtIndexChanged = [this](bool on) {
+    if (on)
+      FDhtIndex->Start();
+    else
+      FDhtIndex->Stop();
+    try {
+      FSettings->Write(config::kDhtIndex, on);
+    } catch (const std::exception& error) {
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
     }
   };
@@ -373,6 +390,7 @@ void TQuillonForm::FormShow() {
   FOptions.DeleteTorrentFile = FSettings->Read(config::kDeleteTorrentFile);
   FOptions.MergeDuplicates = FSettings->Read(config::kMergeDuplicates);
   FOptions.MagnetHashOnly = FSettings->Read(config::kMagnetHashOnly);
+  FOptions.DhtIndex = FSettings->Read(config::kDhtIndex);
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
@@ -411,6 +429,10 @@ void TQuillonForm::FinishStart() {
     FStartErrors.append(QString::fromUtf8(error.what()));
   }
 
+  // Indexing chosen at an earlier run goes on, once the window is up.
+  if (FOptions.DhtIndex)
+    FDhtIndex->Start();
+
   FStartedUp = true;
   emit Started();
   // One box names every failure of this start.
@@ -431,6 +453,8 @@ void TQuillonForm::FormClose() {
     FStateThread->Close();
   if (OnClosing)
     OnClosing();
+  // The crawler writes its last batch and leaves the DHT (about a second).
+  FDhtIndex->Stop();
   if (FOptions.DeleteTorrentFile) {
     EnumFiles(TorrentFolder().toStdU16String(), u".torrent", false,
               [this](int32_t, const std::u16string& fileName) { (void)RemoveFile(lu::ToUtf8(fileName)); });

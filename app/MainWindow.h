@@ -29,6 +29,7 @@ class TluSettings;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
+class TDhtIndexRunner;
 class TResultList;
 class TSearchForm;
 class TDownloadForm;
@@ -158,6 +159,7 @@ private:
   TluMessageBox* FMessageBox = nullptr;
   TluAboutDialog* FAboutDialog = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
+  TDhtIndexRunner* FDhtIndex = nullptr;
   TTorrentViewForm* FTorrentViewForm = nullptr;
   TDownloadForm* FDownloadForm = nullptr;
   TResultList* FResultList = nullptr;

@@ -32,6 +32,8 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   cb_MergeDuplicates->setObjectName(QStringLiteral("cb_MergeDuplicates"));
   cb_MagnetHashOnly = new QCheckBox(tr("磁力链接只含哈希值"), this);
   cb_MagnetHashOnly->setObjectName(QStringLiteral("cb_MagnetHashOnly"));
+  cb_DhtIndex = new QCheckBox(tr("在后台建立 DHT 索引"), this);
+  cb_DhtIndex->setObjectName(QStringLiteral("cb_DhtIndex"));
 
   auto* field = new QHBoxLayout;
   field->addWidget(Edit_OpenTorrent, 1);
@@ -44,6 +46,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_DeleteTorrentFile);
   layout->addWidget(cb_MergeDuplicates);
   layout->addWidget(cb_MagnetHashOnly);
+  layout->addWidget(cb_DhtIndex);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,
@@ -57,6 +60,11 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
     FOptions.MergeDuplicates = on;
     if (OnMergeDuplicatesChanged)
       OnMergeDuplicatesChanged(on);
+  });
+  connect(cb_DhtIndex, &QCheckBox::clicked, this, [this](bool on) {
+    FOptions.DhtIndex = on;
+    if (OnDhtIndexChanged)
+      OnDhtIndexChanged(on);
   });
   connect(Btn_Browse, &QToolButton::clicked, this, [this] {
     const QString chosen = GetOpenFileName(this, QString(), QString(), QString(), Edit_OpenTorrent->text());
@@ -72,4 +80,5 @@ void TOptionsForm::LoadOptions() {
   cb_DeleteTorrentFile->setChecked(FOptions.DeleteTorrentFile);
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
   cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
+  cb_DhtIndex->setChecked(FOptions.DhtIndex);
 }

@@ -3,7 +3,8 @@
 // program's option values and is never written to Config.ini, with one exception: "合并重复结果" is a
 // choice about how results look that a user expects to find again at the next start, so a click on it
 // is handed to OnMergeDuplicatesChanged, which the main window uses to apply it and to write
-// `[Options]` `MergeDuplicates`.
+// `[Options]` `MergeDuplicates`. "在后台建立 DHT 索引" likewise goes to OnDhtIndexChanged, which starts or
+// stops the indexing and writes `[Options]` `DhtIndex`.
 
 #include "AppContext.h"
 
@@ -25,6 +26,8 @@ public:
   void LoadOptions();
   /// The user checked or cleared "合并重复结果" (after the running value changed).
   std::function<void(bool on)> OnMergeDuplicatesChanged;
+  /// The user checked or cleared "在后台建立 DHT 索引" (after the running value changed).
+  std::function<void(bool on)> OnDhtIndexChanged;
 
   QLabel* sLabel1 = nullptr;
   QLineEdit* Edit_OpenTorrent = nullptr;
@@ -33,6 +36,7 @@ public:
   QCheckBox* cb_DeleteTorrentFile = nullptr;
   QCheckBox* cb_MergeDuplicates = nullptr;
   QCheckBox* cb_MagnetHashOnly = nullptr;
+  QCheckBox* cb_DhtIndex = nullptr;
 
 private:
   TRunningOptions& FOptions;

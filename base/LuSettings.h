@@ -3,8 +3,9 @@
 // writes of a Config.ini through it. Nothing else spells a section or key of the file.
 //
 //   [Options]   DownloadOpen=0  TorrentDownloadTool=  DeleteTorrentFile=0  MergeDuplicates=0
-//               MagnetHashOnly=0  SearchIndex=0  EngineIndex=0  SwarmTimeout=120  SwarmDht=1
+//               MagnetHashOnly=0  SearchIndex=0  EngineIndex=0  SwarmTimeout=120  SwarmDht=1  DhtIndex=0
 //   [Hosts]     StateServer= HomePage= MakerPage= MoreEngines= Cache0= ... Cache4=  (read, never written)
+//   [DhtIndex]  Listen=  Bootstrap=
 //   [SearchNames]  one key per remembered phrase, its value the phrase again
 
 #include "LuBasisUnits.h"
@@ -44,6 +45,11 @@ inline constexpr TluSetting<std::int32_t> kEngineIndex{u"Options", u"EngineIndex
 // and whether the DHT is asked for peers.
 inline constexpr TluSetting<std::int32_t> kSwarmTimeout{u"Options", u"SwarmTimeout", 120};
 inline constexpr TluSetting<bool> kSwarmDht{u"Options", u"SwarmDht", true};
+// The local DHT index: whether it is built in the background, the crawler's listen address (ADDR:PORT;
+// empty: the crawler's own) and its bootstrap nodes (HOST:PORT,...; empty: the crawler's own).
+inline constexpr TluSetting<bool> kDhtIndex{u"Options", u"DhtIndex", false};
+inline constexpr TluSetting<std::u16string_view> kDhtIndexListen{u"DhtIndex", u"Listen", u""};
+inline constexpr TluSetting<std::u16string_view> kDhtIndexBootstrap{u"DhtIndex", u"Bootstrap", u""};
 
 // The maker's web addresses and the cache services' hosts: an empty value keeps the default.
 inline constexpr TluSetting<std::u16string_view> kStateServer{u"Hosts", u"StateServer",
@@ -65,13 +71,14 @@ inline constexpr std::array<TluSetting<std::u16string_view>, 5> kCacheHosts = {{
 inline constexpr TluSettingList kSearchNames{u"SearchNames"};
 
 /// Every key above, by type, so that a check can walk the whole table.
-inline constexpr std::array<const TluSetting<bool>*, 5> kAllBools = {
-    &kDownloadOpen, &kDeleteTorrentFile, &kMergeDuplicates, &kMagnetHashOnly, &kSwarmDht};
+inline constexpr std::array<const TluSetting<bool>*, 6> kAllBools = {
+    &kDownloadOpen, &kDeleteTorrentFile, &kMergeDuplicates, &kMagnetHashOnly, &kSwarmDht, &kDhtIndex};
 inline constexpr std::array<const TluSetting<std::int32_t>*, 3> kAllIntegers = {&kSearchIndex, &kEngineIndex,
                                                                                 &kSwarmTimeout};
-inline constexpr std::array<const TluSetting<std::u16string_view>*, 10> kAllTexts = {
-    &kTorrentDownloadTool, &kStateServer,   &kHomePage,      &kMakerPage,     &kMoreEngines,
-    &kCacheHosts[0],       &kCacheHosts[1], &kCacheHosts[2], &kCacheHosts[3], &kCacheHosts[4]};
+inline constexpr std::array<const TluSetting<std::u16string_view>*, 12> kAllTexts = {
+    &kDhtIndexListen, &kDhtIndexBootstrap, &kTorrentDownloadTool, &kStateServer,
+    &kHomePage,       &kMakerPage,         &kMoreEngines,         &kCacheHosts[0],
+    &kCacheHosts[1],  &kCacheHosts[2],     &kCacheHosts[3],       &kCacheHosts[4]};
 
 } // namespace config
 

@@ -3,6 +3,7 @@
 #   bin/Quillon, bin/quillon-cli                    the programs (no `portable` marker: installed mode)
 #   lib/quillon/engines/*.so                        the engine modules (quillon_add_engine installs each)
 #   lib/quillon/libbass.so, lib/quillon/Sound.dat   the audio library and the sound effects
+#   lib/quillon/libquillon_swarm.so                 the swarm module (libtorrent), loaded on first use
 #   share/applications/quillon.desktop              desktop entry: torrent files and magnet links
 #   share/icons/hicolor/{scalable,NxN}/apps/        the program's icon, SVG and PNG sizes
 #   share/metainfo/app.quillon.Quillon.metainfo.xml AppStream
@@ -17,6 +18,7 @@ set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS quillon-cli RUNTIME DESTINATION bin)
 install(TARGETS quillon_bass LIBRARY DESTINATION ${QUILLON_INSTALL_LIBDIR})
+install(TARGETS quillon_swarm_module LIBRARY DESTINATION ${QUILLON_INSTALL_LIBDIR})
 install(FILES ${QUILLON_BIN_DIR}/data/Sound.dat DESTINATION ${QUILLON_INSTALL_LIBDIR})
 get_property(engine_modules GLOBAL PROPERTY QUILLON_ENGINE_MODULES)
 if(engine_modules)

@@ -3,9 +3,9 @@
 // a record's texts clean to valid UTF-8 without control characters, and a phrase becomes an FTS5 query
 // of quoted words only.
 
+#include "DhtCrawlRun.h"
 #include "DhtIndexStore.h"
 #include "FuzzSupport.h"
-#include "LuDhtCrawler.h"
 #include "LuSha1.h"
 #include "LuUtf8.h"
 

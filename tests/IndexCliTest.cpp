@@ -27,6 +27,7 @@ class IndexCli : public ::testing::Test {
 protected:
   IndexCli() {
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    fs::copy_file(fs::path(QUILLON_BIN_DIR) / "libquillon_swarm.so", FFolder / "libquillon_swarm.so");
     FFolder.Write("portable", "");
     FFolder.MakeFolder("Engines");
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Engines" / "DhtIndexEngine.so",

@@ -197,6 +197,7 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
       "/usr/bin/quillon-cli",
       "/usr/lib/quillon/libbass.so",
       "/usr/lib/quillon/Sound.dat",
+      "/usr/lib/quillon/libquillon_swarm.so",
       "/usr/lib/quillon/engines/OstrelEngine.so",
       "/usr/lib/quillon/engines/NimbrelEngine.so",
       "/usr/share/applications/quillon.desktop",
@@ -214,8 +215,9 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
   }
   EXPECT_FALSE(fs::exists("/usr/bin/portable")) << "an installed program runs in installed mode";
   // Nothing points back into the build: the programs and modules carry no library search path.
-  for (const char* binary : {"/usr/bin/Quillon", "/usr/bin/quillon-cli", "/usr/lib/quillon/libbass.so",
-                             "/usr/lib/quillon/engines/OstrelEngine.so"}) {
+  for (const char* binary :
+       {"/usr/bin/Quillon", "/usr/bin/quillon-cli", "/usr/lib/quillon/libbass.so",
+        "/usr/lib/quillon/libquillon_swarm.so", "/usr/lib/quillon/engines/OstrelEngine.so"}) {
     const TRun dynamic = e2e::RunProgram("/usr/bin/readelf", {"-d", binary}, "/", scratch.Path());
     EXPECT_EQ(dynamic.ExitCode, 0) << binary;
     EXPECT_FALSE(Contains(dynamic.Out, "RUNPATH") || Contains(dynamic.Out, "RPATH")) << binary << dynamic.Out;
@@ -304,7 +306,7 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
   std::string hosts = "[Hosts]\n";
   for (int i = 0; i < 5; ++i)
     hosts += "Cache" + std::to_string(i) + "=127.0.0.1:" + std::to_string(site.Port()) + "\n";
-  write(config / "Config.ini", hosts);
+  write(config / "Config.ini", hosts + "[Options]\nSwarmDht=0\nSwarmTimeout=1\n");
 
   const TRun engines = e2e::RunProgram("/usr/bin/quillon-cli", {"engines"}, "/", scratch.Path());
   EXPECT_EQ(engines.ExitCode, 0) << engines.Err;
@@ -321,6 +323,12 @@ TEST(Package, InstallsRunsForAFreshUserAndGoesAwayCleanly) {
                       "/", scratch.Path());
   EXPECT_EQ(download.ExitCode, 0) << download.Err;
   EXPECT_TRUE(fs::is_regular_file(data / "Torrent" / (hash + ".torrent"))) << download.Out << download.Err;
+  // The swarm module is found in /usr/lib/quillon: a fetch from a swarm without peers runs to its limit.
+  const TRun swarm = e2e::RunProgram(
+      "/usr/bin/quillon-cli", {"download", "--service", "5", "magnet:?xt=urn:btih:" + std::string(40, '7')},
+      "/", scratch.Path());
+  EXPECT_EQ(swarm.ExitCode, 1);
+  EXPECT_TRUE(Contains(swarm.Err, "1 秒内没有节点发送这个种子")) << swarm.Err;
 
   // Everything the user's programs wrote is in the user's folders, nothing below /usr.
   const TRun changed =

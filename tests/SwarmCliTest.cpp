@@ -1,5 +1,6 @@
 // quillon-cli download --service 5 run from a portable folder of its own, with a one-peer swarm on
-// 127.0.0.1 and the DHT switched off in Config.ini.
+// 127.0.0.1 and the DHT switched off in Config.ini. libtorrent comes with the swarm module, loaded only by
+// the commands that reach the swarm.
 
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
@@ -25,11 +26,26 @@ using e2e::TRun;
 using namespace std::chrono_literals;
 
 constexpr const char* kUnknownHash = "0123456789abcdef0123456789abcdef01234567";
+constexpr const char* kModule = "libquillon_swarm.so";
+
+// Runs with the dynamic loader naming every library it maps (on standard error).
+class TLoaderTrace {
+public:
+  TLoaderTrace() { setenv("LD_DEBUG", "files", 1); }
+  ~TLoaderTrace() { unsetenv("LD_DEBUG"); }
+  TLoaderTrace(const TLoaderTrace&) = delete;
+  TLoaderTrace& operator=(const TLoaderTrace&) = delete;
+};
+
+bool Maps(const TRun& run, const std::string& library) {
+  return run.Err.find("file=" + library) != std::string::npos;
+}
 
 class SwarmCli : public ::testing::Test {
 protected:
   SwarmCli() {
     fs::copy_file(fs::path(QUILLON_BIN_DIR) / "quillon-cli", FFolder / "quillon-cli");
+    fs::copy_file(fs::path(QUILLON_BIN_DIR) / kModule, FFolder / kModule);
     FFolder.Write("portable", "");
     FFolder.MakeFolder("Torrent");
     FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=2\n");
@@ -103,6 +119,55 @@ TEST_F(SwarmCli, InterruptCancelsAndRemovesTheTemporaryFile) {
   const TRun run = e2e::FinishProgram(pid, FScratch.Path());
   EXPECT_EQ(run.ExitCode, 1) << "-1: it did not exit by itself";
   EXPECT_NE(run.Err.find("quillon-cli: download: cancelled"), std::string::npos) << run.Err;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(SwarmCli, MapsLibtorrentOnlyWhenACommandReachesTheSwarm) {
+  const std::string torrent = std::string(QUILLON_TEST_DATA_DIR) + "/tr-multi.torrent";
+  struct TCase {
+    std::vector<std::string> Args;
+    bool Swarm;
+  };
+  const std::vector<TCase> cases = {
+      {{"--help"}, false},
+      {{"magnet", torrent}, false},
+      {{"info", torrent}, false},
+      {{"search", "ubuntu"}, false}, // no engine in this folder: the search fails, having started as always
+      {{"download", "--service", "5", FSeeder.Magnet()}, true},
+  };
+  const TLoaderTrace trace;
+  for (const TCase& c : cases) {
+    const TRun run = Run(c.Args);
+    ASSERT_TRUE(Maps(run, "libc.so")) << c.Args[0] << ": the loader's trace is missing\n" << run.Err;
+    EXPECT_EQ(Maps(run, "libtorrent-rasterbar"), c.Swarm) << c.Args[0];
+    EXPECT_EQ(Maps(run, (FFolder / kModule).string()), c.Swarm) << c.Args[0];
+  }
+  EXPECT_EQ(Names().size(), 1u) << "the download went through";
+}
+
+TEST_F(SwarmCli, SaysWhenTheSwarmModuleIsMissingOrBroken) {
+  const std::string message = "DHT 网络功能不可用: 无法加载模块 " + (FFolder / kModule).string() + ".";
+  struct TCase {
+    const char* What;
+    std::string Module; // the module file's bytes; empty: no module
+  };
+  for (const TCase& c : {TCase{"missing", ""}, TCase{"not a library", "not a shared library\n"}}) {
+    fs::remove(FFolder / kModule);
+    if (!c.Module.empty())
+      FFolder.Write(kModule, c.Module);
+    const TRun download = Run({"download", "--service", "5", FSeeder.Magnet()});
+    EXPECT_EQ(download.ExitCode, 1) << c.What;
+    EXPECT_NE(download.Err.find("quillon-cli: download: " + message + " ("), std::string::npos)
+        << c.What << "\n"
+        << download.Err;
+    const TRun index = Run({"index", "--listen", "127.0.0.1:0", "--bootstrap", "127.0.0.1:1", "--for", "5"});
+    EXPECT_EQ(index.ExitCode, 1) << c.What;
+    EXPECT_NE(index.Err.find("quillon-cli index: " + message + " ("), std::string::npos) << c.What << "\n"
+                                                                                         << index.Err;
+    // The rest of the program goes on as before.
+    EXPECT_EQ(Run({"magnet", std::string(QUILLON_TEST_DATA_DIR) + "/tr-multi.torrent"}).ExitCode, 0)
+        << c.What;
+  }
   EXPECT_TRUE(Names().empty());
 }
 

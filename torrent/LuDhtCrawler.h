@@ -17,6 +17,9 @@
 // - an info dictionary that does not hash to its info hash is dropped;
 // - the crawler never announces itself as a peer of a torrent it asks about.
 //
+// libtorrent lives in the swarm module (SwarmModule.h), loaded by the first Run(); a module that cannot be
+// loaded ends the run at once with Error saying so.
+//
 // Threads: Run() works on the calling thread; Start() runs it on a thread of its own (for a window).
 // Stop() may be called from any thread and from a signal handler. Writes go into the index in one
 // transaction per batch (about a second), and a stop commits the last batch, so nothing found is lost.
@@ -121,8 +124,6 @@ public:
   /// The latest progress; any thread.
   [[nodiscard]] TDhtCrawlerProgress Progress() const;
 
-  struct TImpl;
-
 private:
   void Publish(const TDhtCrawlerProgress& progress);
 
@@ -133,12 +134,6 @@ private:
   TDhtCrawlerProgress FProgress;
   std::thread FThread;
 };
-
-/// The index's record of the torrent whose info dictionary is `info` (the bencoded bytes as a peer sent
-/// them): name, files (pad files left out) and their sizes, first seen now. Nothing when `info` does not
-/// hash to `hash` or is no readable info dictionary.
-[[nodiscard]] std::optional<TIndexRecord> IndexRecordFromInfo(const std::array<std::uint8_t, 20>& hash,
-                                                              std::string_view info);
 
 /// True when every listen address of `listen` ("ADDR:PORT,...") is a loopback address.
 [[nodiscard]] bool IsLoopbackListen(const std::string& listen);

@@ -13,7 +13,9 @@
 //
 // A fetch ends with the torrent saved, at the time limit as a failure, or cancelled by Abort(), which
 // takes effect at once. The libtorrent session lives only while a fetch runs, so nothing listens on the
-// network before the first fetch or after the last.
+// network before the first fetch or after the last. libtorrent itself lives in the swarm module
+// (SwarmModule.h), loaded by the first Start(); a module that cannot be loaded makes Start() fail with a
+// message that says so.
 
 #include "LuSettings.h"
 #include "TorrentTarget.h"
@@ -26,6 +28,7 @@
 #include <string_view>
 
 class TluIniFile;
+class ISwarmFetch;
 
 /// The swarm's place after the five cache services in the download dialog's list and in
 /// `quillon-cli download --service`.
@@ -84,45 +87,22 @@ public:
   void Run();
   /// Ends the running fetch as Cancelled (OnDone is raised before Abort returns); nothing otherwise.
   void Abort();
-  [[nodiscard]] bool Running() const { return FRunning; }
+  [[nodiscard]] bool Running() const;
 
   // Values of the current (or last) fetch.
   /// Peers known for the torrent (from trackers, the link, the DHT, other peers).
-  [[nodiscard]] int PeersFound() const { return FPeersFound; }
+  [[nodiscard]] int PeersFound() const;
   /// Peers connected now.
-  [[nodiscard]] int PeersConnected() const { return FPeersConnected; }
+  [[nodiscard]] int PeersConnected() const;
   /// Time since Start(); frozen when the fetch ends.
   [[nodiscard]] std::chrono::milliseconds ElapsedTime() const;
   /// The final path of the torrent: folder + "/" + hash + ".torrent".
-  [[nodiscard]] const std::u16string& TargetPath() const { return FTarget.FinalPath(); }
-
-  struct TImpl;
+  [[nodiscard]] const std::u16string& TargetPath() const;
 
 private:
-  using TClock = std::chrono::steady_clock;
-
-  void Poll();
-  void UpdatePeers(bool force);
-  /// Turns outgoing uTP off for the rest of the fetch (libtorrent then connects over TCP); `why` is kept
-  /// for the failure's reason.
-  void UseTcp(const std::string& why);
-  /// Asks over TCP instead when a uTP connection has stood kUtpPatience without giving the metadata.
-  void WatchUtp(TClock::time_point now);
-  void OnMetadata();
-  void Finish(TTorrentDownloadResult result);
-  void CloseSession();
-
-  std::unique_ptr<TImpl> FImpl; // the libtorrent session, kept out of this header
-  bool FRunning = false;
-  TTorrentTarget FTarget;
-  std::chrono::milliseconds FTimeLimit{0};
-  TClock::time_point FStartTime{};
-  TClock::time_point FEndTime{};
-  TClock::time_point FLastPeerCheck{};
-  long long FShownSecond = -1;
-  int FPeersFound = 0;
-  int FPeersConnected = 0;
-  std::string FLastTrouble; // what went wrong on the way (a listen failure, bad metadata), for a time-out
+  // The fetch itself, made by the swarm module on the first Start(); libtorrent stays out of the process
+  // until then.
+  std::unique_ptr<ISwarmFetch> FFetch;
 };
 
 /// The statistics line of a fetch from the swarm, in the user's language: "找到节点: " found " 已连接: "

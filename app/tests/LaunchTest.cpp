@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -462,6 +463,49 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_FALSE(fs::exists(Folder.Path() / left)) << "the window's closing work ran";
   }
+}
+
+// libtorrent comes with the swarm module, which only a fetch from the swarm loads: a started window, up
+// and painted, has mapped neither.
+TEST_F(LaunchTest, StartedWindowHasNoLibtorrentMapped) {
+  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  Folder.WriteConfig("[Hosts]\nStateServer=http://127.0.0.1:9\n");
+  Folder.Folder().Write("portable", "");
+  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "libquillon_swarm.so", Folder.Path() / "libquillon_swarm.so");
+  const std::string program = (Folder.Path() / "Quillon").string();
+  const QString serverName = InstanceServerName(TluProgramPaths::Portable(
+      lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  bool ended = false;
+  const auto hasEnded = [pid, &status, &ended] {
+    return ended || (ended = waitpid(pid, &status, WNOHANG) == pid);
+  };
+  const bool listening = WaitFor(
+      [&] {
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        return hasEnded() || probe.waitForConnected(100);
+      },
+      20000);
+  QTest::qWait(1500); // the first paint and what follows it
+  std::ostringstream maps;
+  maps << std::ifstream("/proc/" + std::to_string(pid) + "/maps").rdbuf();
+  kill(pid, SIGTERM);
+  if (!WaitFor(hasEnded, 10000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(listening) << "the program did not start";
+  ASSERT_NE(maps.str().find("libQt6Widgets"), std::string::npos) << maps.str();
+  EXPECT_EQ(maps.str().find("libtorrent"), std::string::npos) << maps.str();
+  EXPECT_EQ(maps.str().find("libquillon_swarm"), std::string::npos) << maps.str();
 }
 
 // The hand-over as another local user meets it: our client at a server that takes only the stranger's

@@ -1,6 +1,8 @@
 #include "AppTestKit.h"
 
 #include "DesktopOpener.h"
+#include "DhtIndexStore.h"
+#include "DhtSwarm.h"
 #include "FileDialogs.h"
 #include "FixtureSite.h"
 #include "LuAboutDialog.h"
@@ -692,4 +694,75 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   EXPECT_TRUE(again->OptionsForm()->cb_MergeDuplicates->isChecked());
   TFileDialogSeam::Reset();
   again->close();
+}
+
+namespace {
+
+// Opens the options dialog with Ctrl+, and clicks "在后台建立 DHT 索引" on it.
+void ClickDhtIndexOption(TQuillonForm& form) {
+  QTimer::singleShot(50, &form, [&form] {
+    TOptionsForm* dialog = form.OptionsForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QCheckBox* box = dialog->cb_DhtIndex;
+    EXPECT_EQ(box->text(), QStringLiteral("在后台建立 DHT 索引"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  // The shortcut answers in the active window only; a dialog closed before may have left none active.
+  form.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
+}
+
+QLabel* IndexStatus(const TQuillonForm& form) {
+  return form.findChild<QLabel*>(QStringLiteral("DhtIndexStatus"));
+}
+
+} // namespace
+
+// Indexing against a small DHT of libtorrent sessions on 127.0.0.1: started and stopped from the options
+// dialog, the choice kept in Config.ini, the index's size in the status bar while it runs.
+TEST_F(MainWindowTest, DhtIndexingStartsFromTheOptionsShowsTheIndexAndStops) {
+  testkit::TTempFolder swarmFolder{"window-dht"};
+  testkit::TDhtSwarm swarm(swarmFolder.Path(), 3, 2);
+  ASSERT_TRUE(swarm.WaitForAnnounces(std::chrono::seconds(60)));
+  Folder.WriteConfig("[DhtIndex]\nListen=127.0.0.1:0\nBootstrap=" + swarm.NodeAddress(0) + "\n");
+  auto form = Start();
+  QLabel* status = IndexStatus(*form);
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->isVisible()) << "off by default";
+  EXPECT_FALSE(form->OptionsForm()->cb_DhtIndex->isChecked());
+
+  ClickDhtIndexOption(*form);
+  EXPECT_TRUE(form->Options().DhtIndex);
+  EXPECT_NE(Folder.ReadConfig().find("DhtIndex=1"), std::string::npos) << Folder.ReadConfig();
+  EXPECT_TRUE(status->isVisible());
+  const QString indexed = QStringLiteral("DHT 索引: %1 个种子, ").arg(swarm.Torrents().size());
+  EXPECT_TRUE(WaitFor([&] { return status->text().startsWith(indexed); }, 90000))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains(QStringLiteral("每分钟"))) << status->text().toStdString();
+
+  ClickDhtIndexOption(*form);
+  EXPECT_FALSE(form->Options().DhtIndex);
+  EXPECT_NE(Folder.ReadConfig().find("DhtIndex=0"), std::string::npos) << Folder.ReadConfig();
+  EXPECT_FALSE(status->isVisible());
+  TDhtIndexStore store(Folder.Path() / "data" / "index.db", TDhtIndexStore::TAccess::ReadOnly);
+  EXPECT_EQ(store.Count(), static_cast<std::int64_t>(swarm.Torrents().size()));
+}
+
+// The choice comes back at the next start; an index that cannot be opened stops the crawler with its reason
+// in the status bar, and closing the window ends everything.
+TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItStopped) {
+  Folder.WriteConfig("[Options]\nDhtIndex=1\n[DhtIndex]\nListen=127.0.0.1:0\nBootstrap=127.0.0.1:1\n");
+  Folder.Folder().MakeFolder("data/index.db"); // a folder where the database should be
+  auto form = Start();
+  EXPECT_TRUE(form->OptionsForm()->cb_DhtIndex->isChecked());
+  QLabel* status = IndexStatus(*form);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return status->text().startsWith(QStringLiteral("DHT 索引已停止: ")); }, 30000))
+      << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains(QStringLiteral("index"))) << status->text().toStdString();
+  EXPECT_TRUE(status->isVisible());
+  form->close();
+  form.reset();
 }

@@ -465,6 +465,21 @@
     </message>
 </context>
 <context>
+    <name>TDhtIndexRunner</name>
+    <message>
+        <source>DHT 索引: 正在启动</source>
+        <translation>DHT index: starting</translation>
+    </message>
+    <message>
+        <source>DHT 索引已停止: %1</source>
+        <translation>DHT index stopped: %1</translation>
+    </message>
+    <message>
+        <source>DHT 索引: %1 个种子, %2, 每分钟 %3 个</source>
+        <translation>DHT index: %1 torrents, %2, %3 a minute</translation>
+    </message>
+</context>
+<context>
     <name>TDownloadForm</name>
     <message>
         <source>种子下载</source>
@@ -524,6 +539,10 @@
     <message>
         <source>磁力链接只含哈希值</source>
         <translation>Magnet links with the info hash only</translation>
+    </message>
+    <message>
+        <source>在后台建立 DHT 索引</source>
+        <translation>Build the DHT index in the background</translation>
     </message>
 </context>
 <context>
@@ -873,6 +892,13 @@ The file holds no search results.</translation>
     <message>
         <source>也见于 - %1</source>
         <translation>Also in - %1</translation>
+    </message>
+</context>
+<context>
+    <name>TSwarmModule</name>
+    <message>
+        <source>DHT 网络功能不可用: 无法加载模块 %1.</source>
+        <translation>The DHT network features are unavailable: cannot load the module %1.</translation>
     </message>
 </context>
 <context>

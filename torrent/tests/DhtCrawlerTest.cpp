@@ -1,5 +1,7 @@
 #include "LuDhtCrawler.h"
 
+#include "DhtCrawlRun.h"
+
 #include "DhtIndexStore.h"
 #include "DhtSwarm.h"
 #include "ImpostorPeer.h"
