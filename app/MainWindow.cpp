@@ -18,7 +18,10 @@
 #include "PlaySound.h"
 #include "PluginItems.h"
 #include "QuillonApplication.h"
+#include "ShownText.h"
 #include "StateThread.h"
+#include "WindowPlace.h"
+#include "engines/EngineSettingsForm.h"
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
@@ -54,6 +57,11 @@ namespace {
 
 constexpr int kToolButtonWidth = 39;
 constexpr int kToolButtonHeight = 38;
+// The status notice's caption and address are network text; the caption shares the tool bar's row.
+constexpr qsizetype kNoticeChars = 64;
+constexpr qsizetype kNoticeAddressChars = 300;
+// Room kept between the title-bar buttons and the window's right edge.
+constexpr int kTitleButtonsMargin = 8;
 
 const QString kVersion = QStringLiteral("1.0.0.1");
 
@@ -109,6 +117,9 @@ TQuillonForm::~TQuillonForm() {
   // A search that is still running lets go of the windows before anything it could reach goes.
   if (FSearchForm != nullptr)
     FSearchForm->Shutdown();
+  // Its test lets go of the windows too, before the modules go.
+  delete FEngineSettingsForm;
+  FEngineSettingsForm = nullptr;
   // The notice thread first: it may still deliver to this window. Then the designed order: settings,
   // engine entries, sounds; the plug-in systems (and with them the engines' objects) last.
   FStateThread.reset();
@@ -211,12 +222,12 @@ void TQuillonForm::FormCreate() {
       [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
   // A search still waiting on its site is let go, not waited for.
   OnClosing = [this] { FSearchForm->Shutdown(); };
+  BuildEngineSettings();
   BuildAboutDialog();
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
   setFixedSize(kClientWidth, kClientHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnDesktop(*this);
 }
 
 void TQuillonForm::BuildToolBar() {
@@ -274,7 +285,7 @@ void TQuillonForm::BuildToolBar() {
   sPanel->setObjectName(QStringLiteral("sPanel"));
   sPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* panelLayout = new QHBoxLayout(sPanel);
-  panelLayout->setContentsMargins(6, 0, 2, 0);
+  panelLayout->setContentsMargins(6, 0, kTitleButtonsMargin, 0);
   Lab_Link = new QLabel(sPanel);
   Lab_Link->setObjectName(QStringLiteral("Lab_Link"));
   // Network text: never markup, never a link Qt would follow by itself.
@@ -284,6 +295,8 @@ void TQuillonForm::BuildToolBar() {
   FLinkAddress = FContext->Hosts.HomePage;
   Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
   Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Whatever the notice says, the label takes the room that is left and never pushes itself off the bar.
+  Lab_Link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Lab_Link->setStyleSheet(QStringLiteral("color: #1f7ad6;"));
   Lab_Link->installEventFilter(this);
   panelLayout->addWidget(Lab_Link, 1);
@@ -296,7 +309,8 @@ void TQuillonForm::BuildToolBar() {
     button->setAutoRaise(true);
     button->setFixedSize(22, 22);
     connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    panelLayout->addWidget(button, 0, Qt::AlignTop);
+    // On the label's middle line, like the text beside them.
+    panelLayout->addWidget(button, 0, Qt::AlignVCenter);
     return button;
   };
   TitleBarItems0 = addTitleButton("TitleBarItems0", TSmallPicture::Home, &TQuillonForm::TitleBarItems0Click);
@@ -351,6 +365,47 @@ QString TQuillonForm::ProgramVersion() {
   return kVersion;
 }
 
+int TQuillonForm::AddEngineIcon(std::span<const std::uint8_t> bytes) {
+  QImage image;
+  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
+    throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
+  FIcon16.append(QIcon(QPixmap::fromImage(image)));
+  return static_cast<int>(FIcon16.size() - 1);
+}
+
+void TQuillonForm::BuildEngineSettings() {
+  TEngineSettingsForm::TServices services{
+      .Tools = *FPluginTools,
+      .Items = *FPluginItems,
+      .MessageBox = *FMessageBox,
+      .SettingsFileOf = {},
+      .SearchRunning = [this] { return FSearchForm->BMDThread.Running(); },
+      .ReloadModule =
+          [this](const QString& module, QString& error) {
+            TEngineScanner scanner(
+                *FPluginTools, *FPluginItems,
+                [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
+            if (scanner.ReloadModule(module.toStdU16String()))
+              return true;
+            error = scanner.Errors().empty() ? tr("模块没有加载.")
+                                             : QString::fromUtf8(scanner.Errors().front().Message.c_str());
+            return false;
+          },
+      .EnginesChanged = [this] { FSearchForm->RefreshEngines(); },
+  };
+  FEngineSettingsForm = new TEngineSettingsForm(std::move(services), this);
+  const auto open = [this] { FEngineSettingsForm->ShowSettings(); };
+  FOptionsForm->OnEngineSettings = open;
+  FSearchForm->OnEngineSettings = open;
+  FSearchForm->HasUsableSource = [this] {
+    const std::vector<TEngineModule> modules =
+        EngineModules(*FPluginTools, *FPluginItems, [](const std::filesystem::path& module) {
+          return TluProgramPaths::Running().EngineSettingsFile(module);
+        });
+    return AnyUsableSource(modules, FPaths.IndexDatabase());
+  };
+}
+
 void TQuillonForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShown)
@@ -365,14 +420,7 @@ void TQuillonForm::FormShow() {
 
   TEngineScanner scanner(
       *FPluginTools, *FPluginItems,
-      [this](std::span<const std::uint8_t> bytes) {
-        QImage image;
-        if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
-          throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
-        FIcon16.append(QIcon(QPixmap::fromImage(image)));
-        return static_cast<int>(FIcon16.size() - 1);
-      },
-      this);
+      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
   if (!FFolderError.isEmpty())
     FStartErrors.append(FFolderError);
   for (const std::string& folder : FPaths.EngineFolders())
@@ -441,11 +489,26 @@ void TQuillonForm::FinishStart() {
 }
 
 void TQuillonForm::closeEvent(QCloseEvent* event) {
+  // The open search dialog closes first, as its "取消" does: its question about a running search comes
+  // while this window is still there, and "否" keeps both as they were. A close nobody attends (a
+  // signal) lets the search go without asking.
+  if (!FClosing && !FUnattendedClose && FSearchForm != nullptr && FSearchForm->isVisible() &&
+      !FSearchForm->Btn_CancelClick()) {
+    event->ignore();
+    return;
+  }
   if (!FClosing) {
     FClosing = true;
     FormClose();
+    // Gone with this window, so the program's end finds no dialog left to ask about its search.
+    if (FSearchForm != nullptr)
+      FSearchForm->hide();
   }
   QMainWindow::closeEvent(event);
+}
+
+void TQuillonForm::MarkUnattendedClose() {
+  FUnattendedClose = true;
 }
 
 void TQuillonForm::FormClose() {
@@ -547,9 +610,10 @@ void TQuillonForm::TitleBarItems1Click() {
 void TQuillonForm::ShowStateNotice(const QString& wName, const QString& wURL) {
   if (FClosing)
     return;
-  Lab_Link->setText(wName);
+  // Network text: one line of a bounded length, or it would push the label off the tool bar.
+  Lab_Link->setText(ShownLine(wName, kNoticeChars));
   // A tool tip that looks like markup is rendered as rich text; the address is shown as it is.
-  Lab_Link->setToolTip(wURL.toHtmlEscaped());
+  Lab_Link->setToolTip(ShownLine(wURL, kNoticeAddressChars).toHtmlEscaped());
   FLinkAddress = wURL;
 }
 

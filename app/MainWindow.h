@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QLabel;
@@ -30,6 +32,7 @@ class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
 class TDhtIndexRunner;
+class TEngineSettingsForm;
 class TResultList;
 class TSearchForm;
 class TDownloadForm;
@@ -74,6 +77,8 @@ public:
   /// The result list in the client area, and the search dialog that adds to it.
   [[nodiscard]] TResultList* ResultList() const { return FResultList; }
   [[nodiscard]] TSearchForm* SearchForm() const { return FSearchForm; }
+  /// "引擎设置", opened from the options and the search dialog.
+  [[nodiscard]] TEngineSettingsForm* EngineSettingsForm() const { return FEngineSettingsForm; }
   [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
   [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
   /// What went wrong during the first show, one line per failure, as the error box listed it.
@@ -102,6 +107,9 @@ public:
   void Lab_LinkClick();
   void TitleBarItems0Click();
   void TitleBarItems1Click();
+  /// The next close comes from a caller that cannot answer questions (SIGTERM, SIGINT): a running search
+  /// is then let go without asking.
+  void MarkUnattendedClose();
   /// The status notice's callback: the link label's caption and address.
   void ShowStateNotice(const QString& wName, const QString& wURL);
 
@@ -143,6 +151,9 @@ private:
   void BuildToolBar();
   void BuildAboutDialog();
   void PlaySound(TSoundEffect effect);
+  /// Appends an engine's icon bytes to Icon_16 and returns its index; throws when they are no icon.
+  int AddEngineIcon(std::span<const std::uint8_t> bytes);
+  void BuildEngineSettings();
   void OpenWebAddress(const QString& address);
   QString TorrentFolder() const;
 
@@ -164,6 +175,7 @@ private:
   TDownloadForm* FDownloadForm = nullptr;
   TResultList* FResultList = nullptr;
   TSearchForm* FSearchForm = nullptr;
+  TEngineSettingsForm* FEngineSettingsForm = nullptr;
   std::unique_ptr<TAppContext> FContext;
   std::unique_ptr<TWNStateThread> FStateThread;
   QList<QIcon> FIcon16;
@@ -175,4 +187,5 @@ private:
   bool FStartedUp = false;
   bool FAwaitingFirstPaint = false;
   bool FClosing = false;
+  bool FUnattendedClose = false;
 };

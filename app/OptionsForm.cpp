@@ -1,11 +1,13 @@
 #include "OptionsForm.h"
 
 #include "FileDialogs.h"
+#include "WindowPlace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +49,16 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
   layout->addWidget(cb_MergeDuplicates);
   layout->addWidget(cb_MagnetHashOnly);
   layout->addWidget(cb_DhtIndex);
+  // Engine settings: where the engines search (indexers, feeds, site roots).
+  Btn_EngineSettings = new QPushButton(tr("引擎设置..."), this);
+  Btn_EngineSettings->setObjectName(QStringLiteral("Btn_EngineSettings"));
+  Btn_EngineSettings->setAutoDefault(false);
+  connect(Btn_EngineSettings, &QPushButton::clicked, this, [this] {
+    if (OnEngineSettings)
+      OnEngineSettings();
+  });
+  layout->addSpacing(6);
+  layout->addWidget(Btn_EngineSettings, 0, Qt::AlignLeft);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Edit_OpenTorrent, &QLineEdit::textChanged, this,
@@ -81,4 +93,9 @@ void TOptionsForm::LoadOptions() {
   cb_MergeDuplicates->setChecked(FOptions.MergeDuplicates);
   cb_MagnetHashOnly->setChecked(FOptions.MagnetHashOnly);
   cb_DhtIndex->setChecked(FOptions.DhtIndex);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnDesktop(*this);
 }

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 class TOptionsForm : public QDialog {
@@ -28,6 +29,8 @@ public:
   std::function<void(bool on)> OnMergeDuplicatesChanged;
   /// The user checked or cleared "在后台建立 DHT 索引" (after the running value changed).
   std::function<void(bool on)> OnDhtIndexChanged;
+  /// "引擎设置": opens the engine settings over this dialog.
+  std::function<void()> OnEngineSettings;
 
   QLabel* sLabel1 = nullptr;
   QLineEdit* Edit_OpenTorrent = nullptr;
@@ -37,6 +40,11 @@ public:
   QCheckBox* cb_MergeDuplicates = nullptr;
   QCheckBox* cb_MagnetHashOnly = nullptr;
   QCheckBox* cb_DhtIndex = nullptr;
+  QPushButton* Btn_EngineSettings = nullptr;
+
+protected:
+  /// Opens centred on the desktop.
+  void showEvent(QShowEvent* event) override;
 
 private:
   TRunningOptions& FOptions;

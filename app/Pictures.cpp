@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -288,6 +289,24 @@ QIcon SmallPicture(TSmallPicture picture) {
     break;
   }
   return {};
+}
+
+QIcon AllEnginesPicture() {
+  return Painted([](QPainter& p) {
+    // Three sheets fanned out behind a lens: every engine's page at once.
+    p.setPen(Stroke(kInk, 1.6));
+    for (const auto& [offset, colour] :
+         {std::pair{0.0, QColor(kAmber)}, std::pair{5.0, QColor(0x8a, 0x95, 0xa3)},
+          std::pair{10.0, QColor(Qt::white)}}) {
+      p.setBrush(colour);
+      p.drawRoundedRect(QRectF(2 + offset, 2 + offset, 18, 18), 2, 2);
+    }
+    p.save();
+    p.translate(9, 9);
+    p.scale(0.72, 0.72);
+    DrawLens(p, kBlue);
+    p.restore();
+  });
 }
 
 QIcon ProgramPicture() {

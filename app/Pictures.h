@@ -22,5 +22,7 @@ enum class TSmallPicture { NotDownloaded, Downloaded, DownloadFailed, Home, Web,
 [[nodiscard]] QIcon ToolBarPicture(TToolPicture picture);
 /// One of the five built-in pictures of Icon_16: row states 0-2, title-bar pictures 3 and 4.
 [[nodiscard]] QIcon SmallPicture(TSmallPicture picture);
+/// The 16-pixel picture of the search dialog's "全部引擎" entry: every engine at once.
+[[nodiscard]] QIcon AllEnginesPicture();
 /// The program's own icon (window, about box, desktop entry).
 [[nodiscard]] QIcon ProgramPicture();

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
   TProgramLauncher launcher;
   if (const auto exitCode = launcher.Start(QCoreApplication::arguments().mid(1), std::cerr))
     return *exitCode;
-  const TCloseSignals closeSignals([&launcher] { CloseProgramWindow(launcher.Form()); });
+  const TCloseSignals closeSignals([&launcher] {
+    if (TQuillonForm* form = launcher.Form())
+      form->MarkUnattendedClose();
+    CloseProgramWindow(launcher.Form());
+  });
   return QApplication::exec();
 }

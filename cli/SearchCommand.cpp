@@ -101,12 +101,9 @@ std::string ParseOptions(const std::vector<std::string>& args, TOptions& options
   return {};
 }
 
-// One engine's line on Err: the dialog's status line, then why in the module's own words.
+// One engine's line on Err: the dialog's status line, with why in the module's own words.
 void PrintStatusLine(std::ostream& err, const TPluginItem& entry, const TSearchOutcome& outcome) {
-  err << TextField(SearchStatusLine(entry.FunctionName(), outcome));
-  if (!outcome.Reason.empty())
-    err << " (" << TextField(outcome.Reason) << ")";
-  err << "\n";
+  err << TextField(SearchStatusLine(entry.FunctionName(), outcome)) << "\n";
 }
 
 // The run of `entries`, hits going to `printer`; the registry's group row handle is the same for every

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(accepted == hash.Detail.empty());
   fuzz::Check(!accepted || HashCharacters(hash.Hash));
   fuzz::Check(!accepted || magnet.find(hash.Hash) != std::u16string::npos);
-  fuzz::Check(TorrentFileName(magnet) == (accepted ? hash.Hash + u".torrent" : u""));
+  fuzz::Check(TorrentFileName(magnet) == (accepted ? TorrentFileHash(hash.Hash) + u".torrent" : u""));
   const TCacheHosts hosts = {u"a", u"b", u"c", u"d", u"e"};
   const std::u16string paths[] = {
       accepted ? u"/" + hash.Hash.substr(0, 2) + u"/" + hash.Hash.substr(hash.Hash.size() - 2) + u"/" : u"",

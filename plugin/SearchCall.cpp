@@ -117,7 +117,14 @@ std::string SearchOutcomeText(const TSearchOutcome& outcome) {
 }
 
 std::string SearchStatusLine(std::u16string_view engine, const TSearchOutcome& outcome) {
-  return lu::ToUtf8(engine) + ": " + SearchOutcomeText(outcome);
+  std::string line = lu::ToUtf8(engine) + ": " + SearchOutcomeText(outcome);
+  if (outcome.Reason.empty())
+    return line;
+  line += " (";
+  // The module's words stay on their line: the window shows one line per engine.
+  for (const char c : outcome.Reason)
+    line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  return line + ")";
 }
 
 std::string SearchRunningLine(std::u16string_view engine) {

@@ -47,7 +47,8 @@ struct TSearchOutcome {
 /// written without one): "23 条, 1.2 秒", "站点无法访问", "页面无结果", "页面不完整" or "搜索出错".
 [[nodiscard]] std::string SearchOutcomeText(const TSearchOutcome& outcome);
 
-/// One engine's status line: `engine` (the entry's function name), ": " and SearchOutcomeText.
+/// One engine's status line: `engine` (the entry's function name), ": ", SearchOutcomeText and, when the
+/// outcome has a Reason, " (" + the reason on one line + ")": "Jackett: 3 条, 0.4 秒 (2 条没有磁力链接)".
 [[nodiscard]] std::string SearchStatusLine(std::u16string_view engine, const TSearchOutcome& outcome);
 
 /// The line of an engine whose call has not ended yet: `engine` + ": 搜索中...".

@@ -1,6 +1,7 @@
 // quillon-cli download run from a portable folder of its own: the program, a Config.ini whose five cache
 // hosts point at the fixture site on 127.0.0.1, and the Torrent folder.
 
+#include "Base32Text.h"
 #include "CacheSiteCatalogue.h"
 #include "FixtureSite.h"
 #include "NoProxyEnvironment.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -83,6 +85,23 @@ TEST_F(DownloadCli, SavesIntoTheTorrentFolderFromEachService) {
   for (const std::string& path : paths)
     EXPECT_GE(FSite.RequestCount(path), 1u) << path;
   EXPECT_EQ(Names().size(), 4u);
+}
+
+// Both forms of one torrent's link name one file: the hexadecimal hash, so the torrent is there once.
+TEST_F(DownloadCli, ABase32LinkSavesUnderTheHexadecimalHash) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < kMulti.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(kMulti.substr(i, 2), nullptr, 16)));
+  const std::string base32 = testkit::Base32(bytes);
+  ASSERT_EQ(base32.size(), 32u);
+  const fs::path saved = FFolder / "Torrent" / (kMulti + ".torrent");
+  for (const std::string& hash : {base32, kMulti}) {
+    const TRun run = Run({"download", "--service", "1", Magnet(hash)});
+    EXPECT_EQ(run.ExitCode, 0) << hash << ": " << run.Err;
+    EXPECT_EQ(run.Out, saved.string() + "\n") << hash;
+  }
+  EXPECT_EQ(FFolder.Read(saved), FixtureTorrentBytes(kCacheTorrents[1].FileName));
+  EXPECT_EQ(Names(), std::set<std::string>{kMulti + ".torrent"});
 }
 
 TEST_F(DownloadCli, SavesIntoAChosenFolder) {

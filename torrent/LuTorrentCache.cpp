@@ -175,11 +175,27 @@ std::u16string TorrentCacheURL(int position, std::u16string_view magnet, const T
   return url;
 }
 
+std::u16string TorrentFileHash(std::u16string_view hashText) {
+  if (hashText.size() != 32)
+    return std::u16string(hashText);
+  const auto bytes = InfoHashBytes(hashText);
+  if (!bytes)
+    return std::u16string(hashText);
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string hex;
+  hex.reserve(40);
+  for (const std::uint8_t byte : *bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
 std::u16string TorrentFileName(std::u16string_view magnet) {
   const TMagnetHash hash = MagnetHashText(magnet);
   if (hash.Problem != TMagnetHash::TProblem::None)
     return {};
-  return hash.Hash + u".torrent";
+  return TorrentFileHash(hash.Hash) + u".torrent";
 }
 
 bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash) {

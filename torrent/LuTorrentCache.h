@@ -50,12 +50,17 @@ struct TMagnetHash {
 /// in any letter case) up to the next "&", when it is 40 hexadecimal digits or 32 base32 characters.
 [[nodiscard]] TMagnetHash MagnetHashText(std::u16string_view magnet);
 
+/// The hash part of a downloaded torrent's file name for a hash text MagnetHashText accepted: a base32
+/// hash as its 40 upper-case hexadecimal digits, a hexadecimal one as it is, so that both forms of one
+/// torrent's link name the same file.
+[[nodiscard]] std::u16string TorrentFileHash(std::u16string_view hashText);
+
 /// The address of the torrent of `magnet` at the service at `position` of `hosts`; empty for a position
 /// outside 0..4 and for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentCacheURL(int position, std::u16string_view magnet,
                                              const TCacheHosts& hosts = DefaultCacheHosts());
 
-/// The hash text followed by ".torrent"; empty for a link MagnetHashText refuses.
+/// TorrentFileHash of the hash text, followed by ".torrent"; empty for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentFileName(std::u16string_view magnet);
 
 /// The 20 bytes a hash text names (40 hexadecimal digits or 32 base32 characters, any letter case), or

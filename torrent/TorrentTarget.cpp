@@ -140,7 +140,8 @@ TTorrentTarget::~TTorrentTarget() {
 std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view folder,
                                                              std::u16string_view hash) {
   Drop();
-  FHash = std::u16string(hash);
+  // A base32 link names the file by its hexadecimal hash, as the hexadecimal link of the same torrent does.
+  FHash = TorrentFileHash(hash);
   FFinalPath = lu::JoinPath(folder, FHash + u".torrent");
   FWriteError = 0;
 

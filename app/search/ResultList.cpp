@@ -10,6 +10,7 @@
 #include "ResultFilter.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
+#include "ShownText.h"
 #include "ToolCommand.h"
 #include "VirtualNodes.h"
 
@@ -74,10 +75,18 @@ TResultList::TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* p
           [this](const QModelIndex& current) { SearchResultTreeChange(current); });
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { FSelectNode = 0; });
   connect(SearchResultTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    // A right click selects the row under the pointer first.
+    // A right click selects the row under the pointer first; on empty space no row is meant, so the
+    // row commands cannot act on the row of an earlier click.
     const QModelIndex index = SearchResultTree->indexAt(pos);
     if (index.isValid())
       SearchResultTree->setCurrentIndex(index);
+    else
+      SearchResultTree->setCurrentIndex(QModelIndex());
+    for (QAction* action : {z1, V1, Open1, M1, C2, C3, X1})
+      if (action != nullptr)
+        action->setEnabled(index.isValid());
+    D1->setEnabled(index.isValid());
+    C1->setEnabled(FModel->rowCount() > 0);
     PM_SearchResultTree->popup(SearchResultTree->viewport()->mapToGlobal(pos));
   });
 
@@ -241,10 +250,10 @@ void TResultList::ShowNodeStatus(TNodeHandle node) {
     return;
   if (record->NodeGroup == TNodeGroup::ngGroup)
     FStatusBar->showMessage(tr("%1 搜索结果- %2")
-                                .arg(TSearchResultModel::ShownCaption(FModel->Caption(node)),
+                                .arg(ShownLine(TSearchResultModel::ShownCaption(FModel->Caption(node))),
                                      QString::number(FModel->ChildCount(node))));
   else
-    FStatusBar->showMessage(FieldText(record->ResultTag.Video.View()));
+    FStatusBar->showMessage(TSearchResultModel::OneLine(record->ResultTag.Video.View()));
 }
 
 void TResultList::CollectHitRows(TNodeHandle groupRow, TPSearchResultNodes& list) const {
@@ -267,6 +276,15 @@ void TResultList::ClearAll() {
 }
 
 void TResultList::PMSearchResultTreeMenuEvent(int tag) {
+  // "清空" needs no row: it is there on empty space too.
+  if (tag == kTagClear) {
+    if (FModel->rowCount() == 0)
+      return;
+    PlaySound(TSoundEffect::Command);
+    if (FContext.MessageBox.QuestionDlg(tr("确认删除所有项的搜索结果?")))
+      ClearAll();
+    return;
+  }
   const TNodeHandle node = FModel->HandleOf(SearchResultTree->currentIndex());
   const TSearchResultNode* record = FModel->Record(node);
   if (record == nullptr)
@@ -289,10 +307,6 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
       DeleteNodeAt(FParentNodes, IndexOfNode(FParentNodes, node));
     }
     FModel->DeleteRow(node);
-    break;
-  case kTagClear:
-    if (box.QuestionDlg(tr("确认删除所有项的搜索结果?")))
-      ClearAll();
     break;
   case kTagDownload:
     if (FShowTorrentDownload)

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,14 @@ class TSearchForm : public QDialog {
 public:
   /// EngineIndex of the "全部引擎" entry; every other value is a registry index (-1: none chosen).
   static constexpr int kAllEngines = -2;
+  /// The most UTF-8 bytes of a phrase: what the engine boundary takes. The field, the history, the group
+  /// caption and the search all hold the same text, so nothing longer is accepted anywhere.
+  static constexpr int kPhraseBytes = 32;
+  /// The widest the phrase field gets, in characters, whatever the history holds.
+  static constexpr int kPhraseFieldChars = 24;
+
+  /// `text` cut to kPhraseBytes at a character boundary.
+  [[nodiscard]] static QString FitPhrase(const QString& text);
 
   /// The context and the result list must outlive the dialog.
   TSearchForm(TAppContext& context, TResultList& resultList, QWidget* parent = nullptr);
@@ -51,6 +61,16 @@ public:
   /// item, present when there is an engine), else the engine's registry index.
   [[nodiscard]] const std::vector<int>& EngineEntries() const { return FEngineEntries; }
 
+  /// Fills the engine list afresh from the registry after the engine settings changed, keeping the chosen
+  /// engine while it is still there, and shows or clears the note on engines without a source. Before the
+  /// first show it does nothing: the first show fills the list.
+  void RefreshEngines();
+  /// Opens "引擎设置"; the dialog's "引擎设置" button is there only when this is set.
+  std::function<void()> OnEngineSettings;
+  /// Whether some engine has a source that can answer; while it says no, the dialog says so where the
+  /// status lines go and "搜索" starts nothing. Unset: every engine counts.
+  std::function<bool()> HasUsableSource;
+
   void Btn_SearchClick();
   void Btn_NextClick();
   /// "取消"; also Esc and the window's close button. Returns true when the dialog closed.
@@ -65,25 +85,35 @@ public:
   QPushButton* Btn_Search = nullptr;
   QPushButton* Btn_Next = nullptr;
   QPushButton* Btn_Cancel = nullptr;
+  /// "引擎设置" (Ctrl+G)
+  QPushButton* Btn_Settings = nullptr;
   /// One line per engine of the last run (empty before the first).
   QLabel* Lab_Status = nullptr;
+  /// Shown while the phrase field holds all it takes (a longer text was cut).
+  QLabel* Lab_PhraseNote = nullptr;
   TSearchThread BMDThread;
 
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormShow();
+  void FillEngines();
+  /// Shows the note when no engine has a usable source, or takes it away; true when it shows.
+  bool ShowSourceNote();
   /// Takes everything the run needs from the dialog and begins its session (the run's data value).
   void BMDThreadStart(TSearchThread::TData& data);
   /// GUI thread, from the session: the history step of a run.
-  void RememberPhrase(const QString& phrase);
+  void RememberPhrase(const QString& given);
   void ShowPage(int page);
   /// GUI thread, from the session: engine `job` of the run has ended.
   void ShowOutcome(std::size_t job, const QString& line);
   void ReportError(const QString& message);
+  /// Keeps the phrase field within kPhraseBytes and the note in step with it.
+  void PhraseEdited(const QString& text);
 
   TAppContext& FContext;
   TResultList& FResultList;
@@ -94,4 +124,5 @@ private:
   int FPageCounter = 0;
   std::vector<int> FEngineEntries;
   QStringList FStatusLines; // of the last run, one per engine
+  bool FNoteShown = false;  // Lab_Status holds the note on engines without a source
 };

@@ -1,6 +1,7 @@
 #include "SearchResultModel.h"
 
 #include "ResultFile.h"
+#include "ShownText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -307,7 +308,19 @@ QString TSearchResultModel::ShownCaption(const QString& caption) {
 }
 
 QString TSearchResultModel::OneLine(std::string_view field) {
-  return OneLineText(FieldText(field));
+  return ShownLine(FieldText(field));
+}
+
+QString TSearchResultModel::PlainHint(const QStringList& lines) {
+  QStringList shown = lines;
+  if (!shown.isEmpty()) {
+    QString& first = shown.front();
+    for (qsizetype i = first.size() - 1; i >= 0; --i) {
+      if (first.at(i) == u'<' || first.at(i) == u'&')
+        first.insert(i + 1, QChar(0x2060));
+    }
+  }
+  return shown.join(u'\n');
 }
 
 QString TSearchResultModel::HintText(const TSearchResultNode& record) {
@@ -361,17 +374,21 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       return {};
     const TGroup& row = *FGroups[static_cast<std::size_t>(index.row())];
     // Like a hit's, the status hint is the same over the whole row.
-    if (role == Qt::ToolTipRole && !row.Status.isEmpty())
-      return Qt::convertFromPlainText(row.Status, Qt::WhiteSpacePre);
+    if (role == Qt::ToolTipRole && !row.Status.isEmpty()) {
+      QStringList lines = row.Status.split(u'\n');
+      for (QString& line : lines)
+        line = ShownLine(line);
+      return PlainHint(lines);
+    }
     if (index.column() != kColumnName)
       return {};
     if (role == Qt::DisplayRole) {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRules.Active() && (!FRules.Filter().IsEmpty() || shown < row.Hits.Size()))
-        return ShownWithPage(row.Caption, row.Page) + QStringLiteral(" (") + QString::number(shown) +
-               QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
-      return ShownWithPage(row.Caption, row.Page);
+        return ShownLine(ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
+               QString::number(shown) + QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
+      return ShownLine(ShownWithPage(row.Caption, row.Page));
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -386,15 +403,15 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
     const TSearchResultTag& tag = record.ResultTag;
     switch (index.column()) {
     case kColumnName:
-      return FieldText(tag.Video.View());
+      return OneLine(tag.Video.View());
     case kColumnMagnet:
-      return FieldText(tag.Magnet.View());
+      return OneLine(tag.Magnet.View());
     case kColumnDate:
-      return FieldText(tag.Date.View());
+      return OneLine(tag.Date.View());
     case kColumnSize:
-      return FieldText(tag.Size.View());
+      return OneLine(tag.Size.View());
     case kColumnNumber:
-      return FieldText(tag.Number.View());
+      return OneLine(tag.Number.View());
     default:
       return {};
     }
@@ -402,15 +419,13 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   case Qt::DecorationRole:
     return index.column() == kColumnName ? QVariant(FIcon16(record.ImageIndex)) : QVariant();
   case Qt::ToolTipRole: {
-    // A tool tip that looks like markup is read as markup; converting it ourselves makes every site
-    // text plain, whatever it holds.
-    QString hint = HintText(record);
+    // Plain text lines: rich text would wrap them wherever the tip's width ends, inside a word or a link.
+    QStringList lines = HintText(record).split(QStringLiteral("\r\n"));
     if (FRules.MergeDuplicates()) {
       if (const QString elsewhere = ElsewhereLine(hit); !elsewhere.isEmpty())
-        hint += QStringLiteral("\r\n") + elsewhere;
+        lines << elsewhere;
     }
-    return Qt::convertFromPlainText(hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                    Qt::WhiteSpacePre);
+    return PlainHint(lines);
   }
   default:
     return {};
@@ -543,7 +558,7 @@ QString TSearchResultModel::ElsewhereLine(const THit& hit) const {
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = OneLineText(ShownWithPage(location.Group->Caption, location.Group->Page));
+    const QString caption = ShownLine(ShownWithPage(location.Group->Caption, location.Group->Page));
     if (!places.contains(caption))
       places << caption;
   }

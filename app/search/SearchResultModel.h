@@ -112,8 +112,12 @@ public:
   /// While duplicates are merged, the first row of an info hash found more than once gains a sixth line
   /// naming the group rows of the others (see data()).
   [[nodiscard]] static QString HintText(const TSearchResultNode& record);
-  /// `field` as a one-line text: every CR, LF and tab replaced by one blank.
+  /// `field` as one shown line (ShownLine): line breaks become blanks, control characters a mark.
   [[nodiscard]] static QString OneLine(std::string_view field);
+  /// `lines` as a tool tip of plain text lines, one per line, which never wraps inside a word or a link.
+  /// A tool tip whose first line looks like markup would be read as markup, so a "<" or "&" there is
+  /// followed by an invisible word joiner that keeps Qt from taking it for a tag or an entity.
+  [[nodiscard]] static QString PlainHint(const QStringList& lines);
 
   [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;

@@ -370,6 +370,7 @@ struct TSuccessCase {
   std::string Hash;         ///< as the link holds it
   std::string ExpectedPath; ///< what the service is asked for
   const char* TorrentFile;  ///< tests/data file the service sends
+  std::string SavedAs = {}; ///< the file's hash part; empty: Hash
 };
 
 class DownloadSuccess : public ::testing::TestWithParam<TSuccessCase> {};
@@ -388,7 +389,7 @@ TEST_P(DownloadSuccess, SavesTheTorrentAndRecordsItInItsRow) {
   });
 
   EXPECT_EQ(outcome, TDownloadOutcome::Done);
-  const std::filesystem::path saved = env.TorrentPath(c.Hash);
+  const std::filesystem::path saved = env.TorrentPath(c.SavedAs.empty() ? c.Hash : c.SavedAs);
   EXPECT_EQ(env.Folder.Read(saved), FixtureTorrentBytes(c.TorrentFile));
   EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{saved.filename().string()});
   EXPECT_EQ(env.Model->TorrentFile(hit), QString::fromStdString(saved.string()));
@@ -419,12 +420,14 @@ INSTANTIATE_TEST_SUITE_P(
                           .Hash = "db62571353ed9793f2edd6ad8c6350ac42e794ff",
                           .ExpectedPath = "/torrent/db62571353ed9793f2edd6ad8c6350ac42e794ff.torrent",
                           .TorrentFile = "tr-utf8.torrent"},
-                      // The same 20 bytes as tr-deep's hash, in base32.
+                      // The same 20 bytes as tr-deep's hash, in base32: saved under the hexadecimal
+                      // hash, the one name of this torrent whatever form its link has.
                       TSuccessCase{.Name = "Service2Base32",
                                    .Service = 2,
                                    .Hash = "MLXHBLDIZEFGOJBVHAWWC3D5S3ZWBXEN",
                                    .ExpectedPath = "/torrent/MLXHBLDIZEFGOJBVHAWWC3D5S3ZWBXEN.torrent",
-                                   .TorrentFile = "tr-deep.torrent"}),
+                                   .TorrentFile = "tr-deep.torrent",
+                                   .SavedAs = "62EE70AC68C90A672435382D616C7D96F360DC8D"}),
     [](const ::testing::TestParamInfo<TSuccessCase>& info) { return std::string(info.param.Name); });
 
 struct TFailureCase {

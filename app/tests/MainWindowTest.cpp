@@ -18,8 +18,11 @@
 #include "StateCatalogue.h"
 #include "StateThread.h"
 #include "TextAudit.h"
+#include "engines/EngineSettingsForm.h"
 #include "search/ResultList.h"
+#include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
+#include "torrent/TorrentViewForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +30,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -583,6 +588,68 @@ TEST_F(MainWindowTest, AnExceptionWithoutAMessageIsShownAsUnknownInTheInstalledL
   }
 }
 
+// The viewer and the options dialog open centred on the desktop, wherever the main window was moved.
+TEST_F(MainWindowTest, ViewerAndOptionsOpenCentredOnTheDesktop) {
+  auto form = Start();
+  form->move(0, 0);
+  const QPoint desktopCentre = form->screen()->availableGeometry().center();
+  const auto expectCentred = [&desktopCentre](QWidget* window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QPoint off = window->frameGeometry().center() - desktopCentre;
+    EXPECT_LE(off.manhattanLength(), 1)
+        << window->objectName().toStdString() << " off by " << off.x() << "," << off.y();
+  };
+  bool sawOptions = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    sawOptions = true;
+    expectCentred(form->OptionsForm());
+    QTest::keyClick(form->OptionsForm(), Qt::Key_Escape);
+  });
+  QTest::keyClick(form.get(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_TRUE(sawOptions);
+
+  bool sawViewer = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    sawViewer = true;
+    expectCentred(form->TorrentViewForm());
+    QTest::keyClick(form->TorrentViewForm(), Qt::Key_Escape);
+  });
+  form->TorrentViewForm()->ViewTorrentFile(QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent"));
+  EXPECT_TRUE(sawViewer);
+  form->close();
+}
+
+// The notice is network text: one line of bounded length without controls on the label, the address
+// kept as it came for the click.
+TEST_F(MainWindowTest, TheNoticeIsShownAsOneBoundedLine) {
+  auto form = Start();
+  const QString name = QStringLiteral("Free\u202Egpj.exe\r\nsecond line ") + QString(200, u'x');
+  const QString url = QStringLiteral("https://notice.example/\u202Epath");
+  form->ShowStateNotice(name, url);
+  const QString shown = form->Lab_Link->text();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Free\uFFFDgpj.exe  second line x"))) << shown.toStdString();
+  EXPECT_LE(shown.size(), 65);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_EQ(form->Lab_Link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
+  EXPECT_EQ(form->LinkAddress(), url) << "the address stays as it came";
+  EXPECT_TRUE(form->ToolBar->widgetForAction(form->ToolBar->actions().constLast())->isVisible())
+      << "the label stays on the tool bar";
+  form->close();
+}
+
+// The two title-bar buttons sit on the link label's middle line and keep a margin from the right edge.
+TEST_F(MainWindowTest, TitleBarButtonsLineUpWithTheLinkLabel) {
+  auto form = Start();
+  const auto middle = [&form](QWidget* widget) {
+    return widget->mapTo(form.get(), widget->rect().center()).y();
+  };
+  for (QToolButton* button : {form->TitleBarItems0, form->TitleBarItems1})
+    EXPECT_LE(std::abs(middle(button) - middle(form->Lab_Link)), 1) << button->objectName().toStdString();
+  const int right = form->TitleBarItems1->mapTo(form.get(), QPoint(form->TitleBarItems1->width(), 0)).x();
+  EXPECT_GE(form->width() - right, 6) << "room at the right edge";
+  form->close();
+}
+
 TEST_F(MainWindowTest, CtrlQClosesTheWindow) {
   auto form = Start();
   QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
@@ -765,4 +832,39 @@ TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItSt
   EXPECT_TRUE(status->isVisible());
   form->close();
   form.reset();
+}
+
+// A first start with only a site engine at its placeholder root: the search dialog says what to set up and
+// opens "引擎设置", as the options dialog does.
+TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
+  Folder.AddEngine("OstrelEngine.so");
+  auto form = Start();
+  TEngineSettingsForm* settings = form->EngineSettingsForm();
+  ASSERT_NE(settings, nullptr);
+
+  bool openedFromOptions = false;
+  QTimer::singleShot(50, form.get(), [&] {
+    TOptionsForm* dialog = form->OptionsForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->Btn_EngineSettings->text(), QStringLiteral("引擎设置..."));
+    QTest::mouseClick(dialog->Btn_EngineSettings, Qt::LeftButton);
+    openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
+    QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  form->Btn_Options->trigger();
+  EXPECT_TRUE(openedFromOptions);
+  EXPECT_FALSE(settings->isVisible());
+
+  form->Btn_Search->trigger();
+  TSearchForm* search = form->SearchForm();
+  ASSERT_TRUE(search->isVisible());
+  EXPECT_TRUE(search->Lab_Status->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
+      << search->Lab_Status->text().toStdString();
+  ASSERT_TRUE(search->Btn_Settings->isVisible());
+  QTest::mouseClick(search->Btn_Settings, Qt::LeftButton);
+  EXPECT_TRUE(settings->isVisible());
+  settings->close();
+  search->Btn_CancelClick();
+  form->close();
 }

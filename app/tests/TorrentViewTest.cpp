@@ -298,6 +298,19 @@ std::vector<TViewCase> ViewCases() {
                   Q(Repeat("长", 21)) + QStringLiteral(" | 2")},
          .Status = QStringLiteral("文件数 - 2 资源大小 - 3")});
   }
+  // Texts that would reorder or break the labels and the tree: shown as one line each, every control
+  // marked; the torrent itself keeps them.
+  cases.push_back({.Title = "bidirectional and control characters",
+                   .Torrent = Bencode({.Name = "harmless\u202Egpj.exe",
+                                       .CreatedBy = "line one\r\nline two\u2066x\u2069\x07",
+                                       .CreationDate = 86400,
+                                       .Files = {{{"dir\u202Drtl", "a\nb.txt"}, 1}},
+                                       .SingleLength = {}}),
+                   .Video = QStringLiteral("名称 harmless\uFFFDgpj.exe"),
+                   .CreateBy = QStringLiteral("发布人 line one  line two\uFFFDx\uFFFD\uFFFD"),
+                   .CreateDate = QStringLiteral("创建日期 1970-01-02"),
+                   .Tree = {QStringLiteral("dir\uFFFDrtl/"), QStringLiteral("  a b.txt | 1")},
+                   .Status = QStringLiteral("文件数 - 1 资源大小 - 1")});
   cases.push_back(
       {.Title = "no creation date",
        .Torrent = Bencode(

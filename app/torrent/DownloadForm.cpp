@@ -5,6 +5,7 @@
 #include "LuPathJoin.h"
 #include "LuSettings.h"
 #include "LuUtf8.h"
+#include "WindowPlace.h"
 #include "search/SearchResultModel.h"
 
 #include <QAction>
@@ -175,8 +176,7 @@ void TDownloadForm::FormShow() {
   cb_TorrentLib->setCurrentIndex(0);
   Lab_DownloadInfo->clear();
   ResetProgress();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnDesktop(*this);
 }
 
 void TDownloadForm::ResetProgress() {

@@ -1,5 +1,7 @@
 #include "TorrentFilesModel.h"
 
+#include "ShownText.h"
+
 #include "LuBasisUnits.h"
 #include "LuUtf8.h"
 
@@ -146,7 +148,7 @@ QVariant TTorrentFilesModel::data(const QModelIndex& index, int role) const {
   switch (role) {
   case Qt::DisplayRole:
     if (index.column() == 0)
-      return QString::fromUtf8(folder ? item.Node.Folder : item.Node.Name);
+      return ShownLine(QString::fromUtf8(folder ? item.Node.Folder : item.Node.Name));
     return folder ? QString() : QString::fromUtf8(item.Node.SizeText);
   case Qt::DecorationRole:
     if (index.column() == 0)

@@ -2,7 +2,9 @@
 
 #include "LuBasisUnits.h"
 #include "LuMessageBox.h"
+#include "ShownText.h"
 #include "TorrentFilesModel.h"
+#include "WindowPlace.h"
 
 #include <QDate>
 #include <QFile>
@@ -113,8 +115,9 @@ void TTorrentViewForm::ShowLoaded(bool loaded) {
     FMessageBox.ErrorDlg(tr("加载种子文件错误."));
     return;
   }
-  Lab_Video->setText(tr("名称 %1").arg(QString::fromStdU16String(FTorrentFile.TorrentName())));
-  Lab_CreateBy->setText(tr("发布人 %1").arg(QString::fromStdU16String(FTorrentFile.Createdby())));
+  // The torrent's own texts: one line each, without characters that would reorder or break them.
+  Lab_Video->setText(tr("名称 %1").arg(ShownLine(QString::fromStdU16String(FTorrentFile.TorrentName()))));
+  Lab_CreateBy->setText(tr("发布人 %1").arg(ShownLine(QString::fromStdU16String(FTorrentFile.Createdby()))));
   Lab_CreateDate->setText(tr("创建日期 %1").arg(CreationDateText(FTorrentFile.Creationdate())));
   if (FTorrentFile.FileCount() > 0) {
     const std::int64_t total = FFilesModel->Build(FTorrentFile.Files());
@@ -123,4 +126,9 @@ void TTorrentViewForm::ShowLoaded(bool loaded) {
                                   QString::fromStdU16String(FormatFileSize(total))));
   }
   exec();
+}
+
+void TTorrentViewForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CentreOnDesktop(*this);
 }

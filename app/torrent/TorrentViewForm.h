@@ -33,6 +33,10 @@ public:
   [[nodiscard]] const TluTorrentFile& TorrentFile() const { return FTorrentFile; }
   [[nodiscard]] const TTorrentFilesModel& FilesModel() const { return *FFilesModel; }
 
+protected:
+  /// Opens centred on the desktop.
+  void showEvent(QShowEvent* event) override;
+
 private:
   void ClearView();
   // After a load: fills the labels, the tree and the status line and shows the dialog, or reports a

@@ -2,10 +2,90 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
-    <name>TluTorrentFile</name>
+    <name>LuBass</name>
     <message>
-        <source>种子文件是空的或不完整.</source>
-        <translation>The torrent file is empty or incomplete.</translation>
+        <source>未知的错误!</source>
+        <translation>Unknown error!</translation>
+    </message>
+    <message>
+        <source>内存错误!</source>
+        <translation>Memory error!</translation>
+    </message>
+    <message>
+        <source>无法打开文件!</source>
+        <translation>Cannot open the file!</translation>
+    </message>
+    <message>
+        <source>无法找到一个免费的声音驱动程序!</source>
+        <translation>Cannot find a free sound driver!</translation>
+    </message>
+    <message>
+        <source>样品缓冲丢失!</source>
+        <translation>The sample buffer was lost!</translation>
+    </message>
+    <message>
+        <source>句柄无效!</source>
+        <translation>Invalid handle!</translation>
+    </message>
+    <message>
+        <source>不支持的样本格式!</source>
+        <translation>Unsupported sample format!</translation>
+    </message>
+    <message>
+        <source>无效的位置!</source>
+        <translation>Invalid position!</translation>
+    </message>
+    <message>
+        <source>BASS初始化错误.</source>
+        <translation>BASS could not be initialised.</translation>
+    </message>
+    <message>
+        <source>未被成功调用!</source>
+        <translation>Not successfully called!</translation>
+    </message>
+    <message>
+        <source>暂停任何已初始化!</source>
+        <translation>Already paused or initialised!</translation>
+    </message>
+    <message>
+        <source>这不是一个文件流</source>
+        <translation>This is not a file stream</translation>
+    </message>
+    <message>
+        <source>没有可用硬件的声音</source>
+        <translation>No hardware voices available</translation>
+    </message>
+    <message>
+        <source>该MOD音乐没有序列数据</source>
+        <translation>The MOD music has no sequence data</translation>
+    </message>
+    <message>
+        <source>无法创建文件!</source>
+        <translation>Cannot create the file!</translation>
+    </message>
+    <message>
+        <source>该频道是一个解码.</source>
+        <translation>The channel is a decoding channel.</translation>
+    </message>
+    <message>
+        <source>连接超时!</source>
+        <translation>Connection timed out!</translation>
+    </message>
+    <message>
+        <source>不支持的文件格式!</source>
+        <translation>Unsupported file format!</translation>
+    </message>
+    <message>
+        <source>不可用扬声器!</source>
+        <translation>Speaker not available!</translation>
+    </message>
+    <message>
+        <source>该设备正忙!</source>
+        <translation>The device is busy!</translation>
+    </message>
+    <message>
+        <source>BASS未被加载.</source>
+        <translation>BASS is not loaded.</translation>
     </message>
 </context>
 <context>
@@ -117,93 +197,6 @@
     <message>
         <source>无法建立安全连接 (TLS): %1</source>
         <translation>No secure connection (TLS) could be made: %1</translation>
-    </message>
-</context>
-<context>
-    <name>LuBass</name>
-    <message>
-        <source>未知的错误!</source>
-        <translation>Unknown error!</translation>
-    </message>
-    <message>
-        <source>内存错误!</source>
-        <translation>Memory error!</translation>
-    </message>
-    <message>
-        <source>无法打开文件!</source>
-        <translation>Cannot open the file!</translation>
-    </message>
-    <message>
-        <source>无法找到一个免费的声音驱动程序!</source>
-        <translation>Cannot find a free sound driver!</translation>
-    </message>
-    <message>
-        <source>样品缓冲丢失!</source>
-        <translation>The sample buffer was lost!</translation>
-    </message>
-    <message>
-        <source>句柄无效!</source>
-        <translation>Invalid handle!</translation>
-    </message>
-    <message>
-        <source>不支持的样本格式!</source>
-        <translation>Unsupported sample format!</translation>
-    </message>
-    <message>
-        <source>无效的位置!</source>
-        <translation>Invalid position!</translation>
-    </message>
-    <message>
-        <source>BASS初始化错误.</source>
-        <translation>BASS could not be initialised.</translation>
-    </message>
-    <message>
-        <source>未被成功调用!</source>
-        <translation>Not successfully called!</translation>
-    </message>
-    <message>
-        <source>暂停任何已初始化!</source>
-        <translation>Already paused or initialised!</translation>
-    </message>
-    <message>
-        <source>这不是一个文件流</source>
-        <translation>This is not a file stream</translation>
-    </message>
-    <message>
-        <source>没有可用硬件的声音</source>
-        <translation>No hardware voices available</translation>
-    </message>
-    <message>
-        <source>该MOD音乐没有序列数据</source>
-        <translation>The MOD music has no sequence data</translation>
-    </message>
-    <message>
-        <source>无法创建文件!</source>
-        <translation>Cannot create the file!</translation>
-    </message>
-    <message>
-        <source>该频道是一个解码.</source>
-        <translation>The channel is a decoding channel.</translation>
-    </message>
-    <message>
-        <source>连接超时!</source>
-        <translation>Connection timed out!</translation>
-    </message>
-    <message>
-        <source>不支持的文件格式!</source>
-        <translation>Unsupported file format!</translation>
-    </message>
-    <message>
-        <source>不可用扬声器!</source>
-        <translation>Speaker not available!</translation>
-    </message>
-    <message>
-        <source>该设备正忙!</source>
-        <translation>The device is busy!</translation>
-    </message>
-    <message>
-        <source>BASS未被加载.</source>
-        <translation>BASS is not loaded.</translation>
     </message>
 </context>
 <context>
@@ -515,6 +508,200 @@
     </message>
 </context>
 <context>
+    <name>TEngineSettingsForm</name>
+    <message>
+        <source>引擎设置</source>
+        <translation>Engine settings</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>API 密钥</source>
+        <translation>API key</translation>
+    </message>
+    <message>
+        <source>分类</source>
+        <translation>Categories</translation>
+    </message>
+    <message>
+        <source>每页数量</source>
+        <translation>Per page</translation>
+    </message>
+    <message>
+        <source>地址模板</source>
+        <translation>Address template</translation>
+    </message>
+    <message>
+        <source>引擎</source>
+        <translation>Engine</translation>
+    </message>
+    <message>
+        <source>站点地址</source>
+        <translation>Site root</translation>
+    </message>
+    <message>
+        <source>Torznab 索引器</source>
+        <translation>Torznab indexers</translation>
+    </message>
+    <message>
+        <source>订阅源</source>
+        <translation>Feeds</translation>
+    </message>
+    <message>
+        <source>站点引擎</source>
+        <translation>Site engines</translation>
+    </message>
+    <message>
+        <source>添加...</source>
+        <translation>Add...</translation>
+    </message>
+    <message>
+        <source>编辑...</source>
+        <translation>Edit...</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>not set</translation>
+    </message>
+    <message>
+        <source>已设置</source>
+        <translation>set</translation>
+    </message>
+    <message>
+        <source>%1 模块没有加载.</source>
+        <translation>The %1 module is not loaded.</translation>
+    </message>
+    <message>
+        <source>删除 &quot;%1&quot;?</source>
+        <translation>Remove &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>无法保存引擎设置: %1</source>
+        <translation>Cannot save the engine settings: %1</translation>
+    </message>
+    <message>
+        <source>正在搜索中, 请在搜索结束后再更改引擎设置.</source>
+        <translation>A search is running. Change the engine settings when it has ended.</translation>
+    </message>
+    <message>
+        <source>正在测试引擎, 请在测试结束后再更改引擎设置.</source>
+        <translation>A test is running. Change the engine settings when it has ended.</translation>
+    </message>
+    <message>
+        <source>引擎设置已保存, 但无法重新加载 %1: %2</source>
+        <translation>The engine settings were saved, but %1 could not be reloaded: %2</translation>
+    </message>
+    <message>
+        <source>没有这个引擎.</source>
+        <translation>No such engine.</translation>
+    </message>
+    <message>
+        <source>%1: 测试中...</source>
+        <translation>%1: testing...</translation>
+    </message>
+    <message>
+        <source>%1: 测试通过 - %2</source>
+        <translation>%1: works - %2</translation>
+    </message>
+    <message>
+        <source>%1: 测试失败 - %2</source>
+        <translation>%1: failed - %2</translation>
+    </message>
+</context>
+<context>
+    <name>TEngineSourceForm</name>
+    <message>
+        <source>添加 Torznab 索引器</source>
+        <translation>Add Torznab indexer</translation>
+    </message>
+    <message>
+        <source>编辑 Torznab 索引器</source>
+        <translation>Edit Torznab indexer</translation>
+    </message>
+    <message>
+        <source>添加订阅源</source>
+        <translation>Add feed</translation>
+    </message>
+    <message>
+        <source>编辑订阅源</source>
+        <translation>Edit feed</translation>
+    </message>
+    <message>
+        <source>站点地址</source>
+        <translation>Site root</translation>
+    </message>
+    <message>
+        <source>引擎:</source>
+        <translation>Engine:</translation>
+    </message>
+    <message>
+        <source>站点地址:</source>
+        <translation>Site root:</translation>
+    </message>
+    <message>
+        <source>名称:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Torznab 地址:</source>
+        <translation>Torznab address:</translation>
+    </message>
+    <message>
+        <source>API 密钥:</source>
+        <translation>API key:</translation>
+    </message>
+    <message>
+        <source>可选, 例如 2000,5000</source>
+        <translation>optional, such as 2000,5000</translation>
+    </message>
+    <message>
+        <source>分类:</source>
+        <translation>Categories:</translation>
+    </message>
+    <message>
+        <source>可选, 每页条数</source>
+        <translation>optional, hits per page</translation>
+    </message>
+    <message>
+        <source>每页数量:</source>
+        <translation>Per page:</translation>
+    </message>
+    <message>
+        <source>地址模板:</source>
+        <translation>Address template:</translation>
+    </message>
+    <message>
+        <source>{query} 换成搜索词, {page} 换成页码 (从 1 起), {offset} 换成偏移.</source>
+        <translation>{query} becomes the phrase, {page} the page number (from 1), {offset} the offset.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TOptionsForm</name>
     <message>
         <source>选项</source>
@@ -543,6 +730,10 @@
     <message>
         <source>在后台建立 DHT 索引</source>
         <translation>Build the DHT index in the background</translation>
+    </message>
+    <message>
+        <source>引擎设置...</source>
+        <translation>Engine settings...</translation>
     </message>
 </context>
 <context>
@@ -638,6 +829,10 @@
         <source>有 %1 个种子文件无法删除.</source>
         <translation>%1 torrent file(s) could not be deleted.</translation>
     </message>
+    <message>
+        <source>模块没有加载.</source>
+        <translation>The module is not loaded.</translation>
+    </message>
 </context>
 <context>
     <name>TResultList</name>
@@ -679,7 +874,7 @@
     </message>
     <message>
         <source>%1 搜索结果- %2</source>
-        <translation>%1 search results- %2</translation>
+        <translation>%1 - results: %2</translation>
     </message>
     <message>
         <source>是否删除?<byte value="xd"/>
@@ -745,7 +940,7 @@ This deletes all results of this item.</translation>
     </message>
     <message>
         <source>筛选结果- %1 / %2</source>
-        <translation>Filtered results- %1 / %2</translation>
+        <translation>Filtered results: %1 / %2</translation>
     </message>
     <message>
         <source>打开搜索结果</source>
@@ -837,6 +1032,26 @@ The file holds no search results.</translation>
     <message>
         <source>当前第 %1 页</source>
         <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>最多 %1 字节</source>
+        <translation>At most %1 bytes</translation>
+    </message>
+    <message>
+        <source>引擎设置</source>
+        <translation>Engine settings</translation>
+    </message>
+    <message>
+        <source>还没有可用的搜索来源.
+请在 &quot;引擎设置&quot; 中添加 Torznab 索引器或订阅源, 或设置站点引擎的地址.</source>
+        <translation>No engine has a source to search yet.
+Add a Torznab indexer or a feed in &quot;Engine settings&quot;, or set a site engine&apos;s root.</translation>
+    </message>
+    <message>
+        <source>还没有可用的搜索来源.
+请添加 Torznab 索引器或订阅源, 或设置站点引擎的地址.</source>
+        <translation>No engine has a source to search yet.
+Add a Torznab indexer or a feed, or set a site engine&apos;s root.</translation>
     </message>
 </context>
 <context>
@@ -1001,6 +1216,13 @@ The file holds no search results.</translation>
     <message>
         <source>文件数 - %1 资源大小 - %2</source>
         <translation>Files - %1 Total size - %2</translation>
+    </message>
+</context>
+<context>
+    <name>TluTorrentFile</name>
+    <message>
+        <source>种子文件是空的或不完整.</source>
+        <translation>The torrent file is empty or incomplete.</translation>
     </message>
 </context>
 <context>

@@ -82,6 +82,31 @@ TEST(SearchCall, Texts) {
     EXPECT_EQ(SearchStatusLine(u"Ostrel磁力引擎", outcome), std::string("Ostrel磁力引擎: ") + c.Text);
   }
   EXPECT_EQ(SearchRunningLine(u"Nimbrel磁力引擎"), "Nimbrel磁力引擎: 搜索中...");
+
+  // The module's reason follows the text, on the same line whatever it holds.
+  struct TReasonCase {
+    TSearchEnd End;
+    const char* Reason;
+    const char* Line;
+  } const reasons[] = {
+      {.End = TSearchEnd::Hits,
+       .Reason = "1 条没有磁力链接",
+       .Line = "Jackett: 3 条, 0.4 秒 (1 条没有磁力链接)"},
+      {.End = TSearchEnd::NoPage,
+       .Reason = "100 Invalid API Key",
+       .Line = "Jackett: 站点无法访问 (100 Invalid API Key)"},
+      {.End = TSearchEnd::Incomplete,
+       .Reason = "XML: bad\nline\r",
+       .Line = "Jackett: 页面不完整 (XML: bad line )"},
+  };
+  for (const TReasonCase& c : reasons) {
+    TSearchOutcome outcome;
+    outcome.End = c.End;
+    outcome.Hits = 3;
+    outcome.Time = milliseconds(400);
+    outcome.Reason = c.Reason;
+    EXPECT_EQ(SearchStatusLine(u"Jackett", outcome), c.Line);
+  }
 }
 
 // The first call holds its module inside a hit callback until the second call has been made (or half a

@@ -98,7 +98,9 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     EXPECT_EQ(result.Outcome, TDownloadOutcome::Done);
     EXPECT_EQ(result.Code, 200);
     EXPECT_EQ(result.Message, u"");
-    const fs::path saved = FFolder / "out" / (hash + ".torrent");
+    // A base32 link saves under the hexadecimal hash, the one name of the torrent.
+    const fs::path saved =
+        FFolder / "out" / ((hash.size() == 32 ? seeder.InfoHashUpper() : hash) + ".torrent");
     EXPECT_EQ(result.Path, U16(saved.string()));
     EXPECT_EQ(FFetcher.TargetPath(), result.Path);
 

@@ -93,7 +93,9 @@ TEST(TorrentCache, HashRules) {
     const bool accepted = c.Problem == P::None;
     EXPECT_EQ(hash.Detail.empty(), accepted) << c.Name;
     // A refused link gives neither an address nor a file name.
-    EXPECT_EQ(TorrentFileName(c.Magnet), accepted ? c.Hash + u".torrent" : u"") << c.Name;
+    // A base32 hash names the file by its hexadecimal form, as the hexadecimal link of the torrent does.
+    const std::u16string fileHash = c.Hash == kBase32 ? std::u16string(kHex) : c.Hash;
+    EXPECT_EQ(TorrentFileName(c.Magnet), accepted ? fileHash + u".torrent" : u"") << c.Name;
     for (int position = 0; position < kCacheServiceCount; ++position)
       EXPECT_EQ(TorrentCacheURL(position, c.Magnet).empty(), !accepted) << c.Name << " " << position;
   }
@@ -107,6 +109,7 @@ TEST(TorrentCache, SameInfoHashInEveryForm) {
   EXPECT_TRUE(SameInfoHash(kHexLower, kHex));
   EXPECT_TRUE(SameInfoHash(kBase32, kHex));
   EXPECT_TRUE(SameInfoHash(u"wr7hp4obry6uxt5md3af22qwea542d7a", kHex));
+  EXPECT_EQ(TorrentFileName(Magnet(u"wr7hp4obry6uxt5md3af22qwea542d7a")), std::u16string(kHex) + u".torrent");
   EXPECT_FALSE(SameInfoHash(u"4F03210FC31DE56B088C790F6C5F4B053B95B588", kHex));
   EXPECT_FALSE(SameInfoHash(u"", kHex));
   EXPECT_FALSE(SameInfoHash(kHex, u""));

@@ -86,13 +86,15 @@ TEST_F(TorrentDownloadTest, SavesTheTorrentFromEveryService) {
     EXPECT_EQ(result.Outcome, TDownloadOutcome::Done);
     EXPECT_EQ(result.Code, 200);
     EXPECT_EQ(result.Message, u"");
-    const fs::path saved = FFolder / (c.Hash + ".torrent");
+    // A base32 link saves under the hexadecimal hash: the torrent is there once, whichever form it came in.
+    const fs::path saved = FFolder / ((c.Hash.size() == 32 ? hex : c.Hash) + ".torrent");
     EXPECT_EQ(result.Path, U16(saved.string()));
     EXPECT_EQ(FFolder.Read(saved), FixtureTorrentBytes(kCacheTorrents[0].FileName)) << c.Service;
     EXPECT_EQ(FSite.LastRequest().Target, c.Path);
     EXPECT_EQ(FJob.Url(), U16(FSite.Url(c.Path)));
   }
-  EXPECT_EQ(Names().size(), 3u) << "one file per hash spelling, and no temporary file";
+  EXPECT_EQ(Names(), (std::set<std::string>{hex + ".torrent", lower + ".torrent"}))
+      << "the hexadecimal hash as the link spells it, and no temporary file";
 }
 
 TEST_F(TorrentDownloadTest, FailuresKeepTheGoodFileAndLeaveNoPartialOne) {

@@ -26,9 +26,7 @@ using searchtest::TSearchEnv;
 
 /// The hint of group row `row` as text.
 QString GroupHint(const TSearchEnv& env, int row) {
-  QTextDocument hint;
-  hint.setHtml(env.Model().index(row, 0).data(Qt::ToolTipRole).toString());
-  return hint.toPlainText();
+  return searchtest::ShownHint(env.Model().index(row, 0).data(Qt::ToolTipRole));
 }
 
 /// The dialog's status lines.
@@ -93,7 +91,7 @@ TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
   EXPECT_EQ(Env.HitTexts(3), QStringList{QStringLiteral("Alpha:ubuntu")});
   EXPECT_EQ(Env.Model().ChildCount(Env.Model().GroupAt(0)), 0);
   EXPECT_EQ(StatusLines(Env)[0], QStringLiteral("Ostrel磁力引擎: 搜索中..."));
-  EXPECT_EQ(StatusLines(Env)[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问"));
+  EXPECT_EQ(StatusLines(Env)[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_TRUE(IsHitsLine(StatusLines(Env)[2], QStringLiteral("Beta磁力"), 1));
   EXPECT_EQ(Env.Form->Lab_Page->text(), QString()) << "the page shows once every engine has ended";
 
@@ -103,7 +101,7 @@ TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
   const QStringList lines = StatusLines(Env);
   ASSERT_EQ(lines.size(), 4);
   EXPECT_TRUE(IsHitsLine(lines[0], QStringLiteral("Ostrel磁力引擎"), 3));
-  EXPECT_EQ(lines[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问"));
+  EXPECT_EQ(lines[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_TRUE(IsHitsLine(lines[2], QStringLiteral("Beta磁力"), 1));
   EXPECT_TRUE(IsHitsLine(lines[3], QStringLiteral("Alpha"), 1));
   EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
@@ -150,8 +148,8 @@ TEST_F(AllEngines, NextPageAdvancesEveryEngine) {
   // A page that only one engine lacks: the other still fills its row.
   Env.ClickNext();
   ASSERT_TRUE(Env.WaitIdle());
-  EXPECT_EQ(StatusLines(Env), (QStringList{QStringLiteral("Ostrel磁力引擎: 站点无法访问"),
-                                           QStringLiteral("Nimbrel磁力引擎: 站点无法访问")}));
+  EXPECT_EQ(StatusLines(Env), (QStringList{QStringLiteral("Ostrel磁力引擎: 站点无法访问 (HTTP 404)"),
+                                           QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 404)")}));
   EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 3 页"));
   EXPECT_EQ(Env.List->ParentNodes().Length(), 4);
 }
@@ -261,8 +259,9 @@ TEST_F(AllEngines, StatusLinesSayWhy) {
       ASSERT_EQ(lines.size(), 1);
       if (*line == '\0')
         EXPECT_TRUE(IsHitsLine(lines[0], QStringLiteral("Ostrel磁力引擎"), 3, language));
-      else
-        EXPECT_EQ(lines[0], Q(line));
+      else // the module's reason follows, in its own words
+        EXPECT_TRUE(lines[0] == Q(line) || lines[0].startsWith(Q(line) + QStringLiteral(" (")))
+            << lines[0].toStdString();
       ASSERT_EQ(Env.Model().rowCount(), c.Groups);
       if (c.Groups == 1) {
         EXPECT_EQ(GroupHint(Env, 0), *line == '\0' ? lines[0] : QString()) << "only a finished row tells";

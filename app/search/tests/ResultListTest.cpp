@@ -13,7 +13,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QUrl>
 
 #include <csignal>
@@ -147,6 +149,98 @@ TEST_F(ResultList, PopUpMenuItemsInOrder) {
                          QStringLiteral("清空"), QString(), QStringLiteral("用下载工具打开磁力链接")}));
   for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
     EXPECT_FALSE(action->text().contains(u'&')) << "no accelerator keys";
+}
+
+// A right click acts on the row under the pointer; on empty space the row commands are off, so "删除"
+// can never take the row of an earlier click.
+TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
+  const TNodeHandle group = Finished(QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"), {"first", "second"});
+  const QModelIndex parent = Env.Model().IndexOf(group);
+  Env.View().expand(parent);
+  Env.ClickRow(0, parent);
+  const QStringList rowCommands = {QStringLiteral("打开种子"), QStringLiteral("复制名称"),
+                                   QStringLiteral("复制磁力链接"), QStringLiteral("删除"),
+                                   QStringLiteral("用下载工具打开磁力链接")};
+  const auto rightClick = [this](const QPoint& at) {
+    QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, at);
+    emit Env.View().customContextMenuRequested(at);
+    EXPECT_TRUE(Env.List->PM_SearchResultTree->isVisible());
+  };
+
+  // Empty space below the last row.
+  const QRect last = Env.View().visualRect(Env.Model().index(1, 0, parent));
+  const QPoint empty(last.center().x(), last.bottom() + 3 * last.height());
+  ASSERT_FALSE(Env.View().indexAt(empty).isValid());
+  rightClick(empty);
+  for (const QString& caption : rowCommands) {
+    QAction* action = MenuAction(caption);
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isEnabled()) << caption.toStdString();
+  }
+  EXPECT_TRUE(MenuAction(QStringLiteral("清空"))->isEnabled()) << "the list still has rows";
+  MenuAction(QStringLiteral("删除"))->trigger();
+  Env.List->PM_SearchResultTree->hide();
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+  // The Delete key has no row either.
+  QTest::keyClick(&Env.View(), Qt::Key_Delete);
+  EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+  // On a row: that row, with every command.
+  rightClick(Env.View().visualRect(Env.Model().index(1, 0, parent)).center());
+  for (const QString& caption : rowCommands)
+    EXPECT_TRUE(MenuAction(caption)->isEnabled()) << caption.toStdString();
+  MenuAction(QStringLiteral("删除"))->trigger();
+  Env.List->PM_SearchResultTree->hide();
+  EXPECT_EQ(Env.HitTexts(0), QStringList{QStringLiteral("first")});
+}
+
+// The hints as the tool tip shows them: plain lines as long as their text, never wrapped inside a word
+// ("Nimbrel磁力引 / 擎") or after "magnet:?".
+TEST_F(ResultList, HintsAreLinesThatNeverWrap) {
+  const TNodeHandle group = Env.List->AddSearchResultNode(QStringLiteral("Nimbrel磁力引擎 - ubuntu 1 页"), 5);
+  const std::string magnet = "magnet:?xt=urn:btih:0123456789ABCDEF0123456789ABCDEF01234567&dn=ubuntu";
+  Env.List->OnSearchResult(group, MakeTag("<b>Ubuntu</b> 22.04 Desktop amd64 全部", magnet),
+                           QStringLiteral("Nimbrel"), QStringLiteral("http://127.0.0.1"));
+  Env.List->OnSearchComplete(group, true);
+  Env.List->ShowSearchStatus(group, QStringLiteral("Nimbrel磁力引擎: 1 条结果, 0.4 s"));
+  const QModelIndex groupIndex = Env.Model().IndexOf(group);
+  Env.View().expand(groupIndex);
+
+  const auto tipAt = [this](const QModelIndex& index) -> QLabel* {
+    const QPoint at = Env.View().visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, Env.View().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Env.View().viewport(), &help);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QStringLiteral("qtooltip_label") && widget->isVisible())
+        return qobject_cast<QLabel*>(widget);
+    }
+    return nullptr;
+  };
+  struct {
+    QModelIndex Row;
+    QStringList Lines;
+  } const cases[] = {
+      {groupIndex, {QStringLiteral("Nimbrel磁力引擎: 1 条结果, 0.4 s")}},
+      {Env.Model().index(0, 0, groupIndex),
+       {QStringLiteral("种子名称 - <b>Ubuntu</b> 22.04 Desktop amd64 全部"),
+        QStringLiteral("磁力链接 - ") + Q(magnet), QStringLiteral("发布日期 - 2024-01-02"),
+        QStringLiteral("种子大小 - 1.5 GB"), QStringLiteral("种子热度 - 42")}},
+  };
+  for (const auto& c : cases) {
+    QLabel* tip = tipAt(c.Row);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->wordWrap()) << "a tool tip read as markup wraps wherever its width ends";
+    const QString shown = QString(tip->text()).remove(QChar(0x2060));
+    EXPECT_EQ(shown.split(u'\n'), c.Lines);
+    const QFontMetrics metrics(tip->font());
+    int widest = 0;
+    for (const QString& line : c.Lines)
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    EXPECT_GE(tip->contentsRect().width(), widest) << "room for the longest line";
+    EXPECT_LT(tip->height(), static_cast<int>(c.Lines.size() + 1) * metrics.lineSpacing())
+        << "no line wrapped";
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(ResultList, CopyNameAndMagnetLink) {
@@ -625,12 +719,10 @@ TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
   EXPECT_EQ(Env.GroupCaptions(),
             (QStringList{QStringLiteral("Nimbrel磁力引擎 - ubuntu page 2"), QStringLiteral("My own 页")}))
       << "only a page part is the program's own";
-  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 search results- 1"));
-  EXPECT_EQ(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole).toString(),
-            Qt::convertFromPlainText(QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - "
-                                                    "magnet:?xt=urn:btih:1\nPublished - 2024-01-02\nTorrent "
-                                                    "size - 1.5 GB\nPopularity - 42"),
-                                     Qt::WhiteSpacePre));
+  EXPECT_EQ(Env.Status->currentMessage(), QStringLiteral("My own 页 - results: 1"));
+  EXPECT_EQ(searchtest::ShownHint(Env.Model().index(0, 0, Env.Model().IndexOf(group)).data(Qt::ToolTipRole)),
+            QStringLiteral("Torrent name - Kubuntu 22.04\nMagnet link - magnet:?xt=urn:btih:1\nPublished - "
+                           "2024-01-02\nTorrent size - 1.5 GB\nPopularity - 42"));
 }
 
 } // namespace

@@ -332,9 +332,7 @@ TEST(ResultMerge, OneHashInHexUpperHexLowerAndBase32AcrossTwoEngines) {
       << "nothing hidden there, no count";
 
   const auto hintLines = [&model](TNodeHandle row) {
-    QTextDocument shown;
-    shown.setHtml(model.IndexOf(row).data(Qt::ToolTipRole).toString());
-    return shown.toPlainText().split(u'\n');
+    return searchtest::ShownHint(model.IndexOf(row).data(Qt::ToolTipRole)).split(u'\n');
   };
   const QStringList hint = hintLines(first);
   ASSERT_EQ(hint.size(), 6) << hint.join(u'|').toStdString();

@@ -8,6 +8,7 @@
 #include "tests/TextAudit.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -62,6 +63,8 @@ TEST_F(SearchForm, DialogControls) {
   EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kOstrel) << "the first engine, without EngineIndex";
   EXPECT_EQ(form.Lab_Status->text(), QString()) << "no run yet";
   EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kOstrel).isNull()) << "the engine's icon";
+  EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kAllEngines).isNull()) << "lines up with the engines";
+  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
   EXPECT_TRUE(form.focusWidget() == form.cb_SearchNames ||
               form.focusWidget() == form.cb_SearchNames->lineEdit())
       << "the phrase field takes the focus";
@@ -296,6 +299,85 @@ TEST_F(SearchForm, EnterInThePhraseFieldSearchesOnce) {
   EXPECT_TRUE(Env.Form->isVisible());
 }
 
+// Enter runs "搜索" wherever the focus is in the dialog, once per key.
+TEST_F(SearchForm, EnterAnywhereSearches) {
+  TSearchForm& form = *Env.Form;
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  int runs = 0;
+  for (QWidget* control : std::initializer_list<QWidget*>{form.cb_MagnetEngine, form.cb_SearchNames,
+                                                          form.cb_SearchNames->lineEdit(), form.Btn_Next,
+                                                          form.Btn_Cancel, form.sWebLabel1}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      control->setFocus();
+      QTest::keyClick(control, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      ASSERT_TRUE(Env.WaitIdle());
+      ++runs;
+      EXPECT_EQ(Env.Model().rowCount(), runs) << control->objectName().toStdString() << " " << key;
+    }
+  }
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Env.Site.RequestCount(OstrelPath("ubuntu", 1)), static_cast<std::size_t>(runs));
+}
+
+// The phrase field takes only what the engines are given (32 UTF-8 bytes) and says so; the caption, the
+// history and the request hold that same text.
+TEST_F(SearchForm, ThePhraseFitsWhatTheEnginesTake) {
+  TSearchForm& form = *Env.Form;
+  struct {
+    QString Typed;
+    QString Kept;
+  } const cases[] = {
+      {QStringLiteral("一二三四五六七八九十甲乙"), QStringLiteral("一二三四五六七八九十")},
+      {QString(40, u'a'), QString(32, u'a')},
+      {QStringLiteral("abcdefghijklmnopqrstuvwxyz12345😀"), QStringLiteral("abcdefghijklmnopqrstuvwxyz12345")},
+  };
+  for (const auto& c : cases) {
+    Env.TypePhrase(c.Typed);
+    EXPECT_EQ(form.cb_SearchNames->currentText(), c.Kept);
+    EXPECT_FALSE(form.Lab_PhraseNote->isHidden()) << "the cut is told";
+    EXPECT_EQ(form.Lab_PhraseNote->text(), QStringLiteral("最多 32 字节"));
+  }
+  // A pasted text is cut the same way.
+  form.cb_SearchNames->lineEdit()->clear();
+  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
+  QApplication::clipboard()->setText(QStringLiteral("一二三四五六七八九十甲乙"));
+  form.cb_SearchNames->lineEdit()->paste();
+  EXPECT_EQ(form.cb_SearchNames->currentText(), QStringLiteral("一二三四五六七八九十"));
+  TFixtureSearch page = *FindFixtureSearch("ubuntu", 1);
+  page.Phrase = "一二三四五六七八九十";
+  Env.Site.AddPage(OstrelPath(page.Phrase, 1), OstrelFixturePage(page));
+  Env.ChooseEngine(kOstrel);
+  Env.ClickSearch();
+  ASSERT_TRUE(Env.WaitIdle());
+  EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - 一二三四五六七八九十 1 页")});
+  EXPECT_EQ(Env.Site.RequestCount(OstrelPath("一二三四五六七八九十", 1)), 1u) << "searched as shown";
+  ASSERT_EQ(form.cb_SearchNames->count(), 1);
+  EXPECT_EQ(form.cb_SearchNames->itemText(0), QStringLiteral("一二三四五六七八九十"));
+  EXPECT_EQ(Env.Config->ReadSection(u"SearchNames"), TStringArray{u"一二三四五六七八九十"});
+  // Short text again: the note goes.
+  Env.TypePhrase(QStringLiteral("ubuntu"));
+  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
+}
+
+// A long phrase in the history (an old or edited Config.ini) is cut as the field would cut it, and never
+// widens the dialog.
+TEST(SearchFormEdges, ALongHistoryEntryNeitherStaysNorWidens) {
+  const std::string longPhrase(1800, 'x');
+  TSearchEnv shortHistory({.Config = "[SearchNames]\nubuntu=ubuntu\n"});
+  TSearchEnv longHistory({.Config = "[Options]\nSearchIndex=1\n[SearchNames]\nubuntu=ubuntu\n" + longPhrase +
+                                    "=" + longPhrase + "\n"});
+  shortHistory.OpenDialog();
+  longHistory.OpenDialog();
+  TSearchForm& form = *longHistory.Form;
+  ASSERT_EQ(form.cb_SearchNames->count(), 2);
+  EXPECT_EQ(form.cb_SearchNames->itemText(1), QString(32, u'x'));
+  EXPECT_EQ(form.width(), shortHistory.Form->width());
+  EXPECT_LT(form.width(), 700);
+  form.cb_SearchNames->setCurrentIndex(1);
+  EXPECT_EQ(form.cb_SearchNames->currentText(), QString(32, u'x'));
+  EXPECT_EQ(form.width(), shortHistory.Form->width());
+}
+
 TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
   std::vector<TluOpenRequest> opened;
   const TDesktopOpener::TOpener previous =
@@ -429,9 +511,8 @@ TEST_F(SearchForm, SiteTextIsPlainText) {
   Env.Search(QStringLiteral("markup"), kOstrel);
   ASSERT_EQ(Env.HitTexts(0), QStringList{Q(hit.Name)});
   const QModelIndex cell = Env.Model().index(0, 0, Env.Model().index(0, 0));
-  QTextDocument hint;
-  hint.setHtml(cell.data(Qt::ToolTipRole).toString());
-  EXPECT_EQ(hint.toPlainText().split(u'\n')[0], QStringLiteral("种子名称 - ") + Q(hit.Name));
+  EXPECT_EQ(searchtest::ShownHint(cell.data(Qt::ToolTipRole)).split(u'\n')[0],
+            QStringLiteral("种子名称 - ") + Q(hit.Name));
   TFileDialogSeam::QueueFileName(QString::fromStdString((Env.Folder / "markup.txt").string()));
   Env.List->Btn_SaveResultClick();
   EXPECT_NE(Env.Folder.Read("markup.txt").find("\r\n" + hit.Name + " magnet:"), std::string::npos);
@@ -548,9 +629,8 @@ TSearchTexts DriveSearch(TLanguage language) {
   texts.Ended = testkit::WindowTexts(env.Form);
   texts.EndedStatus = env.Form->Lab_Status->text();
   texts.Page = env.Form->Lab_Page->text();
-  QTextDocument hint;
-  hint.setHtml(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole).toString());
-  texts.HitHint = hint.toPlainText();
+  texts.HitHint =
+      searchtest::ShownHint(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole));
 
   env.ClickRow(0);
   texts.ListChosen = testkit::WindowTexts(env.Window.get());
@@ -586,13 +666,13 @@ TEST(SearchLanguage, DialogAndListInBothLanguages) {
 
   // The texts put together from parts, which the catalogue holds only as patterns.
   EXPECT_EQ(chinese.RunningStatus,
-            QStringLiteral("Ostrel磁力引擎: 搜索中...\nNimbrel磁力引擎: 站点无法访问"));
+            QStringLiteral("Ostrel磁力引擎: 搜索中...\nNimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_EQ(english.RunningStatus,
-            QStringLiteral("Ostrel磁力引擎: searching...\nNimbrel磁力引擎: Site unreachable"));
+            QStringLiteral("Ostrel磁力引擎: searching...\nNimbrel磁力引擎: Site unreachable (HTTP 503)"));
   const QRegularExpression zhHits(
-      QStringLiteral("^Ostrel磁力引擎: 3 条, \\d+\\.\\d 秒\nNimbrel磁力引擎: 站点无法访问$"));
-  const QRegularExpression enHits(
-      QStringLiteral("^Ostrel磁力引擎: 3 hits, \\d+\\.\\d s\nNimbrel磁力引擎: Site unreachable$"));
+      QStringLiteral("^Ostrel磁力引擎: 3 条, \\d+\\.\\d 秒\nNimbrel磁力引擎: 站点无法访问 \\(HTTP 503\\)$"));
+  const QRegularExpression enHits(QStringLiteral(
+      "^Ostrel磁力引擎: 3 hits, \\d+\\.\\d s\nNimbrel磁力引擎: Site unreachable \\(HTTP 503\\)$"));
   EXPECT_TRUE(zhHits.match(chinese.EndedStatus).hasMatch()) << chinese.EndedStatus.toStdString();
   EXPECT_TRUE(enHits.match(english.EndedStatus).hasMatch()) << english.EndedStatus.toStdString();
   EXPECT_EQ(chinese.Page, QStringLiteral("当前第 1 页"));
@@ -600,9 +680,9 @@ TEST(SearchLanguage, DialogAndListInBothLanguages) {
   EXPECT_EQ(chinese.HitHint.split(u'\n').value(0), QStringLiteral("种子名称 - Ubuntu 22.04 Desktop amd64"));
   EXPECT_EQ(english.HitHint.split(u'\n').value(4), QStringLiteral("Popularity - 1520"));
   EXPECT_EQ(chinese.ChosenBar, QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页 搜索结果- 3"));
-  EXPECT_EQ(english.ChosenBar, QStringLiteral("Ostrel磁力引擎 - ubuntu page 1 search results- 3"));
+  EXPECT_EQ(english.ChosenBar, QStringLiteral("Ostrel磁力引擎 - ubuntu page 1 - results: 3"));
   EXPECT_EQ(chinese.FilteredBar, QStringLiteral("筛选结果- 1 / 3"));
-  EXPECT_EQ(english.FilteredBar, QStringLiteral("Filtered results- 1 / 3"));
+  EXPECT_EQ(english.FilteredBar, QStringLiteral("Filtered results: 1 / 3"));
   EXPECT_EQ(chinese.FilteredCaption, QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页 (1 / 3)"));
   EXPECT_EQ(english.FilteredCaption, QStringLiteral("Ostrel磁力引擎 - ubuntu page 1 (1 / 3)"));
 

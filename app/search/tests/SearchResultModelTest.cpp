@@ -154,10 +154,9 @@ TEST(SearchResultModel, HintsHaveFiveLinesOfPlainText) {
 
   const QString toolTip = model.IndexOf(hit, 3).data(Qt::ToolTipRole).toString();
   EXPECT_EQ(model.IndexOf(hit, 0).data(Qt::ToolTipRole).toString(), toolTip) << "the same in every column";
-  QTextDocument shown;
-  shown.setHtml(toolTip);
-  EXPECT_EQ(shown.toPlainText(), QStringList(lines).join(u'\n'));
-  EXPECT_EQ(shown.toPlainText().count(QStringLiteral("<b>bold</b>")), 1);
+  const QString shown = searchtest::ShownHint(toolTip);
+  EXPECT_EQ(shown, QStringList(lines).join(u'\n'));
+  EXPECT_EQ(shown.count(QStringLiteral("<b>bold</b>")), 1);
   EXPECT_FALSE(model.IndexOf(group).data(Qt::ToolTipRole).isValid()) << "group rows have no hint";
   EXPECT_EQ(model.IndexOf(hit).data().toString(), Q(name)) << "cells show the text itself";
 }

@@ -51,6 +51,86 @@ TEST(SearchShutdown, LetsGoOfARunStuckInItsFetch) {
   EXPECT_TRUE(searchtest::WaitFor([&] { return gate.expired(); }, 20000));
 }
 
+// The program's main window with Ostrel searching `site`'s hung page "hung": the search dialog is open and
+// its run waits on the site.
+struct THungWindow {
+  explicit THungWindow(TFixtureSite& site) : Site(site), Folder("quillon-shutdown-ask") {
+    Site.AddHungRoute(OstrelPath("hung", 1));
+    enginetest::InstallModule(Folder.Path(), "OstrelEngine",
+                              Site.BaseUrl() + std::string(kOstrelFixturePath));
+    TluMessageBoxSeam::Reset();
+    TluMessageBoxSeam::Enable(true);
+    Window = std::make_unique<TQuillonForm>(TStartOptions{
+        .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/', .StatusNotice = false});
+    Window->show();
+    EXPECT_TRUE(searchtest::WaitFor([&] { return Window->StartedUp(); }));
+    Window->Btn_SearchClick();
+    Form = Window->SearchForm();
+    QTest::keyClicks(Form->cb_SearchNames->lineEdit(), QStringLiteral("hung"));
+    QTest::mouseClick(Form->Btn_Search, Qt::LeftButton);
+    EXPECT_TRUE(Form->BMDThread.Running());
+    EXPECT_TRUE(searchtest::WaitFor([&] { return Site.RequestCount(OstrelPath("hung", 1)) >= 1; }));
+    Gate = Window->ResultList()->Gate();
+    (void)TluMessageBoxSeam::TakeShown();
+  }
+  // The engine modules go with the window, so the window outlives the run it let go: the site answers
+  // first, and the window goes once the run has ended.
+  ~THungWindow() {
+    Site.ReleaseHung();
+    EXPECT_TRUE(searchtest::WaitFor([&] { return !Form->BMDThread.Running(); }, 20000));
+    QTest::qWait(100);
+    Window.reset();
+    EXPECT_TRUE(Gate.expired());
+    TluMessageBoxSeam::Reset();
+  }
+  TFixtureSite& Site;
+  testkit::TTempFolder Folder;
+  std::unique_ptr<TQuillonForm> Window;
+  TSearchForm* Form = nullptr;
+  std::weak_ptr<TSearchGate> Gate;
+};
+
+// Quitting during a search with the dialog open asks first, while the main window is still there; "否"
+// leaves everything as it was, "是" closes both windows and lets the search go.
+TEST(SearchShutdown, QuittingAsksWhileTheWindowIsShown) {
+  TFixtureSite site;
+  THungWindow hung(site);
+  TQuillonForm& window = *hung.Window;
+
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
+  window.Act_Quit->trigger();
+  std::vector<TluShownBox> shown = TluMessageBoxSeam::TakeShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Kind, QStringLiteral("question"));
+  EXPECT_EQ(shown[0].Text, QStringLiteral("正在搜索中是否取消后退出?"));
+  EXPECT_EQ(shown[0].Owner.data(), &window) << "asked over the main window";
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.Closing());
+  EXPECT_TRUE(hung.Form->isVisible());
+  EXPECT_TRUE(hung.Form->BMDThread.Running());
+  EXPECT_EQ(window.ResultList()->Model().rowCount(), 1) << "the running search's group row stays";
+
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
+  QElapsedTimer timer;
+  timer.start();
+  window.Act_Quit->trigger();
+  EXPECT_LT(timer.elapsed(), 1000) << "the search is let go, not waited for";
+  EXPECT_EQ(TluMessageBoxSeam::TakeShown().size(), 1u);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(hung.Form->isVisible());
+  EXPECT_TRUE(window.Closing());
+}
+
+// A close nobody can answer (SIGTERM, SIGINT) asks nothing and lets the search go.
+TEST(SearchShutdown, AnUnattendedCloseAsksNothing) {
+  TFixtureSite site;
+  THungWindow hung(site);
+  hung.Window->MarkUnattendedClose();
+  EXPECT_TRUE(hung.Window->close());
+  EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+  EXPECT_FALSE(hung.Form->isVisible());
+}
+
 // The child: the program's main window searching the parent's hung page, then the window's close; the
 // process then leaves its main as the program does.
 TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
@@ -75,6 +155,8 @@ TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
   QTest::qWait(500);
   std::printf("closing at %lld\n", static_cast<long long>(MonotonicMs()));
   std::fflush(stdout);
+  // "是" to the question about the running search.
+  TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
   QElapsedTimer timer;
   timer.start();
   window->close();

@@ -64,6 +64,14 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
   return testkit::WaitFor(done, timeoutMs);
 }
 
+/// What a row's tool tip shows: plain text lines (never read as markup, so never wrapped inside a word),
+/// without the invisible joiners that keep a first line's "<" and "&" from looking like markup.
+inline QString ShownHint(const QVariant& toolTip) {
+  QString text = toolTip.toString();
+  EXPECT_FALSE(Qt::mightBeRichText(text)) << text.toStdString();
+  return text.remove(QChar(0x2060));
+}
+
 /// A 16-pixel picture of one colour, so icons can be told apart.
 inline QIcon ColourIcon(Qt::GlobalColor colour) {
   QPixmap pixmap(16, 16);
@@ -92,6 +100,10 @@ struct TSetup {
   /// With Fixture: the TwoFunctions module as well, whose "Beta磁力" (entry 2) and "Alpha" (entry 3)
   /// answer at once without a site.
   bool WithTestModule = false;
+  /// The Torznab and feed modules as well (after the others), with these settings files (none when empty).
+  bool WithSourceModules = false;
+  std::string TorznabIni;
+  std::string FeedIni;
 };
 
 /// One program folder with the search windows. Boxes are answered through the seam (default buttons
@@ -120,6 +132,14 @@ public:
       std::filesystem::copy_file(std::filesystem::path(QUILLON_TEST_MODULES_DIR) / module,
                                  Folder / "Engines" / module);
     }
+    if (setup.WithSourceModules) {
+      for (const char* module : {"TorznabEngine", "FeedEngine"})
+        enginetest::InstallModule(Folder.Path(), module, "");
+      if (!setup.TorznabIni.empty())
+        Folder.Write("Engines/TorznabEngine.ini", setup.TorznabIni);
+      if (!setup.FeedIni.empty())
+        Folder.Write("Engines/FeedEngine.ini", setup.FeedIni);
+    }
     if (!setup.Config.empty())
       Folder.Write("Config.ini", setup.Config);
     if (setup.ConfigIsFolder)
@@ -135,7 +155,7 @@ public:
     });
     scanner.LoadEngines((Folder / "Engines").u16string());
     // Module order follows the file system; the tests name the engines by entry: Ostrel first, then
-    // Nimbrel (then Beta磁力 and Alpha).
+    // Nimbrel (then Beta磁力 and Alpha, then the sources).
     if (setup.Engines == TEngines::Fixture)
       SortEntries();
 
