@@ -12,7 +12,7 @@
 #include <functional>
 
 class TPluginItems;
-class TluIniFile;
+class TluSettings;
 class TluMessageBox;
 
 /// The option values of the running program: read from Config.ini at start, changed by the options
@@ -28,7 +28,7 @@ struct TRunningOptions {
 
 struct TAppContext {
   TPluginItems& PluginItems;
-  TluIniFile& ConfigIni;
+  TluSettings& Settings; ///< Config.ini, through the table of its keys
   TluMessageBox& MessageBox;
   TRunningOptions& Options;
   THosts Hosts;

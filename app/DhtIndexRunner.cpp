@@ -1,6 +1,7 @@
 #include "DhtIndexRunner.h"
 
 #include "LuIniFile.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 
 #include <QLabel>
@@ -29,10 +30,10 @@ TDhtIndexRunner::~TDhtIndexRunner() {
 TDhtCrawlerOptions TDhtIndexRunner::ReadOptions(const TluIniFile& ini, const std::string& database) {
   TDhtCrawlerOptions options;
   options.Database = database;
-  const std::string listen = lu::ToUtf8(ini.ReadString(u"DhtIndex", u"Listen", u""));
+  const std::string listen = lu::ToUtf8(ReadSetting(ini, config::kDhtIndexListen));
   if (!listen.empty())
     options.Listen = listen;
-  const std::string bootstrap = lu::ToUtf8(ini.ReadString(u"DhtIndex", u"Bootstrap", u""));
+  const std::string bootstrap = lu::ToUtf8(ReadSetting(ini, config::kDhtIndexBootstrap));
   std::size_t start = 0;
   while (start < bootstrap.size()) {
     std::size_t end = bootstrap.find(',', start);

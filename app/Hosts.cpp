@@ -1,28 +1,31 @@
 #include "Hosts.h"
 
-#include "LuIniFile.h"
+#include "LuSettings.h"
 
 THosts THosts::Defaults() {
+  const auto address = [](const TluSetting<std::u16string_view>& setting) {
+    return QString::fromUtf16(setting.Default.data(), static_cast<qsizetype>(setting.Default.size()));
+  };
   return THosts{
-      .StateServer = QStringLiteral("https://tovik.quillon.app"),
-      .HomePage = QStringLiteral("https://quillon.app/"),
-      .MakerPage = QStringLiteral("https://quillon.app/about/"),
-      .MoreEngines = QStringLiteral("https://quillon.app/engines/"),
+      .StateServer = address(config::kStateServer),
+      .HomePage = address(config::kHomePage),
+      .MakerPage = address(config::kMakerPage),
+      .MoreEngines = address(config::kMoreEngines),
   };
 }
 
-THosts THosts::Read(const TluIniFile& ini) {
+THosts THosts::Read(const TluSettings& settings) {
   THosts hosts = Defaults();
-  const auto read = [&ini](const char16_t* key, QString& value) {
-    const std::u16string text = ini.ReadString(u"Hosts", key, u"");
+  const auto read = [&settings](const TluSetting<std::u16string_view>& setting, QString& value) {
+    const std::u16string text = settings.Read(setting);
     if (!text.empty()) {
       value = QString::fromStdU16String(text).trimmed();
     }
   };
-  read(u"StateServer", hosts.StateServer);
-  read(u"HomePage", hosts.HomePage);
-  read(u"MakerPage", hosts.MakerPage);
-  read(u"MoreEngines", hosts.MoreEngines);
+  read(config::kStateServer, hosts.StateServer);
+  read(config::kHomePage, hosts.HomePage);
+  read(config::kMakerPage, hosts.MakerPage);
+  read(config::kMoreEngines, hosts.MoreEngines);
   return hosts;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The addresses of the maker's web server that the program opens or fetches. Their defaults live here
-// and nowhere else; Config.ini section [Hosts] overrides each one (read, never written), so tests and the
-// offline demo point them at the fixture site. The cache services' hosts are the torrent library's.
+// The addresses of the maker's web server that the program opens or fetches. Their defaults are those of
+// the settings table (LuSettings.h); Config.ini section [Hosts] overrides each one (read, never written), so
+// tests and the offline demo point them at the fixture site. The cache services' hosts are the torrent
+// library's.
 
 #include <QString>
 
-class TluIniFile;
+class TluSettings;
 
 struct THosts {
   QString StateServer; ///< root of the status document server ("/tovik/State.txt" is appended)
@@ -16,7 +17,7 @@ struct THosts {
   /// The built-in defaults.
   [[nodiscard]] static THosts Defaults();
   /// The defaults, each replaced by a non-empty `[Hosts]` value of `ini`.
-  [[nodiscard]] static THosts Read(const TluIniFile& ini);
+  [[nodiscard]] static THosts Read(const TluSettings& settings);
 };
 
 /// True for an address the program may hand to the desktop: it starts with "http://" or "https://"

@@ -11,6 +11,7 @@
 #include "LuMessageBox.h"
 #include "LuPath.h"
 #include "LuPluginTools.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "OptionsForm.h"
 #include "Pictures.h"
@@ -143,6 +144,7 @@ void TQuillonForm::FormCreate() {
   if (!FPaths.MakeOwnFolders(folderError))
     FFolderError = QString::fromStdU16String(lu::PathFromBytes(folderError));
   FConfigIni = std::make_unique<TluIniFile>(std::filesystem::path(FPaths.ConfigFile()));
+  FSettings = std::make_unique<TluSettings>(*FConfigIni);
   FBass = std::make_unique<TluBass>();
   FSounds = std::make_unique<TPlaySound>(*FBass, FPaths);
 
@@ -164,10 +166,10 @@ void TQuillonForm::FormCreate() {
 
   FContext = std::make_unique<TAppContext>(TAppContext{
       .PluginItems = *FPluginItems,
-      .ConfigIni = *FConfigIni,
+      .Settings = *FSettings,
       .MessageBox = *FMessageBox,
       .Options = FOptions,
-      .Hosts = THosts::Read(*FConfigIni),
+      .Hosts = THosts::Read(*FSettings),
       .ProgramFolder = FProgramFolder,
       .TorrentFolder = TorrentFolder(),
       .PlaySound = [this](TSoundEffect effect) { PlaySound(effect); },
@@ -190,7 +192,7 @@ void TQuillonForm::FormCreate() {
   FOptionsForm->OnMergeDuplicatesChanged = [this](bool on) {
     FResultList->SetMergeDuplicates(on);
     try {
-      FConfigIni->WriteBool(u"Options", u"MergeDuplicates", on);
+      FSettings->Write(config::kMergeDuplicates, on);
     } catch (const std::exception& error) {
       // The list merges as asked for now; only the next start will not know.
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
@@ -207,7 +209,7 @@ void TQuillonForm::FormCreate() {
     else
       FDhtIndex->Stop();
     try {
-      FConfigIni->WriteBool(u"Options", u"DhtIndex", on);
+      FSettings->Write(config::kDhtIndex, on);
     } catch (const std::exception& error) {
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
     }
@@ -219,9 +221,6 @@ void TQuillonForm::FormCreate() {
   FDownloadForm = new TDownloadForm(*FContext, this);
   FResultList->SetShowTorrentDownload(
       [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
-  OnSearchCommand = [this] { FSearchForm->ShowSearchDialog(); };
-  OnSaveResultCommand = [this] { FResultList->Btn_SaveResultClick(); };
-  OnClearCommand = [this] { FResultList->Btn_ClearClick(); };
   // A search still waiting on its site is let go, not waited for.
   OnClosing = [this] { FSearchForm->Shutdown(); };
   BuildEngineSettings();
@@ -367,11 +366,6 @@ QString TQuillonForm::ProgramVersion() {
   return kVersion;
 }
 
-void TQuillonForm::SetResultView(QTreeView* view) {
-  SearchResultTree = view;
-  setCentralWidget(view);
-}
-
 int TQuillonForm::AddEngineIcon(std::span<const std::uint8_t> bytes) {
   QImage image;
   if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
@@ -440,13 +434,12 @@ void TQuillonForm::FormShow() {
     FStartErrors.append(line);
   }
 
-  FOptions.DownloadOpen = FConfigIni->ReadBool(u"Options", u"DownloadOpen", false);
-  FOptions.TorrentDownloadTool =
-      QString::fromStdU16String(FConfigIni->ReadString(u"Options", u"TorrentDownloadTool", u""));
-  FOptions.DeleteTorrentFile = FConfigIni->ReadBool(u"Options", u"DeleteTorrentFile", false);
-  FOptions.MergeDuplicates = FConfigIni->ReadBool(u"Options", u"MergeDuplicates", false);
-  FOptions.MagnetHashOnly = FConfigIni->ReadBool(u"Options", u"MagnetHashOnly", false);
-  FOptions.DhtIndex = FConfigIni->ReadBool(u"Options", u"DhtIndex", false);
+  FOptions.DownloadOpen = FSettings->Read(config::kDownloadOpen);
+  FOptions.TorrentDownloadTool = QString::fromStdU16String(FSettings->Read(config::kTorrentDownloadTool));
+  FOptions.DeleteTorrentFile = FSettings->Read(config::kDeleteTorrentFile);
+  FOptions.MergeDuplicates = FSettings->Read(config::kMergeDuplicates);
+  FOptions.MagnetHashOnly = FSettings->Read(config::kMagnetHashOnly);
+  FOptions.DhtIndex = FSettings->Read(config::kDhtIndex);
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
@@ -552,15 +545,11 @@ void TQuillonForm::OpenWebAddress(const QString& address) {
 
 void TQuillonForm::Btn_SearchClick() {
   PlaySound(TSoundEffect::Command);
-  if (OnSearchCommand)
-    OnSearchCommand();
+  FSearchForm->ShowSearchDialog();
 }
 
 void TQuillonForm::Btn_SaveResultClick() {
-  if (OnSaveResultCommand)
-    OnSaveResultCommand();
-  else
-    PlaySound(TSoundEffect::Command);
+  FResultList->Btn_SaveResultClick();
 }
 
 void TQuillonForm::Btn_OpenResultClick() {
@@ -568,10 +557,7 @@ void TQuillonForm::Btn_OpenResultClick() {
 }
 
 void TQuillonForm::Btn_ClearClick() {
-  if (OnClearCommand)
-    OnClearCommand();
-  else
-    PlaySound(TSoundEffect::Command);
+  FResultList->Btn_ClearClick();
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {

@@ -27,6 +27,7 @@ class QUrl;
 class TluAboutDialog;
 class TluBass;
 class TluIniFile;
+class TluSettings;
 class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
@@ -63,9 +64,7 @@ public:
   ~TQuillonForm() override;
 
   // The program-wide objects and what the main window shares with its children.
-  [[nodiscard]] TAppContext& Context() { return *FContext; }
   [[nodiscard]] TPluginItems& PluginItems() { return *FPluginItems; }
-  [[nodiscard]] TluIniFile& ConfigIni() { return *FConfigIni; }
   [[nodiscard]] TPlaySound& Sounds() { return *FSounds; }
   /// The audio library component the effects play through.
   [[nodiscard]] TluBass& luBass() { return *FBass; }
@@ -89,10 +88,6 @@ public:
   [[nodiscard]] bool StartedUp() const { return FStartedUp; }
   /// The address the link label opens.
   [[nodiscard]] const QString& LinkAddress() const { return FLinkAddress; }
-
-  /// Replaces the result list's view in the client area (the window keeps no ownership of the old one).
-  void SetResultView(QTreeView* view);
-  [[nodiscard]] QTreeView* ResultView() const { return SearchResultTree; }
 
   /// Deletes one file; true when it is gone. Tests make a file undeletable through it (as root nothing
   /// else can).
@@ -118,10 +113,6 @@ public:
   /// The status notice's callback: the link label's caption and address.
   void ShowStateNotice(const QString& wName, const QString& wURL);
 
-  /// Commands that later windows provide; the tool bar calls them when set.
-  std::function<void()> OnSearchCommand;
-  std::function<void()> OnSaveResultCommand;
-  std::function<void()> OnClearCommand;
   /// Called first when the window closes, before the optional clean-up: a running search lets go here.
   std::function<void()> OnClosing;
 
@@ -171,6 +162,7 @@ private:
   TluProgramPaths FPaths;
   TRunningOptions FOptions;
   std::unique_ptr<TluIniFile> FConfigIni;
+  std::unique_ptr<TluSettings> FSettings;
   std::unique_ptr<TPluginItems> FPluginItems;
   std::unique_ptr<TluPluginTools> FPluginTools;
   std::unique_ptr<TluBass> FBass;

@@ -72,9 +72,9 @@ std::optional<int> TProgramLauncher::Start(const QStringList& arguments, std::os
   };
   OnOpenMagnet = [this](const QString& magnet) {
     TDownloadForm* dialog = FForm->DownloadForm();
-    const int outcome = dialog->ShowMagnetDownload(magnet);
+    const TDownloadOutcome outcome = dialog->ShowMagnetDownload(magnet);
     // As after a download from the result list: the option shows the torrent at once.
-    if (outcome == kDownloadOutcomeDone && FForm->Options().DownloadOpen && !dialog->SavedPath().isEmpty())
+    if (outcome == TDownloadOutcome::Done && FForm->Options().DownloadOpen && !dialog->SavedPath().isEmpty())
       FForm->TorrentViewForm()->ViewTorrentFile(dialog->SavedPath());
   };
   FServer = new TInstanceServer(this);

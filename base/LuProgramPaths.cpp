@@ -1,5 +1,6 @@
 #include "LuProgramPaths.h"
 
+#include "LuPathJoin.h"
 #include "LuSystemDirectory.h"
 #include "LuUtf8.h"
 
@@ -28,14 +29,6 @@ std::string Env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string WithFinalSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/' && path[path.size() - 2] == '/')
-    path.pop_back();
-  if (path.empty() || path.back() != '/')
-    path += '/';
-  return path;
-}
-
 std::string HomeFolder() {
   std::string home = Env("HOME");
   if (home.empty() || home.front() != '/') {
@@ -45,14 +38,14 @@ std::string HomeFolder() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
       home = found->pw_dir;
   }
-  return home.empty() ? std::string("/") : WithFinalSlash(home);
+  return home.empty() ? std::string("/") : lu::WithFinalSlash(home);
 }
 
 std::string XdgFolder(const char* variable, std::string_view belowHome) {
   const std::string value = Env(variable);
   if (!value.empty() && value.front() == '/')
-    return WithFinalSlash(value);
-  return WithFinalSlash(HomeFolder() + std::string(belowHome));
+    return lu::WithFinalSlash(value);
+  return lu::WithFinalSlash(HomeFolder() + std::string(belowHome));
 }
 
 } // namespace
@@ -76,11 +69,9 @@ namespace {
 
 /// The parent of a folder that ends in '/', itself ending in '/'; "/" for the root.
 std::string ParentFolder(const std::string& folder) {
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
+  const std::string_view path = lu::WithoutFinalSlashes(folder, 1);
   const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  return slash == std::string_view::npos ? std::string("./") : std::string(path.substr(0, slash + 1));
 }
 
 /// Makes `folder` with its missing parents; new ones are private to the user.
@@ -119,7 +110,7 @@ std::uint64_t Digest(std::string_view text) {
 } // namespace
 
 TluProgramPaths::TluProgramPaths(std::string programFolder, TluPathMode mode)
-    : FProgramFolder(WithFinalSlash(std::move(programFolder))), FMode(mode) {}
+    : FProgramFolder(lu::WithFinalSlash(std::move(programFolder))), FMode(mode) {}
 
 TluProgramPaths TluProgramPaths::Running() {
   const std::string folder = ExecutableFolder();
@@ -127,7 +118,7 @@ TluProgramPaths TluProgramPaths::Running() {
 }
 
 TluProgramPaths TluProgramPaths::ForFolder(std::string_view programFolder) {
-  const std::string folder = WithFinalSlash(std::string(programFolder));
+  const std::string folder = lu::WithFinalSlash(std::string(programFolder));
   struct stat info {};
   const bool marked = stat((folder + std::string(kPortableMarker)).c_str(), &info) == 0;
   return {folder, marked ? TluPathMode::Portable : TluPathMode::Installed};
@@ -215,10 +206,10 @@ std::string TluProgramPaths::RuntimeFolder(std::string& error) {
   const std::string runtime = Env("XDG_RUNTIME_DIR");
   std::string folder;
   if (!runtime.empty() && runtime.front() == '/') {
-    folder = WithFinalSlash(runtime) + std::string(kOwnName) + '/';
+    folder = lu::WithFinalSlash(runtime) + std::string(kOwnName) + '/';
   } else {
     std::string temp = lu::PathToBytes(TluSystemDirectory::Temp());
-    folder = WithFinalSlash(temp) + std::string(kOwnName) + '-' + std::to_string(geteuid()) + '/';
+    folder = lu::WithFinalSlash(temp) + std::string(kOwnName) + '-' + std::to_string(geteuid()) + '/';
   }
   // Only the last step is made here: the base folder is the system's (or the user's) to provide.
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {

@@ -1,5 +1,6 @@
 #include "LuSystemDirectory.h"
 
+#include "LuPathJoin.h"
 #include "LuUtf8.h"
 
 #include <cerrno>
@@ -26,34 +27,24 @@ bool IsAbsolute(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
-std::string WithoutFinalSlashes(std::string path) {
-  while (!path.empty() && path.back() == '/')
-    path.pop_back();
-  return path;
-}
-
 /// The home folder without a final '/', so that "$HOME/x" and joins give single delimiters; the root
 /// folder is therefore the empty text.
 std::string HomeFolder() {
   const std::string home = Env("HOME");
   if (!home.empty())
-    return WithoutFinalSlashes(home);
+    return std::string(lu::WithoutFinalSlashes(home));
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-    return WithoutFinalSlashes(found->pw_dir);
+    return std::string(lu::WithoutFinalSlashes(found->pw_dir));
   return {};
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  return WithoutFinalSlashes(std::string(folder)) + '/' + std::string(name);
 }
 
 /// An XDG base folder variable: its value when absolute, else the default below the home folder.
 std::string BaseFolder(const char* variable, std::string_view belowHome) {
   std::string value = Env(variable);
-  return IsAbsolute(value) ? value : JoinPath(HomeFolder(), belowHome);
+  return IsAbsolute(value) ? value : lu::JoinPath(HomeFolder(), belowHome);
 }
 
 /// The first absolute entry of a colon-separated XDG folder list, else `fallback`.
@@ -76,7 +67,7 @@ std::string FirstListedFolder(const char* variable, std::string_view fallback) {
 /// XDG_DESKTOP_DIR="$HOME/Desktop" or XDG_DOWNLOAD_DIR="/abs/path"; a backslash takes the next character
 /// as it is; the last line for a name wins, as when the file is read by a shell.
 std::optional<std::string> UserDirFromFile(std::string_view name) {
-  std::ifstream file(JoinPath(BaseFolder("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"));
+  std::ifstream file(lu::JoinPath(BaseFolder("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"));
   const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
   std::optional<std::string> found;
   std::string line;
@@ -113,7 +104,7 @@ std::optional<std::string> UserDirFromFile(std::string_view name) {
 std::string UserDir(std::string_view name) {
   if (auto fromFile = UserDirFromFile(name))
     return *fromFile;
-  return name == "DESKTOP" ? JoinPath(HomeFolder(), "Desktop") : HomeFolder();
+  return name == "DESKTOP" ? lu::JoinPath(HomeFolder(), "Desktop") : HomeFolder();
 }
 
 /// Makes `path` and its missing parents, each private to the user. Failures are left to the caller's
@@ -130,7 +121,7 @@ void MakeFolders(const std::string& path) {
 
 /// `path` with exactly one final '/'; "/" when nothing else is left.
 std::u16string Finish(std::string path, bool create) {
-  path = WithoutFinalSlashes(std::move(path));
+  path = std::string(lu::WithoutFinalSlashes(path));
   if (path.empty())
     return u"/";
   if (create)
@@ -143,15 +134,15 @@ std::u16string UserFolder(std::string_view name) {
 }
 
 std::u16string DataHomeFolder(std::string_view below) {
-  return Finish(JoinPath(BaseFolder("XDG_DATA_HOME", ".local/share"), below), true);
+  return Finish(lu::JoinPath(BaseFolder("XDG_DATA_HOME", ".local/share"), below), true);
 }
 
 std::u16string ConfigHomeFolder(std::string_view below) {
-  return Finish(JoinPath(BaseFolder("XDG_CONFIG_HOME", ".config"), below), true);
+  return Finish(lu::JoinPath(BaseFolder("XDG_CONFIG_HOME", ".config"), below), true);
 }
 
 std::u16string SystemDataFolder(std::string_view below) {
-  return Finish(JoinPath(FirstListedFolder("XDG_DATA_DIRS", "/usr/local/share"), below), true);
+  return Finish(lu::JoinPath(FirstListedFolder("XDG_DATA_DIRS", "/usr/local/share"), below), true);
 }
 
 std::u16string HomeOnly() {
@@ -219,7 +210,7 @@ std::u16string TluSystemDirectory::CommonPrograms() {
 }
 
 std::u16string TluSystemDirectory::CommonStartup() {
-  return Finish(JoinPath(FirstListedFolder("XDG_CONFIG_DIRS", "/etc/xdg"), "autostart"), true);
+  return Finish(lu::JoinPath(FirstListedFolder("XDG_CONFIG_DIRS", "/etc/xdg"), "autostart"), true);
 }
 
 std::u16string TluSystemDirectory::CommonDesktopDirectory() {

@@ -6,6 +6,7 @@
 #include "AppContext.h"
 #include "LuIniFile.h"
 #include "LuMessageBox.h"
+#include "LuSettings.h"
 #include "PluginItems.h"
 #include "search/ResultList.h"
 
@@ -111,6 +112,7 @@ private:
 struct TContextHolder {
   TPluginItems Items;
   TluIniFile Config{"/nonexistent/quillon-bench/Config.ini"};
+  TluSettings Settings{Config};
   TluMessageBox Box;
   TRunningOptions Options;
   QList<QIcon> Icons;
@@ -124,7 +126,7 @@ struct TContextHolder {
     }
     Context = std::make_unique<TAppContext>(TAppContext{
         .PluginItems = Items,
-        .ConfigIni = Config,
+        .Settings = Settings,
         .MessageBox = Box,
         .Options = Options,
         .Hosts = THosts::Defaults(),

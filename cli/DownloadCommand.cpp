@@ -1,5 +1,6 @@
 #include "DownloadCommand.h"
 
+#include "CliOptions.h"
 #include "CliText.h"
 #include "LuIniFile.h"
 #include "LuSwarmFetcher.h"
@@ -25,36 +26,26 @@ struct TOptions {
 
 // Empty text on success, else what is wrong.
 std::string ParseOptions(const std::vector<std::string>& args, TOptions& options) {
-  bool magnetSeen = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && (arg == "--service" || arg == "--dir")) {
-      if (i + 1 >= args.size())
-        return arg + " needs a value";
-      const std::string& value = args[++i];
-      if (arg == "--dir") {
-        if (value.empty())
-          return "--dir needs a folder";
-        options.Dir = value;
-      } else {
-        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kSwarmService)
-          return "the service must be a number from 0 to " + std::to_string(kSwarmService);
-        options.Service = value[0] - '0';
-      }
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return "unknown option \"" + TextField(arg) + "\"";
-    } else if (magnetSeen) {
-      return "more than one magnet link";
+  std::optional<std::string> magnet;
+  const auto option = [&](const std::string& name, const std::string& value) -> std::string {
+    if (name == "--dir") {
+      if (value.empty())
+        return "--dir needs a folder";
+      options.Dir = value;
     } else {
-      options.Magnet = arg;
-      magnetSeen = true;
+      if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kSwarmService)
+        return "the service must be a number from 0 to " + std::to_string(kSwarmService);
+      options.Service = value[0] - '0';
     }
-  }
-  if (!magnetSeen)
+    return {};
+  };
+  if (std::string wrong = WalkArguments(args, {.WithValue = {"--service", "--dir"}}, option,
+                                        OneOperand(magnet, "more than one magnet link"));
+      !wrong.empty())
+    return wrong;
+  if (!magnet)
     return "no magnet link";
+  options.Magnet = *magnet;
   return {};
 }
 

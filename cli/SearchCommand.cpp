@@ -1,6 +1,7 @@
 #include "SearchCommand.h"
 
 #include "CliJson.h"
+#include "CliOptions.h"
 #include "CliText.h"
 #include "EngineScanner.h"
 #include "HitFieldKeys.h"
@@ -72,31 +73,22 @@ struct TOptions {
 
 // Empty text on success, else what is wrong.
 std::string ParseOptions(const std::vector<std::string>& args, TOptions& options) {
-  bool phraseSeen = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && (arg == "--engine" || arg == "--page")) {
-      if (i + 1 >= args.size())
-        return arg + " needs a value";
-      (arg == "--engine" ? options.Engine : options.Page) = args[++i];
-    } else if (!optionsEnded && arg == "--json") {
-      options.Json = true;
-    } else if (!optionsEnded && arg == "--all") {
-      options.All = true;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return "unknown option \"" + arg + "\"";
-    } else if (phraseSeen) {
-      return "more than one phrase (quote a phrase of several words)";
-    } else {
-      options.Phrase = arg;
-      phraseSeen = true;
-    }
-  }
-  if (!phraseSeen || options.Phrase.empty())
+  std::optional<std::string> phrase;
+  const auto option = [&](const std::string& name, const std::string& value) -> std::string {
+    if (name == "--engine" || name == "--page")
+      (name == "--engine" ? options.Engine : options.Page) = value;
+    else
+      (name == "--json" ? options.Json : options.All) = true;
+    return {};
+  };
+  const TOptionNames names{.WithValue = {"--engine", "--page"}, .Flags = {"--json", "--all"}};
+  if (std::string wrong = WalkArguments(
+          args, names, option, OneOperand(phrase, "more than one phrase (quote a phrase of several words)"));
+      !wrong.empty())
+    return wrong;
+  if (!phrase || phrase->empty())
     return "no phrase";
+  options.Phrase = *phrase;
   if (!AllDigits(options.Page))
     return "the page must be a number";
   if (options.Page.find_first_not_of('0') == std::string::npos)

@@ -17,6 +17,7 @@
 // (SwarmModule.h), loaded by the first Start(); a module that cannot be loaded makes Start() fail with a
 // message that says so.
 
+#include "LuSettings.h"
 #include "TorrentTarget.h"
 
 #include <chrono>
@@ -36,7 +37,7 @@ inline constexpr int kSwarmService = 5;
 /// they name a cache service's host.
 [[nodiscard]] std::u16string SwarmServiceName();
 /// How long a fetch looks for the torrent unless Config.ini says otherwise.
-inline constexpr std::chrono::seconds kDefaultSwarmTimeout{120};
+inline constexpr std::chrono::seconds kDefaultSwarmTimeout{config::kSwarmTimeout.Default};
 /// The completion code of a fetch that reached its time limit (curl's code for a time-out, negated, as the
 /// downloader gives it).
 inline constexpr int kSwarmTimedOut = -28;

@@ -2,6 +2,7 @@
 
 #include "LuAsciiCase.h"
 #include "LuIniFile.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 
 #include <algorithm>
@@ -34,18 +35,19 @@ std::u16string EncodePathSegment(std::u16string_view text) {
 } // namespace
 
 const TCacheHosts& DefaultCacheHosts() {
-  static const TCacheHosts hosts = {
-      u"cache0.quillon.app", u"cache1.quillon.app", u"cache2.quillon.app",
-      u"cache3.quillon.app", u"cache4.quillon.app",
-  };
+  static const TCacheHosts hosts = [] {
+    TCacheHosts defaults;
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+      defaults[i] = config::kCacheHosts[i].Default;
+    return defaults;
+  }();
   return hosts;
 }
 
 TCacheHosts ReadCacheHosts(const TluIniFile& ini) {
   TCacheHosts hosts = DefaultCacheHosts();
   for (int i = 0; i < kCacheServiceCount; ++i) {
-    const std::u16string key = u"Cache" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-    std::u16string value = ini.ReadString(u"Hosts", key, u"");
+    std::u16string value = ReadSetting(ini, config::kCacheHosts[static_cast<std::size_t>(i)]);
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
     while (!value.empty() && blank(value.back()))
       value.pop_back();
@@ -100,14 +102,6 @@ std::u16string TorrentFileName(std::u16string_view magnet) {
   if (hash.Problem != TMagnetHash::TProblem::None)
     return {};
   return TorrentFileHash(hash.Hash) + u".torrent";
-}
-
-std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
-  std::u16string path(folder);
-  if (!path.ends_with(u'/'))
-    path += u'/';
-  path += name;
-  return path;
 }
 
 bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash) {

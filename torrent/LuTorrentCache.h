@@ -48,8 +48,6 @@ using TCacheHosts = std::array<std::u16string, kCacheServiceCount>;
 /// TorrentFileHash of the hash text, followed by ".torrent"; empty for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentFileName(std::u16string_view magnet);
 
-/// `folder` + "/" + `name`, without the added "/" when `folder` already ends with one.
-[[nodiscard]] std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 
 /// True when `hashText` (40 hexadecimal digits in any case, or 32 base32 characters in any case) names the
 /// same 20 bytes as `infoHash` (hexadecimal, as the torrent reader gives it).

@@ -3,19 +3,20 @@
 
 #include "LuDhtCrawler.h"
 #include "LuIniFile.h"
+#include "LuSettings.h"
 #include "LuSwarmFetcher.h"
 #include "LuText.h"
 #include "LuUtf8.h"
 
 std::chrono::seconds ReadSwarmTimeout(const TluIniFile& ini) {
-  const std::int32_t seconds = ini.ReadInteger(u"Options", u"SwarmTimeout", 0);
+  const std::int32_t seconds = ReadSetting(ini, config::kSwarmTimeout);
   if (seconds < 1 || seconds > 3600)
     return kDefaultSwarmTimeout;
   return std::chrono::seconds(seconds);
 }
 
 bool ReadSwarmDht(const TluIniFile& ini) {
-  return ini.ReadBool(u"Options", u"SwarmDht", true);
+  return ReadSetting(ini, config::kSwarmDht);
 }
 
 std::u16string SwarmStatsText(int peersFound, int peersConnected, std::chrono::milliseconds elapsed) {

@@ -354,7 +354,7 @@ void TSwarmSession::Abort() {
   FEndTime = TClock::now();
   TTorrentDownloadResult result;
   result.End = TEnd::Cancelled;
-  result.Outcome = kDownloadOutcomeCancelled;
+  result.Outcome = TDownloadOutcome::Cancelled;
   result.Code = kDownloadCancelled;
   result.Reason = "cancelled";
   Finish(std::move(result));

@@ -70,14 +70,14 @@ TTorrentDownloadResult TTorrentDownload::Finish(const TDownloadResult& result) {
   if (result.End == TDownloadEnd::Cancelled) {
     FTarget.Drop();
     done.End = TEnd::Cancelled;
-    done.Outcome = kDownloadOutcomeCancelled;
+    done.Outcome = TDownloadOutcome::Cancelled;
     done.Reason = result.Reason;
     return done;
   }
   if (result.Code != kDownloadOk) {
     FTarget.Drop();
     done.End = TEnd::Failed;
-    done.Outcome = kDownloadOutcomeFailed;
+    done.Outcome = TDownloadOutcome::Failed;
     done.Message = DownloadFailureWarning(FHost, result.Code);
     done.Reason = result.Reason;
     if (FTarget.WriteError() != 0) {

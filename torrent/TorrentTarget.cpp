@@ -1,6 +1,7 @@
 #include "TorrentTarget.h"
 
 #include "LuErrorText.h"
+#include "LuPathJoin.h"
 #include "LuText.h"
 #include "LuTorrentCache.h"
 #include "LuTorrentFile.h"
@@ -100,7 +101,7 @@ std::u16string DownloadReasonText(const TTorrentDownloadResult& result) {
 TTorrentDownloadResult DownloadRefusal(TEnd end, std::u16string_view message, std::string reason) {
   TTorrentDownloadResult result;
   result.End = end;
-  result.Outcome = kDownloadOutcomeFailed;
+  result.Outcome = TDownloadOutcome::Failed;
   result.Message = std::u16string(message);
   result.Reason = std::move(reason);
   return result;
@@ -143,7 +144,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   Drop();
   // A base32 link names the file by its hexadecimal hash, as the hexadecimal link of the same torrent does.
   FHash = TorrentFileHash(hash);
-  FFinalPath = JoinPath(folder, FHash + u".torrent");
+  FFinalPath = lu::JoinPath(folder, FHash + u".torrent");
   FWriteError = 0;
 
   // Renaming over a folder would fail only at the end, after the whole transfer.
@@ -160,7 +161,7 @@ std::optional<TTorrentDownloadResult> TTorrentTarget::Create(std::u16string_view
   for (int attempt = 0; attempt < 16 && FFd < 0; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    FTemporary = lu::ToUtf8(JoinPath(folder, u"." + FHash + u".torrent.")) + suffix + ".part";
+    FTemporary = lu::ToUtf8(lu::JoinPath(folder, u"." + FHash + u".torrent.")) + suffix + ".part";
     // O_EXCL: never write into a file someone else made, nor through a link planted under the name.
     FFd = open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     error = errno;
@@ -196,7 +197,7 @@ bool TTorrentTarget::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   TTorrentDownloadResult done;
-  done.Outcome = kDownloadOutcomeFailed;
+  done.Outcome = TDownloadOutcome::Failed;
   const auto fail = [&](TEnd end, std::u16string message, std::string reason, int error = 0) {
     Drop();
     done.End = end;
@@ -254,7 +255,7 @@ TTorrentDownloadResult TTorrentTarget::Commit(std::u16string_view source) {
   }
   FTemporary.clear();
   done.End = TEnd::Saved;
-  done.Outcome = kDownloadOutcomeDone;
+  done.Outcome = TDownloadOutcome::Done;
   done.Path = FFinalPath;
   return done;
 }

@@ -7,6 +7,8 @@
 // name; anything else (a failure, a cancel, an HTML page sent with 200, another torrent) removes the
 // temporary file and leaves whatever had the final name before untouched.
 
+#include "DownloadOutcome.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,13 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-/// Outcome codes of a download, as the dialog keeps them.
-inline constexpr int kDownloadOutcomeDone = 0;      ///< saved (the dialog's "a transfer was started")
-inline constexpr int kDownloadOutcomeFailed = 1;    ///< refused, could not start, or failed
-inline constexpr int kDownloadOutcomeCancelled = 2; ///< cancelled by the user
-/// The download dialog's answer for a result row without a record: the dialog was not shown.
-inline constexpr int kDownloadOutcomeNoRecord = -1;
 
 /// How a download ended (or why it never began).
 struct TTorrentDownloadResult {
@@ -33,9 +28,9 @@ struct TTorrentDownloadResult {
     Cancelled,   ///< the user cancelled
   };
   TEnd End = TEnd::Refused;
-  int Outcome = kDownloadOutcomeFailed; ///< one of the kDownloadOutcome codes
-  int Code = 0;                         ///< the transfer's completion code; 0 when no transfer ended
-  std::u16string Path;                  ///< the saved file (Saved only)
+  TDownloadOutcome Outcome = TDownloadOutcome::Failed;
+  int Code = 0;        ///< the transfer's completion code; 0 when no transfer ended
+  std::u16string Path; ///< the saved file (Saved only)
   /// The message for the user, in the program's words (an error or warning box's text); empty for Saved and
   /// Cancelled.
   std::u16string Message;

@@ -12,7 +12,6 @@
 #include "SearchResultModel.h"
 #include "ShownText.h"
 #include "ToolCommand.h"
-#include "TorrentTarget.h"
 #include "VirtualNodes.h"
 
 #include <QAction>
@@ -187,7 +186,7 @@ void TResultList::SetViewTorrentFile(std::function<void(const QString&)> viewTor
   }
 }
 
-void TResultList::SetShowTorrentDownload(std::function<int(TNodeHandle)> showTorrentDownload) {
+void TResultList::SetShowTorrentDownload(std::function<TDownloadOutcome(TNodeHandle)> showTorrentDownload) {
   FShowTorrentDownload = std::move(showTorrentDownload);
   if (FShowTorrentDownload && z1 == nullptr) {
     z1 = new QAction(tr("下载种子"), PM_SearchResultTree);
@@ -366,21 +365,21 @@ void TResultList::DownloadTorrentFile(TNodeHandle node) {
   // The row is known by its handle from here on: while the dialog is up it may be deleted (a failed
   // search takes its rows along), and then nothing below touches it.
   switch (FShowTorrentDownload(node)) {
-  case kDownloadOutcomeDone: {
+  case TDownloadOutcome::Done: {
     FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::Downloaded));
     const QString path = FModel->TorrentFile(node);
     if (FContext.Options.DownloadOpen && FViewTorrentFile && !path.isEmpty() && QFileInfo(path).isFile())
       FViewTorrentFile(path);
     break;
   }
-  case kDownloadOutcomeFailed:
+  case TDownloadOutcome::Failed:
     FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::DownloadFailed));
     box.ErrorDlg(tr("下载失败."));
     break;
-  case kDownloadOutcomeCancelled:
+  case TDownloadOutcome::Cancelled:
     box.WarningDlg(tr("下载已取消."));
     break;
-  case kDownloadOutcomeNoRecord:
+  case TDownloadOutcome::NoRecord:
     FModel->SetImageIndex(node, static_cast<int>(TSmallPicture::DownloadFailed));
     box.WarningDlg(tr("下载错误未执行."));
     break;

@@ -14,6 +14,7 @@
 // thread.
 
 #include "AppContext.h"
+#include "DownloadOutcome.h"
 #include "PublicConstTypeUnits.h"
 #include "ResultFile.h"
 
@@ -123,7 +124,7 @@ public:
   void SetViewTorrentFile(std::function<void(const QString& fileName)> viewTorrentFile);
   /// Shows the download dialog for a hit row and returns its outcome code. Setting it adds "下载种子" to
   /// the top of the pop-up menu.
-  void SetShowTorrentDownload(std::function<int(TNodeHandle node)> showTorrentDownload);
+  void SetShowTorrentDownload(std::function<TDownloadOutcome(TNodeHandle node)> showTorrentDownload);
 
   /// No search worker touches the list from now on (the main window calls it when it closes).
   void Shutdown();
@@ -170,5 +171,5 @@ private:
   TPVirtualNodes FParentNodes;
   TNodeHandle FSelectNode = 0;
   std::function<void(const QString&)> FViewTorrentFile;
-  std::function<int(TNodeHandle)> FShowTorrentDownload;
+  std::function<TDownloadOutcome(TNodeHandle)> FShowTorrentDownload;
 };

@@ -1,7 +1,7 @@
 #include "SearchForm.h"
 
-#include "LuIniFile.h"
 #include "LuMessageBox.h"
+#include "LuSettings.h"
 #include "LuStdCtrls.h"
 #include "LuUtf8.h"
 #include "Pictures.h"
@@ -220,19 +220,19 @@ void TSearchForm::FormShow() {
   if (cb_MagnetEngine->count() > 0)
     cb_MagnetEngine->setCurrentIndex(1);
 
-  const TStringArray names = FContext.ConfigIni.ReadSection(u"SearchNames");
+  const TStringArray names = FContext.Settings.ReadList(config::kSearchNames);
   if (!names.empty()) {
     // Each entry as the field would take it: a longer one (an older or an edited file) would be searched
     // cut anyway, and would stretch the list.
     for (const std::u16string& name : names)
       cb_SearchNames->addItem(FitPhrase(QString::fromStdU16String(name)));
-    const int index = FContext.ConfigIni.ReadInteger(u"Options", u"SearchIndex", 0);
+    const int index = FContext.Settings.Read(config::kSearchIndex);
     cb_SearchNames->setCurrentIndex(index >= 0 && index < cb_SearchNames->count() ? index : -1);
   }
   // EngineIndex is a registry index, or kAllEngines; one that names no engine offered selects nothing.
-  if (!FContext.ConfigIni.ValueExists(u"Options", u"EngineIndex"))
+  if (!FContext.Settings.Has(config::kEngineIndex))
     return;
-  const int engine = FContext.ConfigIni.ReadInteger(u"Options", u"EngineIndex", 0);
+  const int engine = FContext.Settings.Read(config::kEngineIndex);
   const auto found = std::find(FEngineEntries.begin(), FEngineEntries.end(), engine);
   cb_MagnetEngine->setCurrentIndex(
       engine != -1 && found != FEngineEntries.end() ? static_cast<int>(found - FEngineEntries.begin()) : -1);
@@ -301,12 +301,12 @@ bool TSearchForm::Btn_CancelClick() {
   if (searchIndex >= 0 && cb_SearchNames->itemText(searchIndex) != cb_SearchNames->currentText())
     searchIndex = -1;
   try {
-    FContext.ConfigIni.WriteInteger(u"Options", u"SearchIndex", searchIndex);
+    FContext.Settings.Write(config::kSearchIndex, searchIndex);
     const int engine = cb_MagnetEngine->currentIndex();
-    FContext.ConfigIni.WriteInteger(u"Options", u"EngineIndex",
-                                    engine >= 0 && engine < static_cast<int>(FEngineEntries.size())
-                                        ? FEngineEntries[static_cast<std::size_t>(engine)]
-                                        : -1);
+    FContext.Settings.Write(config::kEngineIndex,
+                            engine >= 0 && engine < static_cast<int>(FEngineEntries.size())
+                                ? FEngineEntries[static_cast<std::size_t>(engine)]
+                                : -1);
   } catch (const std::exception& error) {
     // The choice is then not remembered, but the dialog must still close.
     FContext.MessageBox.ErrorDlg(QString::fromUtf8(error.what()));
@@ -379,7 +379,7 @@ void TSearchForm::RememberPhrase(const QString& given) {
   }
   const std::u16string text = phrase.toStdU16String();
   try {
-    FContext.ConfigIni.WriteString(u"SearchNames", text, text);
+    FContext.Settings.AddToList(config::kSearchNames, text);
   } catch (const std::exception&) {
     // A settings file that cannot be written loses the history entry, not the search.
   }

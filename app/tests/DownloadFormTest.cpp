@@ -9,6 +9,7 @@
 #include "FixtureSite.h"
 #include "LuIniFile.h"
 #include "LuMessageBox.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
@@ -88,9 +89,10 @@ public:
                 (i == 4 && !options.Cache4.empty() ? options.Cache4 : Host) + "\n";
     Folder.Write("Config.ini", config);
     Config = std::make_unique<TluIniFile>(Folder / "Config.ini");
+    Settings = std::make_unique<TluSettings>(*Config);
     Context = std::make_unique<TAppContext>(TAppContext{
         .PluginItems = Items,
-        .ConfigIni = *Config,
+        .Settings = *Settings,
         .MessageBox = Box,
         .Options = Options,
         .Hosts = THosts::Defaults(),
@@ -132,7 +134,7 @@ public:
 
   /// Shows the dialog for `node` and runs `steps` inside its modal loop, as the user's actions; a dialog
   /// the steps leave open is closed with the window's close button. Returns the outcome.
-  int Show(TNodeHandle node, const std::function<void()>& steps) {
+  TDownloadOutcome Show(TNodeHandle node, const std::function<void()>& steps) {
     bool ran = false;
     QTimer::singleShot(0, Form, [&] {
       EXPECT_TRUE(Form->isVisible());
@@ -141,7 +143,7 @@ public:
       if (Form->isVisible())
         Form->close();
     });
-    const int outcome = Form->ShowTorrentDownload(*Model, node);
+    const TDownloadOutcome outcome = Form->ShowTorrentDownload(*Model, node);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form->isVisible());
     return outcome;
@@ -238,6 +240,7 @@ public:
   std::string Host;
   TPluginItems Items;
   std::unique_ptr<TluIniFile> Config;
+  std::unique_ptr<TluSettings> Settings;
   TluMessageBox Box;
   TRunningOptions Options;
   std::unique_ptr<TAppContext> Context;
@@ -318,9 +321,10 @@ TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
   // Without [Hosts] the list shows the program's own five.
   env.Folder.Write("Config.ini", "");
   TluIniFile empty(env.Folder / "Config.ini");
+  TluSettings emptySettings(empty);
   TAppContext bare = *env.Context;
   TAppContext context{.PluginItems = bare.PluginItems,
-                      .ConfigIni = empty,
+                      .Settings = emptySettings,
                       .MessageBox = bare.MessageBox,
                       .Options = bare.Options,
                       .Hosts = bare.Hosts,
@@ -339,8 +343,8 @@ TEST(Download, RowWithoutRecordIsNotShown) {
   TDownloadEnv env;
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   ASSERT_TRUE(env.Model->DeleteRow(hit));
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), kDownloadOutcomeNoRecord);
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), kDownloadOutcomeNoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), TDownloadOutcome::NoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), TDownloadOutcome::NoRecord);
   EXPECT_FALSE(env.Form->isVisible());
 }
 
@@ -377,14 +381,14 @@ TEST_P(DownloadSuccess, SavesTheTorrentAndRecordsItInItsRow) {
   const TNodeHandle other = env.AddHit(Magnet(kCacheTorrents[0].InfoHash), "other");
   const TNodeHandle hit = env.AddHit(Magnet(c.Hash));
 
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(c.Service);
     env.ClickDownload();
     EXPECT_FALSE(env.Form->Btn_Download->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
   });
 
-  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_EQ(outcome, TDownloadOutcome::Done);
   const std::filesystem::path saved = env.TorrentPath(c.SavedAs.empty() ? c.Hash : c.SavedAs);
   EXPECT_EQ(env.Folder.Read(saved), FixtureTorrentBytes(c.TorrentFile));
   EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{saved.filename().string()});
@@ -443,7 +447,7 @@ TEST_P(DownloadFailure, WarnsKeepsTheDialogOpenAndLeavesNothing) {
   env.Folder.Write(env.TorrentPath(c.Hash), "old");
 
   QStringList boxes;
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
     ASSERT_TRUE(env.WaitIdle());
     boxes = env.WaitBoxes(1);
@@ -453,7 +457,7 @@ TEST_P(DownloadFailure, WarnsKeepsTheDialogOpenAndLeavesNothing) {
     EXPECT_EQ(env.Form->ProgressBar->value(), 0);
   });
 
-  EXPECT_EQ(outcome, kDownloadOutcomeFailed);
+  EXPECT_EQ(outcome, TDownloadOutcome::Failed);
   ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
   const QStringList lines = boxes.front().split(QStringLiteral("\r\n"));
   EXPECT_EQ(lines.front(), QStringLiteral("warning: 从种子库 - ") + Q(env.Host) + Q(c.Warning));
@@ -488,7 +492,7 @@ TEST(Download, FailedServiceThenAnotherSucceeds) {
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
 
   QStringList boxes;
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(4);
     env.ClickDownload();
     ASSERT_TRUE(env.WaitIdle());
@@ -499,7 +503,7 @@ TEST(Download, FailedServiceThenAnotherSucceeds) {
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
   });
 
-  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_EQ(outcome, TDownloadOutcome::Done);
   ASSERT_EQ(boxes.size(), 1);
   // The transport failure's code and its reason in the user's words.
   const QStringList lines = boxes.front().split(QStringLiteral("\r\n"));
@@ -529,7 +533,7 @@ TEST_P(DownloadRefusal, RefusesBeforeAnythingIsCreatedOrFetched) {
   TDownloadEnv env({.Cache4 = {}, .MakeTorrentFolder = !c.MissingFolder});
   const TNodeHandle hit = env.AddHit(c.Magnet);
 
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
     EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
     EXPECT_FALSE(env.Form->Downloader().Running());
@@ -537,7 +541,7 @@ TEST_P(DownloadRefusal, RefusesBeforeAnythingIsCreatedOrFetched) {
 
   EXPECT_EQ(env.Boxes(), QStringList{QStringLiteral("error: ") + Q(c.Box)});
   // Nothing happened: closing reports the showing's "cancelled".
-  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(outcome, TDownloadOutcome::Cancelled);
   EXPECT_TRUE(env.Requested().empty());
   EXPECT_TRUE(env.TorrentFolderNames().empty());
   EXPECT_FALSE(std::filesystem::exists(env.Folder / "etc"));
@@ -567,7 +571,7 @@ TEST(Download, StartThatFailsNamesTheReasonAndEnablesDownloadAgain) {
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   std::filesystem::create_directories(env.TorrentPath(kMultiHash));
 
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
     EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
   });
@@ -578,7 +582,7 @@ TEST(Download, StartThatFailsNamesTheReasonAndEnablesDownloadAgain) {
       << boxes.front().toStdString();
   EXPECT_TRUE(boxes.front().endsWith(QStringLiteral("\r\n这是一个文件夹, 不是文件.")))
       << boxes.front().toStdString();
-  EXPECT_EQ(outcome, kDownloadOutcomeFailed);
+  EXPECT_EQ(outcome, TDownloadOutcome::Failed);
   EXPECT_TRUE(env.Requested().empty());
   EXPECT_EQ(env.TorrentFolderNames(), std::vector<std::string>{kMultiHash + ".torrent"});
   EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
@@ -589,12 +593,12 @@ TEST(Download, FolderTypedWithOrWithoutItsFinalSlash) {
     TDownloadEnv env;
     const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
     const std::filesystem::path other = env.Folder.MakeFolder("elsewhere");
-    const int outcome = env.Show(hit, [&] {
+    const TDownloadOutcome outcome = env.Show(hit, [&] {
       env.TypeFolder(QString::fromStdString(other.string()) + QString::fromLatin1(suffix));
       env.ClickDownload();
       EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
     });
-    EXPECT_EQ(outcome, kDownloadOutcomeDone);
+    EXPECT_EQ(outcome, TDownloadOutcome::Done);
     EXPECT_EQ(env.Model->TorrentFile(hit),
               QString::fromStdString((other / (kMultiHash + ".torrent")).string()));
   }
@@ -621,7 +625,7 @@ TEST(Download, CancelDuringATransferEndsItAsCancelled) {
   TDownloadEnv env;
   const TNodeHandle hit = env.AddHit(Magnet(kCacheSlowHash));
 
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
     ASSERT_TRUE(WaitFor([&] { return env.Form->Downloader().Downloader().TotalCount() > 0; }));
     ASSERT_TRUE(env.Form->Downloader().Running());
@@ -634,7 +638,7 @@ TEST(Download, CancelDuringATransferEndsItAsCancelled) {
     QTest::qWait(50);
   });
 
-  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(outcome, TDownloadOutcome::Cancelled);
   EXPECT_TRUE(env.Boxes().isEmpty());
   EXPECT_TRUE(env.Sounds.empty());
   EXPECT_TRUE(env.TorrentFolderNames().empty());
@@ -645,7 +649,7 @@ TEST(Download, CancelWithoutATransferOnlySetsTheOutcome) {
   TDownloadEnv env({.Cache4 = "127.0.0.1:1"});
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   // A failed try, then "取消": the showing ends as cancelled, not as failed.
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(4);
     env.ClickDownload();
     ASSERT_TRUE(env.WaitIdle());
@@ -653,14 +657,14 @@ TEST(Download, CancelWithoutATransferOnlySetsTheOutcome) {
     env.ClickCancel();
     EXPECT_TRUE(env.Form->isVisible());
   });
-  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(outcome, TDownloadOutcome::Cancelled);
 }
 
 TEST(Download, ClosingDuringATransferAbortsItAndWaits) {
   for (const std::string_view hash : {kCacheSlowHash, kCacheHangHash}) {
     TDownloadEnv env;
     const TNodeHandle hit = env.AddHit(Magnet(hash));
-    const int outcome = env.Show(hit, [&] {
+    const TDownloadOutcome outcome = env.Show(hit, [&] {
       env.ClickDownload();
       ASSERT_TRUE(WaitFor([&] { return env.Form->Downloader().Downloader().TotalCount() > 0; }));
       // The window's close button.
@@ -668,7 +672,7 @@ TEST(Download, ClosingDuringATransferAbortsItAndWaits) {
       EXPECT_FALSE(env.Form->Downloader().Running());
       EXPECT_TRUE(env.TorrentFolderNames().empty());
     });
-    EXPECT_EQ(outcome, kDownloadOutcomeCancelled) << hash;
+    EXPECT_EQ(outcome, TDownloadOutcome::Cancelled) << hash;
     QTest::qWait(50);
     EXPECT_TRUE(env.Boxes().isEmpty()) << hash;
     EXPECT_TRUE(env.Sounds.empty()) << hash;
@@ -679,13 +683,13 @@ TEST(Download, ClosingDuringATransferAbortsItAndWaits) {
 TEST(Download, EscapeDuringATransferAbortsItToo) {
   TDownloadEnv env;
   const TNodeHandle hit = env.AddHit(Magnet(kCacheSlowHash));
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
     ASSERT_TRUE(env.Form->Downloader().Running());
     QTest::keyClick(env.Form, Qt::Key_Escape);
     EXPECT_FALSE(env.Form->isVisible());
   });
-  EXPECT_EQ(outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(outcome, TDownloadOutcome::Cancelled);
   EXPECT_TRUE(env.TorrentFolderNames().empty());
 }
 
@@ -708,7 +712,7 @@ TEST(Download, StatisticsLineFollowsTheTransfer) {
   QString line;
   int maximum = 0;
   int value = 0;
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(2);
     env.ClickDownload();
     ASSERT_TRUE(WaitFor([&] {
@@ -721,7 +725,7 @@ TEST(Download, StatisticsLineFollowsTheTransfer) {
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
   });
 
-  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_EQ(outcome, TDownloadOutcome::Done);
   EXPECT_TRUE(
       QRegularExpression(QStringLiteral("^大小: 448已完成: \\d+用时: 00:0\\d$")).match(line).hasMatch())
       << line.toStdString();
@@ -789,7 +793,7 @@ TEST(Download, DialogInBothLanguages) {
                          states[QStringLiteral("downloading")] = testkit::WindowTexts(&form);
                          EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
                        }),
-              kDownloadOutcomeDone);
+              TDownloadOutcome::Done);
     states[QStringLiteral("finished")] = testkit::WindowTexts(&form);
     EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.Statistics)).match(line).hasMatch())
         << line.toStdString();
@@ -806,7 +810,7 @@ TEST(Download, DialogInBothLanguages) {
                          }));
                          states[QStringLiteral("failed")] = testkit::WindowTexts(&form);
                        }),
-              kDownloadOutcomeFailed);
+              TDownloadOutcome::Failed);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text.split(QStringLiteral("\r\n")).front(), c.Failure.arg(Q(env.Host)));
     if (c.Language == TLanguage::English) {
@@ -956,7 +960,7 @@ TEST(Download, RowDeletedDuringTheTransferIsNotWritten) {
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   const TNodeHandle other = env.AddHit(Magnet(kCacheTorrents[0].InfoHash), "other");
 
-  const int outcome = env.Show(hit, [&] {
+  const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(3);
     env.ClickDownload();
     ASSERT_TRUE(env.Form->Downloader().Running());
@@ -965,7 +969,7 @@ TEST(Download, RowDeletedDuringTheTransferIsNotWritten) {
   });
 
   // The download itself succeeded; only the row is gone, and no other row took its path.
-  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  EXPECT_EQ(outcome, TDownloadOutcome::Done);
   EXPECT_TRUE(std::filesystem::is_regular_file(env.TorrentPath(kMultiHash)));
   EXPECT_EQ(env.Model->Record(hit), nullptr);
   EXPECT_TRUE(env.Model->TorrentFile(hit).isEmpty());
@@ -1071,7 +1075,7 @@ TEST(Download, ListReportsEachOutcome) {
     // After a failure the user reads the warning and closes the dialog.
     auto* closer = new QTimer(env.Form);
     QObject::connect(closer, &QTimer::timeout, env.Form, [&env, closer] {
-      if (env.Form->isVisible() && env.Form->Tag() == kDownloadOutcomeFailed) {
+      if (env.Form->isVisible() && env.Form->Tag() == TDownloadOutcome::Failed) {
         closer->stop();
         QTimer::singleShot(50, env.Form, [&env] { env.Form->close(); });
       }

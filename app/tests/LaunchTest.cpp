@@ -196,7 +196,7 @@ TEST_F(LaunchTest, MagnetLinkOpensTheDownloadDialog) {
   TShowWatch watch(dialog, [dialog] { return dialog->Edit_ShowMagnet->text(); });
   ASSERT_TRUE(watch.WaitForCount(1));
   EXPECT_EQ(watch.Seen, QStringList{magnet});
-  EXPECT_EQ(dialog->Tag(), kDownloadOutcomeCancelled) << "closed without a download";
+  EXPECT_EQ(dialog->Tag(), TDownloadOutcome::Cancelled) << "closed without a download";
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 }
 

@@ -90,8 +90,8 @@ TEST_F(SwarmDownloadTest, FetchesTheTorrentFromThePeerAndCloses) {
     // Saving closes the dialog.
     EXPECT_TRUE(WaitFor([&dialog] { return !dialog.isVisible(); }, 20000));
   };
-  const int outcome = dialog.ShowMagnetDownload(QString::fromStdString(Seeder.Magnet()));
-  EXPECT_EQ(outcome, kDownloadOutcomeDone);
+  const TDownloadOutcome outcome = dialog.ShowMagnetDownload(QString::fromStdString(Seeder.Magnet()));
+  EXPECT_EQ(outcome, TDownloadOutcome::Done);
   EXPECT_TRUE(busy) << "the bar runs as a busy indicator while the fetch looks for peers";
   const fs::path saved = Folder.Path() / "Torrent" / (Seeder.InfoHashHex() + ".torrent");
   EXPECT_EQ(dialog.SavedPath(), QString::fromStdString(saved.string()));
@@ -145,7 +145,7 @@ TEST_F(SwarmDownloadTest, TimeLimitEndsAsAFailureWithPeersInTheStatisticsLine) {
     };
     const QString magnet =
         kUnknownMagnet + QStringLiteral("&") + QString::fromStdString(Seeder.PeerParameter());
-    EXPECT_EQ(dialog.ShowMagnetDownload(magnet), kDownloadOutcomeFailed);
+    EXPECT_EQ(dialog.ShowMagnetDownload(magnet), TDownloadOutcome::Failed);
     EXPECT_TRUE(statistics.startsWith(c.Found)) << statistics.toStdString();
     EXPECT_TRUE(statistics.contains(c.Elapsed)) << statistics.toStdString();
     const auto shown = TluMessageBoxSeam::TakeShown();
@@ -184,8 +184,8 @@ TEST_F(SwarmDownloadTest, CancelAndCloseEndTheFetchAtOnce) {
     dialog.close();
     EXPECT_FALSE(dialog.SwarmFetcher().Running());
   };
-  EXPECT_EQ(dialog.ShowMagnetDownload(kUnknownMagnet), kDownloadOutcomeCancelled);
-  EXPECT_EQ(dialog.ShowMagnetDownload(kUnknownMagnet), kDownloadOutcomeCancelled);
+  EXPECT_EQ(dialog.ShowMagnetDownload(kUnknownMagnet), TDownloadOutcome::Cancelled);
+  EXPECT_EQ(dialog.ShowMagnetDownload(kUnknownMagnet), TDownloadOutcome::Cancelled);
   EXPECT_EQ(watch.Seen.size(), 2);
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty()) << "no failure warning for a cancel";
   EXPECT_TRUE(TorrentNames().empty());

@@ -2,6 +2,8 @@
 
 #include "FileDialogs.h"
 #include "LuMessageBox.h"
+#include "LuPathJoin.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "WindowPlace.h"
 #include "search/SearchResultModel.h"
@@ -31,10 +33,10 @@ constexpr int kFieldLeft = 45;
 constexpr int kMargin = 8;
 
 // The folder edit's text without its final '/' (the root stays "/"), as the dialog shows a folder.
-QString WithoutFinalSlash(QString folder) {
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-    folder.chop(1);
-  return folder;
+QString WithoutFinalSlash(const QString& folder) {
+  const std::u16string text = folder.toStdU16String();
+  const std::u16string_view trimmed = lu::WithoutFinalSlashes(text, 1);
+  return QString::fromUtf16(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
 }
 
 int ProgressValue(std::int64_t bytes) {
@@ -46,7 +48,7 @@ int ProgressValue(std::int64_t bytes) {
 TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      FContext(context), FHosts(ReadCacheHosts(context.ConfigIni)), FDriver(FDownloader.Downloader()) {
+      FContext(context), FHosts(ReadCacheHosts(context.Settings.File())), FDriver(FDownloader.Downloader()) {
   setObjectName(QStringLiteral("DownloadForm"));
   setWindowTitle(tr("种子下载"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -116,8 +118,8 @@ TDownloadForm::TDownloadForm(TAppContext& context, QWidget* parent)
   FDownloader.OnShowStats = [this] { DownloaderShowStats(); };
   FDownloader.OnDone = [this](const TTorrentDownloadResult& result) { DownloaderRequestDone(result); };
 
-  FSwarmRequest.TimeLimit = ReadSwarmTimeout(context.ConfigIni);
-  FSwarmRequest.Dht = ReadSwarmDht(context.ConfigIni);
+  FSwarmRequest.TimeLimit = ReadSwarmTimeout(context.Settings.File());
+  FSwarmRequest.Dht = ReadSwarmDht(context.Settings.File());
   FSwarmTimer.setInterval(kSwarmStepMs);
   connect(&FSwarmTimer, &QTimer::timeout, this, [this] { FSwarm.Step(std::chrono::milliseconds(0)); });
   FSwarm.OnShowStats = [this] { SwarmShowStats(); };
@@ -134,10 +136,10 @@ TDownloadForm::~TDownloadForm() {
   FSwarm.OnDone = nullptr;
 }
 
-int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
+TDownloadOutcome TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
   const TSearchResultNode* record = rows.Record(node);
   if (record == nullptr)
-    return kDownloadOutcomeNoRecord;
+    return TDownloadOutcome::NoRecord;
   const std::string_view magnet = record->ResultTag.Magnet.View();
   FRows = &rows;
   FNode = node;
@@ -147,17 +149,17 @@ int TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle nod
   return FTag;
 }
 
-int TDownloadForm::ShowMagnetDownload(const QString& magnet) {
+TDownloadOutcome TDownloadForm::ShowMagnetDownload(const QString& magnet) {
   FRows = nullptr;
   FNode = 0;
   return ShowFor(magnet);
 }
 
-int TDownloadForm::ShowFor(const QString& magnet) {
+TDownloadOutcome TDownloadForm::ShowFor(const QString& magnet) {
   Edit_ShowMagnet->setText(magnet);
   Edit_ShowMagnet->setCursorPosition(0);
   // Every showing starts as "cancelled": closing without a download must not read as one that finished.
-  FTag = kDownloadOutcomeCancelled;
+  FTag = TDownloadOutcome::Cancelled;
   FSavedPath.clear();
   exec();
   return FTag;
@@ -213,14 +215,14 @@ void TDownloadForm::Btn_DownloadClick() {
     refused = FDownloader.Start(request);
   }
   if (!refused) {
-    FTag = kDownloadOutcomeDone;
+    FTag = TDownloadOutcome::Done;
     return;
   }
   Btn_Download->setEnabled(true);
   QString text = QString::fromStdU16String(refused->Message);
   if (refused->End == TTorrentDownloadResult::TEnd::StartFailed) {
     // Nothing was fetched, but the user asked for a download that did not happen.
-    FTag = kDownloadOutcomeFailed;
+    FTag = TDownloadOutcome::Failed;
     if (const std::u16string reason = DownloadReasonText(*refused); !reason.empty())
       text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);
   }
@@ -228,7 +230,7 @@ void TDownloadForm::Btn_DownloadClick() {
 }
 
 void TDownloadForm::Btn_CancelClick() {
-  FTag = kDownloadOutcomeCancelled;
+  FTag = TDownloadOutcome::Cancelled;
   FDownloader.Abort();
   FSwarm.Abort();
 }
@@ -266,17 +268,17 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
     if (FRows != nullptr && FNode != 0)
       (void)FRows->SetTorrentFile(FNode, QString::fromStdU16String(result.Path));
     FSavedPath = QString::fromStdU16String(result.Path);
-    FTag = kDownloadOutcomeDone;
+    FTag = TDownloadOutcome::Done;
     accept();
     return;
   }
   if (result.End == TEnd::Cancelled) {
-    FTag = kDownloadOutcomeCancelled;
+    FTag = TDownloadOutcome::Cancelled;
     return;
   }
 
   PlaySound(TSoundEffect::Failed);
-  FTag = kDownloadOutcomeFailed;
+  FTag = TDownloadOutcome::Failed;
   QString text = QString::fromStdU16String(result.Message);
   if (const std::u16string reason = DownloadReasonText(result); !reason.empty())
     text += QStringLiteral("\r\n") + QString::fromStdU16String(reason);

@@ -4,9 +4,9 @@
 // shows the transfer's statistics, and records the saved file's path in the row it was opened for.
 //
 // The dialog lives as long as the main window and is reused for every download. ShowTorrentDownload
-// shows it modally and returns its outcome (the form's Tag): kDownloadOutcomeDone when the torrent was
-// saved, kDownloadOutcomeFailed when the last start or transfer failed, kDownloadOutcomeCancelled when the
-// user cancelled or closed it without a download, kDownloadOutcomeNoRecord when the row has no record.
+// shows it modally and returns its outcome (the form's Tag): TDownloadOutcome::Done when the torrent was
+// saved, TDownloadOutcome::Failed when the last start or transfer failed, TDownloadOutcome::Cancelled when
+// the user cancelled or closed it without a download, TDownloadOutcome::NoRecord when the row has no record.
 //
 // The transfer runs on the GUI thread's event loop (TDownloadDriver), so its statistics and completion
 // arrive here between other events and the handlers touch the controls directly.
@@ -46,15 +46,15 @@ public:
   /// (see the top of this file). A saved torrent's full path is written into that row, found again by
   /// its handle when the transfer ends; nothing is written when the row is gone by then. `rows` must
   /// outlive the call.
-  int ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node);
+  TDownloadOutcome ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node);
   /// Shows the dialog modally for a magnet link that belongs to no row (one the desktop handed over) and
   /// returns the outcome when it closes; SavedPath() then names the torrent saved in this showing.
-  int ShowMagnetDownload(const QString& magnet);
+  TDownloadOutcome ShowMagnetDownload(const QString& magnet);
   /// The torrent saved in the current or latest showing; empty when none was.
   [[nodiscard]] const QString& SavedPath() const { return FSavedPath; }
 
   /// The outcome of the current or latest showing.
-  [[nodiscard]] int Tag() const { return FTag; }
+  [[nodiscard]] TDownloadOutcome Tag() const { return FTag; }
   /// The download job; its downloader's values feed the statistics line.
   [[nodiscard]] TTorrentDownload& Downloader() { return FDownloader; }
   [[nodiscard]] const TCacheHosts& CacheHosts() const { return FHosts; }
@@ -93,7 +93,7 @@ private:
   void DownloaderShowStats();
   void DownloaderRequestDone(const TTorrentDownloadResult& result);
   void SwarmShowStats();
-  int ShowFor(const QString& magnet);
+  TDownloadOutcome ShowFor(const QString& magnet);
   void Edit_PathExit();
   /// Marks the folder field as naming no folder (red, with a tip), or clears the mark.
   void MarkFolder(bool missing);
@@ -112,7 +112,7 @@ private:
   // second, on the GUI thread.
   QTimer FSwarmTimer;
   QString FSavedPath;
-  int FTag = kDownloadOutcomeDone;
+  TDownloadOutcome FTag = TDownloadOutcome::Done;
   QPointer<TSearchResultModel> FRows;
   TNodeHandle FNode = 0;
 };

@@ -1,5 +1,6 @@
 #include "LuBasisUnits.h"
 #include "LuPath.h"
+#include "LuPathJoin.h"
 #include "LuUtf8.h"
 
 #include <gtest/gtest.h>
@@ -117,3 +118,39 @@ TEST(BasePath, CurrentIsTheFolderOfThisProgram) {
 }
 
 } // namespace
+
+TEST(BasePath, JoinPathAddsOneDelimiter) {
+  EXPECT_EQ(lu::JoinPath(u"/home/u/Torrent", u""), u"/home/u/Torrent/");
+  EXPECT_EQ(lu::JoinPath(u"/home/u/Torrent/", u""), u"/home/u/Torrent/");
+  EXPECT_EQ(lu::JoinPath(u"/home/u/Torrent", u"a.torrent"), u"/home/u/Torrent/a.torrent");
+  EXPECT_EQ(lu::JoinPath(u"/home/u/Torrent/", u"a.torrent"), u"/home/u/Torrent/a.torrent");
+  EXPECT_EQ(lu::JoinPath(u"/", u"a.torrent"), u"/a.torrent");
+  EXPECT_EQ(lu::JoinPath(u"/home/u//", u"a.torrent"), u"/home/u/a.torrent");
+  EXPECT_EQ(lu::JoinPath("/home/u//", "x"), "/home/u/x");
+  EXPECT_EQ(lu::JoinPath("", ".config"), "/.config") << "the root folder spelled without its '/'";
+}
+
+TEST(BasePath, FinalSlashesAreTrimmedOrMadeOne) {
+  struct TCase {
+    std::string_view Path;
+    std::string_view Trimmed;     // keep 0
+    std::string_view TrimmedRoot; // keep 1
+    std::string_view OneSlash;
+  };
+  const TCase cases[] = {
+      {.Path = "", .Trimmed = "", .TrimmedRoot = "", .OneSlash = "/"},
+      {.Path = "/", .Trimmed = "", .TrimmedRoot = "/", .OneSlash = "/"},
+      {.Path = "///", .Trimmed = "", .TrimmedRoot = "/", .OneSlash = "/"},
+      {.Path = "/a", .Trimmed = "/a", .TrimmedRoot = "/a", .OneSlash = "/a/"},
+      {.Path = "/a/", .Trimmed = "/a", .TrimmedRoot = "/a", .OneSlash = "/a/"},
+      {.Path = "/a//b///", .Trimmed = "/a//b", .TrimmedRoot = "/a//b", .OneSlash = "/a//b/"},
+      {.Path = "a", .Trimmed = "a", .TrimmedRoot = "a", .OneSlash = "a/"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(lu::WithoutFinalSlashes(c.Path), c.Trimmed) << c.Path;
+    EXPECT_EQ(lu::WithoutFinalSlashes(c.Path, 1), c.TrimmedRoot) << c.Path;
+    EXPECT_EQ(lu::WithFinalSlash(c.Path), c.OneSlash) << c.Path;
+    const std::u16string wide = lu::FromUtf8(c.Path);
+    EXPECT_EQ(lu::ToUtf8(std::u16string(lu::WithoutFinalSlashes(wide, 1))), c.TrimmedRoot) << c.Path;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "HtmlParserUnits.h"
 #include "LuIniFile.h"
+#include "LuPathJoin.h"
 #include "LuProgramPaths.h"
 
 #include <dlfcn.h>
@@ -32,9 +33,7 @@ std::u16string SiteRootFor(const std::filesystem::path& moduleFile, std::u16stri
   if (!std::filesystem::is_regular_file(ini, error))
     return std::u16string(builtIn);
   const std::u16string value = TluIniFile(ini).ReadString(u"Site", u"Root", u"");
-  std::u16string_view root = TrimControl(value);
-  while (!root.empty() && root.back() == u'/')
-    root.remove_suffix(1);
+  const std::u16string_view root = lu::WithoutFinalSlashes(TrimControl(value));
   return root.empty() ? std::u16string(builtIn) : std::u16string(root);
 }
 

@@ -17,10 +17,6 @@ constexpr std::u16string_view kColon = u"：";
 
 } // namespace
 
-TNimbrelSearch::TNimbrelSearch(const TOnSearchResult& onSearchResult,
-                               const TOnSearchComplete& onSearchComplete, std::u16string siteRoot)
-    : TEngineSearch(onSearchResult, onSearchComplete, std::move(siteRoot), kDefaultRoot, kModuleName) {}
-
 std::u16string TNimbrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
   return SiteRoot() + u"/search/" + URLEncode(name) + u"_ctime_" + index + u".html";
 }
@@ -77,22 +73,23 @@ std::u16string TNimbrelSearch::GetResultPage(const std::u16string& url) const {
   return page;
 }
 
-bool TNimbrelSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
-  const std::u16string page = GetResultPage(PageUrl(name, index));
+TSearchResultTags TNimbrelSearch::PageHits(const std::u16string& url) const {
+  const std::u16string page = GetResultPage(url);
   if (page.empty())
-    return false;
+    return {};
 
   // The records hold the page's texts whole between the passes; only the delivered record is cut.
   TRawSearchResults results;
   ParseHtmlLinks(page, nullptr, results);
   if (results.empty())
-    return false;
+    return {};
   ParseHtmlTagTexts(results, page, u"div", true, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ParseHtmlTagTexts(results, page, u"dt", false, nullptr);
 
-  const std::string home = lu::ToUtf8(SiteRoot());
-  Deliver(
-      node, results.size(), [&](std::size_t i) { return BuildRecord(results[i]); }, kEngineName, home);
-  return true;
+  TSearchResultTags records;
+  records.reserve(results.size());
+  for (const TRawSearchResult& raw : results)
+    records.push_back(BuildRecord(raw));
+  return records;
 }

@@ -5,34 +5,24 @@
 // never opened), shows its title in a div and its creation time, size and popularity as the labelled
 // lines of a dt.
 
-#include "EngineSearch.h"
 #include "HtmlParserUnits.h"
+#include "SiteSearch.h"
 
 #include <string>
 #include <string_view>
 
-class TNimbrelSearch : public TEngineSearch {
+inline constexpr TSiteNames kNimbrelNames{.Module = "NimbrelEngine",
+                                          .Function = "Nimbrel磁力引擎",
+                                          .DefaultRoot = u"http://nimbrel.invalid",
+                                          .Engine = "Nimbrel"};
+
+class TNimbrelSearch : public TSiteSearch<kNimbrelNames> {
 public:
-  /// The module's file name without ".so", also its plug-in's name.
-  static constexpr const char* kModuleName = "NimbrelEngine";
-  /// The search function the module registers.
-  static constexpr const char* kFunctionName = "Nimbrel磁力引擎";
-  /// Built-in site root, a placeholder that never answers: a search with it fetches nothing and says how
-  /// to set a real root in "NimbrelEngine.ini" beside the module.
-  static constexpr std::u16string_view kDefaultRoot = u"http://nimbrel.invalid";
-  /// Engine text handed with every hit.
-  static constexpr const char* kEngineName = "Nimbrel";
+  using TSiteSearch::TSiteSearch;
 
-  /// The site root is the module's configured one unless `siteRoot` is given.
-  TNimbrelSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
-                 std::u16string siteRoot = {});
-
-  /// Fetches root + "/search/" + URLEncode(name) + "_ctime_" + index + ".html" and delivers its hits.
-  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
-                             const std::u16string& index) override;
-
-  /// The address of one result page.
-  [[nodiscard]] std::u16string PageUrl(const std::u16string& name, const std::u16string& index) const;
+  /// root + "/search/" + URLEncode(name) + "_ctime_" + index + ".html".
+  [[nodiscard]] std::u16string PageUrl(const std::u16string& name,
+                                       const std::u16string& index) const override;
 
   /// The magnet link of a detail-page link: the last segment of the link's path (scheme, host, query
   /// and fragment left aside), without ".html" in any letter case, in upper case, after
@@ -46,6 +36,9 @@ public:
 
   /// The record delivered for the raw hit `raw`; texts are cut only here, to their fields.
   [[nodiscard]] static TSearchResultTag BuildRecord(const TRawSearchResult& raw);
+
+protected:
+  [[nodiscard]] TSearchResultTags PageHits(const std::u16string& url) const override;
 
 private:
   /// The result region, its lines joined by CR LF and trimmed; empty when the page cannot be fetched

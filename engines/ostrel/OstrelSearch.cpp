@@ -10,10 +10,6 @@
 #include "LuUtf8.h"
 #include "LuWebPage.h"
 
-TOstrelSearch::TOstrelSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
-                             std::u16string siteRoot)
-    : TEngineSearch(onSearchResult, onSearchComplete, std::move(siteRoot), kDefaultRoot, kModuleName) {}
-
 std::u16string TOstrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
   return SiteRoot() + u"/search/" + URLEncode(name) + u"/" + index + u"-1.html";
 }
@@ -57,12 +53,6 @@ TSearchResultTags TOstrelSearch::ReadHits(std::u16string_view region) {
   return results;
 }
 
-bool TOstrelSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
-  TSearchResultTags results = ReadHits(GetResultPage(PageUrl(name, index)));
-  if (results.empty())
-    return false;
-  const std::string home = lu::ToUtf8(SiteRoot());
-  Deliver(
-      node, results.size(), [&](std::size_t i) { return results[i]; }, kEngineName, home);
-  return true;
+TSearchResultTags TOstrelSearch::PageHits(const std::u16string& url) const {
+  return ReadHits(GetResultPage(url));
 }

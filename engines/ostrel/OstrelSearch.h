@@ -3,25 +3,20 @@
 // each hit's magnet link directly; the hits stand in the element with the id "wall": titles in li
 // elements, creation time, size and popularity as labelled texts in span elements.
 
-#include "EngineSearch.h"
 #include "HtmlParserUnits.h"
+#include "SiteSearch.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-class TOstrelSearch : public TEngineSearch {
-public:
-  /// The module's file name without ".so", also its plug-in's name.
-  static constexpr const char* kModuleName = "OstrelEngine";
-  /// The search function the module registers.
-  static constexpr const char* kFunctionName = "Ostrel磁力引擎";
-  /// Built-in site root, a placeholder that never answers: a search with it fetches nothing and says how
-  /// to set a real root in "OstrelEngine.ini" beside the module.
-  static constexpr std::u16string_view kDefaultRoot = u"http://ostrel.invalid";
-  /// Engine text handed with every hit.
-  static constexpr const char* kEngineName = "Ostrel";
-  /// Every link target holding this (case-sensitive) is a hit's magnet link.
+inline constexpr TSiteNames kOstrelNames{.Module = "OstrelEngine",
+                                         .Function = "Ostrel磁力引擎",
+                                         .DefaultRoot = u"http://ostrel.invalid",
+                                         .Engine = "Ostrel"};
+
+class TOstrelSearch : public TSiteSearch<kOstrelNames> {
+public: /// Every link target holding this (case-sensitive) is a hit's magnet link.
   static constexpr std::u16string_view kMagnetPrefix = u"magnet:?xt=urn:btih:";
   /// Largest result page read (a larger one ends the fetch: "page over 8 MiB"). Cutting the result region
   /// out of a page builds the page's whole HTML5 document tree, which takes about twenty times the page's
@@ -29,22 +24,20 @@ public:
   /// leaves ample room and bounds what one search can take.
   static constexpr std::size_t kMaxPageBytes = std::size_t{8} << 20;
 
-  /// The site root is the module's configured one unless `siteRoot` is given.
-  TOstrelSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
-                std::u16string siteRoot = {});
+  using TSiteSearch::TSiteSearch;
 
-  /// Fetches root + "/search/" + URLEncode(name) + "/" + index + "-1.html" and delivers its hits.
-  [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
-                             const std::u16string& index) override;
-
-  /// The address of one result page.
-  [[nodiscard]] std::u16string PageUrl(const std::u16string& name, const std::u16string& index) const;
+  /// root + "/search/" + URLEncode(name) + "/" + index + "-1.html".
+  [[nodiscard]] std::u16string PageUrl(const std::u16string& name,
+                                       const std::u16string& index) const override;
 
   /// The hits of a result region: one record per link whose target holds kMagnetPrefix, in page order;
   /// the text of the n-th li element as the title of record n; every labelled span's values in the record
   /// of the hit whose block holds the span, that is of the first magnet link at or after it (each hit's
   /// block ends with its magnet link). Spans after the last magnet link belong to no hit.
   [[nodiscard]] static TSearchResultTags ReadHits(std::u16string_view region);
+
+protected:
+  [[nodiscard]] TSearchResultTags PageHits(const std::u16string& url) const override;
 
 private:
   /// The inner HTML of the page's "wall" element; empty when the page cannot be fetched or has none.

@@ -109,7 +109,7 @@ TEST_F(SwarmFetcherTest, SavesTheLinksTorrentFromAPeer) {
     const TTorrentDownloadResult result =
         Fetch((c.Shouted ? "MAGNET:?XT=URN:BTIH:" : "magnet:?xt=urn:btih:") + hash + "&" + peer + c.Tail);
     ASSERT_EQ(result.End, TEnd::Saved) << result.Reason;
-    EXPECT_EQ(result.Outcome, kDownloadOutcomeDone);
+    EXPECT_EQ(result.Outcome, TDownloadOutcome::Done);
     EXPECT_EQ(result.Code, 200);
     EXPECT_EQ(result.Message, u"");
     // A base32 link saves under the hexadecimal hash, the one name of the torrent.
@@ -165,7 +165,7 @@ TEST_F(SwarmFetcherTest, EndsAtTheTimeLimitAsAFailureAndKeepsTheGoodFile) {
   const TTorrentDownloadResult result =
       Fetch(std::string("magnet:?xt=urn:btih:") + kUnknownHash + "&" + seeder.PeerParameter());
   EXPECT_EQ(result.End, TEnd::Failed);
-  EXPECT_EQ(result.Outcome, kDownloadOutcomeFailed);
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
   EXPECT_EQ(result.Code, kSwarmTimedOut);
   EXPECT_EQ(result.Message, u"从种子库 - DHT 网络 下载种子失败, 1 秒内没有节点发送这个种子.");
   EXPECT_EQ(result.Reason.rfind("no peer sent the torrent within 1 s (", 0), 0u) << result.Reason;
@@ -188,7 +188,7 @@ TEST_F(SwarmFetcherTest, CancelEndsAtOnceAndLeavesNothing) {
   // Raised inside Abort, not at some later step.
   ASSERT_EQ(FResults.size(), 1u);
   EXPECT_EQ(FResults[0].End, TEnd::Cancelled);
-  EXPECT_EQ(FResults[0].Outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(FResults[0].Outcome, TDownloadOutcome::Cancelled);
   EXPECT_EQ(FResults[0].Message, u"");
   EXPECT_FALSE(FFetcher.Running());
   EXPECT_FALSE(FFetcher.Step(0ms));
@@ -261,7 +261,7 @@ TEST_F(SwarmFetcherTest, RefusesBeforeAnythingIsCreated) {
     const std::optional<TTorrentDownloadResult> refused = FFetcher.Start(request);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->End, c.End);
-    EXPECT_EQ(refused->Outcome, kDownloadOutcomeFailed);
+    EXPECT_EQ(refused->Outcome, TDownloadOutcome::Failed);
     EXPECT_EQ(refused->Message, c.Message);
     EXPECT_FALSE(refused->Reason.empty());
     EXPECT_FALSE(FFetcher.Running());

@@ -104,14 +104,6 @@ TEST(TorrentCache, HashRules) {
             "the hash \"ab?cd\" is neither 40 hexadecimal nor 32 base32 characters");
 }
 
-TEST(TorrentCache, JoinPathAddsOneDelimiter) {
-  EXPECT_EQ(JoinPath(u"/home/u/Torrent", u""), u"/home/u/Torrent/");
-  EXPECT_EQ(JoinPath(u"/home/u/Torrent/", u""), u"/home/u/Torrent/");
-  EXPECT_EQ(JoinPath(u"/home/u/Torrent", u"a.torrent"), u"/home/u/Torrent/a.torrent");
-  EXPECT_EQ(JoinPath(u"/home/u/Torrent/", u"a.torrent"), u"/home/u/Torrent/a.torrent");
-  EXPECT_EQ(JoinPath(u"/", u"a.torrent"), u"/a.torrent");
-}
-
 TEST(TorrentCache, SameInfoHashInEveryForm) {
   EXPECT_TRUE(SameInfoHash(kHex, kHex));
   EXPECT_TRUE(SameInfoHash(kHexLower, kHex));

@@ -83,7 +83,7 @@ TEST_F(TorrentDownloadTest, SavesTheTorrentFromEveryService) {
     const TTorrentDownloadResult result =
         Download(Magnet(c.Hash + "&dn=hello.txt&tr=http%3A%2F%2Ft.example"), c.Service);
     EXPECT_EQ(result.End, TEnd::Saved) << c.Service << ": " << result.Reason;
-    EXPECT_EQ(result.Outcome, kDownloadOutcomeDone);
+    EXPECT_EQ(result.Outcome, TDownloadOutcome::Done);
     EXPECT_EQ(result.Code, 200);
     EXPECT_EQ(result.Message, u"");
     // A base32 link saves under the hexadecimal hash: the torrent is there once, whichever form it came in.
@@ -141,7 +141,7 @@ TEST_F(TorrentDownloadTest, FailuresKeepTheGoodFileAndLeaveNoPartialOne) {
     FFolder.Write(c.Hash + ".torrent", good);
     const TTorrentDownloadResult result = Download(Magnet(c.Hash), 2);
     EXPECT_EQ(result.End, c.End) << c.Name << ": " << result.Reason;
-    EXPECT_EQ(result.Outcome, kDownloadOutcomeFailed) << c.Name;
+    EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed) << c.Name;
     EXPECT_EQ(result.Code, c.Code) << c.Name;
     EXPECT_EQ(lu::ToUtf8(result.Message), c.Message) << c.Name;
     EXPECT_TRUE(result.Reason.starts_with(c.Reason)) << c.Name << ": " << result.Reason;
@@ -213,7 +213,7 @@ TEST_F(TorrentDownloadTest, RefusedRequestsCreateAndFetchNothing) {
     const std::optional<TTorrentDownloadResult> refused = FJob.Start(FRequest);
     ASSERT_TRUE(refused.has_value()) << c.Name;
     EXPECT_EQ(refused->End, c.End) << c.Name;
-    EXPECT_EQ(refused->Outcome, kDownloadOutcomeFailed) << c.Name;
+    EXPECT_EQ(refused->Outcome, TDownloadOutcome::Failed) << c.Name;
     EXPECT_EQ(refused->Message, c.Message) << c.Name;
     EXPECT_EQ(refused->Reason, c.Reason) << c.Name;
     EXPECT_FALSE(FJob.Running()) << c.Name;
@@ -228,7 +228,7 @@ TEST_F(TorrentDownloadTest, AFolderUnderTheFinalNameFailsTheStart) {
   FFolder.MakeFolder(hash + ".torrent");
   const TTorrentDownloadResult result = Download(Magnet(hash));
   EXPECT_EQ(result.End, TEnd::StartFailed);
-  EXPECT_EQ(result.Outcome, kDownloadOutcomeFailed);
+  EXPECT_EQ(result.Outcome, TDownloadOutcome::Failed);
   EXPECT_EQ(result.Message, u"创建种子文件失败.");
   EXPECT_EQ(result.Reason, "\"" + (FFolder / (hash + ".torrent")).string() + "\" is a folder");
   EXPECT_EQ(Names(), std::set<std::string>{hash + ".torrent"});
@@ -267,7 +267,7 @@ TEST_F(TorrentDownloadTest, AbortEndsAsCancelledWithNoFileLeft) {
   FJob.Abort();
   ASSERT_EQ(FResults.size(), 1u);
   EXPECT_EQ(FResults[0].End, TEnd::Cancelled);
-  EXPECT_EQ(FResults[0].Outcome, kDownloadOutcomeCancelled);
+  EXPECT_EQ(FResults[0].Outcome, TDownloadOutcome::Cancelled);
   EXPECT_EQ(FResults[0].Message, u"");
   EXPECT_FALSE(FJob.Running());
   EXPECT_EQ(Names(), std::set<std::string>{hash + ".torrent"});

@@ -521,7 +521,7 @@ void ResultList::ExpectEveryBox() {
   const auto text = [english](const char* chinese, const char* inEnglish) {
     return Q(english ? inEnglish : chinese);
   };
-  int outcome = kDownloadOutcomeFailed;
+  TDownloadOutcome outcome = TDownloadOutcome::Failed;
   Env.List->SetShowTorrentDownload([&outcome](TNodeHandle) { return outcome; });
   Env.List->SetViewTorrentFile([](const QString&) {});
   // The desktop has no program for magnet links.
@@ -576,14 +576,14 @@ void ResultList::ExpectEveryBox() {
       {.Name = "download cancelled",
        .Do =
            [&] {
-             outcome = kDownloadOutcomeCancelled;
+             outcome = TDownloadOutcome::Cancelled;
              Choose(text("下载种子", "Download torrent"), 0, parent);
            },
        .Box = text("warning: 下载已取消.", "warning: Download cancelled.")},
       {.Name = "download without a record",
        .Do =
            [&] {
-             outcome = kDownloadOutcomeNoRecord;
+             outcome = TDownloadOutcome::NoRecord;
              Choose(text("下载种子", "Download torrent"), 0, parent);
            },
        .Box = text("warning: 下载错误未执行.", "warning: Download error, nothing was done.")},
@@ -703,7 +703,7 @@ TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
   EXPECT_EQ(titles,
             (QStringList{QStringLiteral("Name"), QStringLiteral("Magnet link"), QStringLiteral("Date"),
                          QStringLiteral("Size"), QStringLiteral("Popularity")}));
-  Env.List->SetShowTorrentDownload([](TNodeHandle) { return kDownloadOutcomeCancelled; });
+  Env.List->SetShowTorrentDownload([](TNodeHandle) { return TDownloadOutcome::Cancelled; });
   Env.List->SetViewTorrentFile([](const QString&) {});
   EXPECT_EQ(MenuCaptions(),
             (QStringList{QStringLiteral("Download torrent"), QStringLiteral("View torrent"),

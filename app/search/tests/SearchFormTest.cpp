@@ -598,7 +598,7 @@ TSearchTexts DriveSearch(TLanguage language) {
   TSearchEnv env;
   // Every item of the pop-up menu.
   env.List->SetViewTorrentFile([](const QString&) {});
-  env.List->SetShowTorrentDownload([](TNodeHandle) { return 0; });
+  env.List->SetShowTorrentDownload([](TNodeHandle) { return TDownloadOutcome::Done; });
   env.Site.AddPage(NimbrelPath("ubuntu", 1), "busy", 503);
   THeldPage held(env.Site, OstrelPath("ubuntu", 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)));
   env.Window->show();

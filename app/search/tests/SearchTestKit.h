@@ -12,6 +12,7 @@
 #include "LuIniFile.h"
 #include "LuMessageBox.h"
 #include "LuPluginTools.h"
+#include "LuSettings.h"
 #include "LuUtf8.h"
 #include "MessageBoxSeam.h"
 #include "PluginItems.h"
@@ -159,11 +160,12 @@ public:
       SortEntries();
 
     Config = std::make_unique<TluIniFile>(Folder / "Config.ini");
+    Settings = std::make_unique<TluSettings>(*Config);
     Hosts = THosts::Defaults();
     Hosts.MoreEngines = QString::fromStdString(Site.Url("/more-engines"));
     Context = std::make_unique<TAppContext>(TAppContext{
         .PluginItems = Items,
-        .ConfigIni = *Config,
+        .Settings = *Settings,
         .MessageBox = Box,
         .Options = Options,
         .Hosts = Hosts,
@@ -292,6 +294,7 @@ public:
   TluPluginTools Tools;
   TPluginItems Items;
   std::unique_ptr<TluIniFile> Config;
+  std::unique_ptr<TluSettings> Settings;
   TluMessageBox Box;
   TRunningOptions Options;
   THosts Hosts;
