@@ -48,7 +48,6 @@ using TCacheHosts = std::array<std::u16string, kCacheServiceCount>;
 /// TorrentFileHash of the hash text, followed by ".torrent"; empty for a link MagnetHashText refuses.
 [[nodiscard]] std::u16string TorrentFileName(std::u16string_view magnet);
 
-
 /// True when `hashText` (40 hexadecimal digits in any case, or 32 base32 characters in any case) names the
 /// same 20 bytes as `infoHash` (hexadecimal, as the torrent reader gives it).
 [[nodiscard]] bool SameInfoHash(std::u16string_view hashText, std::u16string_view infoHash);
