@@ -23,6 +23,10 @@ namespace {
 
 constexpr const char* kHost = "127.0.0.1";
 
+// The release generation when this server thread's current request was logged: a hung page waits for a
+// release after its arrival, so a release that comes between the log and the wait still lets it go.
+thread_local unsigned tArrivalGeneration = 0;
+
 std::string ContentTypeOf(const std::filesystem::path& file) {
   static const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                             {".htm", "text/html; charset=utf-8"},
@@ -241,6 +245,7 @@ private:
   void Log(const httplib::Request& req) {
     std::lock_guard lock(FMutex);
     FLog.push_back(Convert(req));
+    tArrivalGeneration = FReleaseGeneration;
   }
 
   static TFixtureRequest Convert(const httplib::Request& req) {
@@ -258,7 +263,7 @@ private:
   // Waits until the site stops or ReleaseHung is called; true when the site is stopping.
   bool WaitForRelease() {
     std::unique_lock lock(FMutex);
-    const unsigned generation = FReleaseGeneration;
+    const unsigned generation = tArrivalGeneration;
     FWake.wait(lock, [&] { return FStopping || FReleaseGeneration != generation; });
     return FStopping;
   }
