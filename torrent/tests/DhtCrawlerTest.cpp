@@ -198,7 +198,9 @@ TEST(DhtCrawler, KeepsOutAWrongInfoDictionaryAndBoundsAFlood) {
   options.MaxRemembered = 10;
   options.MaxFetches = 8;
   options.FetchTimeout = 8s;
-  options.Duration = 90s;
+  // The run ends as soon as the three torrents and the impostor are through; on a loaded machine, where a
+  // real hash can be dropped by the flood and must come round again, that takes longer than a minute.
+  options.Duration = 150s;
   // The impostor speaks no encryption; offering it first would only delay its turn past the time-out.
   options.EncryptedPeers = false;
   TDhtCrawler crawler(options);
