@@ -411,6 +411,56 @@ TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
   EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
 }
 
+namespace {
+
+// The real program started in a process of its own on the offscreen platform; Up once its hand-over
+// channel answers and the first paint and what follows it had their time.
+class TProgramProcess {
+public:
+  TProgramProcess(const std::string& program, const QString& serverName) : FPid(fork()) {
+    if (FPid == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (FPid <= 0)
+      return;
+    FListening = WaitFor(
+        [&] {
+          QLocalSocket probe;
+          probe.connectToServer(serverName);
+          return Ended() || probe.waitForConnected(100);
+        },
+        20000);
+    QTest::qWait(1500);
+  }
+  TProgramProcess(const TProgramProcess&) = delete;
+  TProgramProcess& operator=(const TProgramProcess&) = delete;
+  ~TProgramProcess() { EndWithin(0); }
+
+  [[nodiscard]] pid_t Pid() const { return FPid; }
+  [[nodiscard]] bool Up() { return FPid > 0 && FListening && !Ended(); }
+  [[nodiscard]] int Status() const { return FStatus; }
+  bool Ended() { return FEnded || (FEnded = FPid > 0 && waitpid(FPid, &FStatus, WNOHANG) == FPid); }
+  // Waits up to `ms` for the process to end; false, after killing it, when it did not.
+  bool EndWithin(int ms) {
+    if (FPid <= 0 || Ended() || (ms > 0 && WaitFor([this] { return Ended(); }, ms)))
+      return true;
+    kill(FPid, SIGKILL);
+    waitpid(FPid, &FStatus, 0);
+    FEnded = true;
+    return false;
+  }
+
+private:
+  pid_t FPid;
+  int FStatus = -1;
+  bool FEnded = false;
+  bool FListening = false;
+};
+
+} // namespace
+
 // The real program, ended from outside as a log-out (SIGTERM) or Ctrl+C in its terminal (SIGINT) does:
 // it closes its window the way its own quit does and ends with success, in good time, also once the
 // audio library has started.
@@ -428,38 +478,15 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
     Folder.Folder().MakeFolder("Torrent");
     const std::string left = "Torrent/" + kMultiHash.toStdString() + ".torrent";
     Folder.Folder().Write(left, "d4:infod4:name1:xee");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = -1;
-    bool ended = false;
-    const auto hasEnded = [pid, &status, &ended] {
-      return ended || (ended = waitpid(pid, &status, WNOHANG) == pid);
-    };
-    // Its channel answers once the window is up; the sounds load right after the first paint.
-    const bool listening = WaitFor(
-        [&] {
-          QLocalSocket probe;
-          probe.connectToServer(serverName);
-          return hasEnded() || probe.waitForConnected(100);
-        },
-        20000);
-    QTest::qWait(1500);
-    ASSERT_TRUE(listening && !ended) << "the program did not start";
+    TProgramProcess process(program, serverName);
+    ASSERT_TRUE(process.Up()) << "the program did not start";
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(pid, signalNumber), 0);
-    if (!WaitFor(hasEnded, 10000)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+    ASSERT_EQ(kill(process.Pid(), signalNumber), 0);
+    if (!process.EndWithin(10000))
       FAIL() << "the signal did not end the program";
-    }
     const auto took = std::chrono::steady_clock::now() - sent;
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal, not closed";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(process.Status())) << "killed by the signal, not closed";
+    EXPECT_EQ(WEXITSTATUS(process.Status()), 0);
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_FALSE(fs::exists(Folder.Path() / left)) << "the window's closing work ran";
   }
@@ -475,33 +502,12 @@ TEST_F(LaunchTest, StartedWindowHasNoLibtorrentMapped) {
   const std::string program = (Folder.Path() / "Quillon").string();
   const QString serverName = InstanceServerName(TluProgramPaths::Portable(
       lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  int status = -1;
-  bool ended = false;
-  const auto hasEnded = [pid, &status, &ended] {
-    return ended || (ended = waitpid(pid, &status, WNOHANG) == pid);
-  };
-  const bool listening = WaitFor(
-      [&] {
-        QLocalSocket probe;
-        probe.connectToServer(serverName);
-        return hasEnded() || probe.waitForConnected(100);
-      },
-      20000);
-  QTest::qWait(1500); // the first paint and what follows it
+  TProgramProcess process(program, serverName);
+  const bool listening = process.Up();
   std::ostringstream maps;
-  maps << std::ifstream("/proc/" + std::to_string(pid) + "/maps").rdbuf();
-  kill(pid, SIGTERM);
-  if (!WaitFor(hasEnded, 10000)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  maps << std::ifstream("/proc/" + std::to_string(process.Pid()) + "/maps").rdbuf();
+  kill(process.Pid(), SIGTERM);
+  (void)process.EndWithin(10000);
   ASSERT_TRUE(listening) << "the program did not start";
   ASSERT_NE(maps.str().find("libQt6Widgets"), std::string::npos) << maps.str();
   EXPECT_EQ(maps.str().find("libtorrent"), std::string::npos) << maps.str();
