@@ -186,14 +186,10 @@ QString ShownAddress(const QString& url) {
 }
 
 bool AnyUsableSource(const std::vector<TEngineModule>& modules, const std::filesystem::path& indexDatabase) {
+  bool indexEngine = false;
   for (const TEngineModule& module : modules) {
     if (module.Kind == TSourceKind::DhtIndex) {
-      try {
-        if (TDhtIndexStore(indexDatabase, TDhtIndexStore::TAccess::ReadOnly).Count() > 0)
-          return true;
-      } catch (const std::exception&) {
-        // A missing or unreadable index answers no search.
-      }
+      indexEngine = true;
       continue;
     }
     if (module.Engines.isEmpty())
@@ -207,5 +203,13 @@ bool AnyUsableSource(const std::vector<TEngineModule>& modules, const std::files
       return true;
     }
   }
-  return false;
+  if (!indexEngine)
+    return false;
+  // The index last: it is a database to open, asked every time the search dialog shows.
+  try {
+    return !TDhtIndexStore(indexDatabase, TDhtIndexStore::TAccess::ReadOnly).Empty();
+  } catch (const std::exception&) {
+    // A missing or unreadable index answers no search.
+    return false;
+  }
 }

@@ -480,6 +480,14 @@ std::int64_t TDhtIndexStore::Count() const {
   return sqlite3_column_int64(statement.get(), 0);
 }
 
+bool TDhtIndexStore::Empty() const {
+  TStatement statement(Prepare("SELECT 1 FROM torrents LIMIT 1"));
+  const int step = sqlite3_step(statement.get());
+  if (step != SQLITE_ROW && step != SQLITE_DONE)
+    Fail("cannot read the torrents");
+  return step == SQLITE_DONE;
+}
+
 std::uint64_t TDhtIndexStore::FileBytes(const std::filesystem::path& file) {
   std::uint64_t bytes = 0;
   for (const std::filesystem::path& part : {file, std::filesystem::path(file.string() + "-wal")}) {

@@ -116,6 +116,8 @@ public:
   [[nodiscard]] std::vector<TIndexRecord> Search(std::string_view phrase, std::int64_t page,
                                                  int pageSize = kPageSize) const;
   [[nodiscard]] std::int64_t Count() const;
+  /// True when the index holds no torrent; one row read, where Count walks them all.
+  [[nodiscard]] bool Empty() const;
   [[nodiscard]] int SchemaVersion() const;
   [[nodiscard]] const std::filesystem::path& File() const { return FFile; }
 

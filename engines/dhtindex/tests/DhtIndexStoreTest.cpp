@@ -114,6 +114,7 @@ TEST(DhtIndexText, HashTextBothWays) {
 TEST_F(DhtIndexStoreTest, KeepsATorrentWithItsFilesAndCountsSightings) {
   TDhtIndexStore store(File(), TAccess::ReadWrite);
   EXPECT_EQ(store.SchemaVersion(), TDhtIndexStore::kSchemaVersion);
+  EXPECT_TRUE(store.Empty());
   TIndexRecord record =
       Record(1, "Big\x07 Buck\nBunny", {{"Big Buck Bunny/movie.mp4", 1000}, {"a/b\tc.txt", 5}});
   store.Begin();
@@ -139,6 +140,7 @@ TEST_F(DhtIndexStoreTest, KeepsATorrentWithItsFilesAndCountsSightings) {
   EXPECT_EQ(found->Seen, 3);
   EXPECT_FALSE(store.Find(Hash(2)));
   EXPECT_EQ(store.Count(), 1);
+  EXPECT_FALSE(store.Empty());
 }
 
 TEST_F(DhtIndexStoreTest, KeepsTheFirstFilesOfAHugeTorrentAndAllOfItsCount) {
