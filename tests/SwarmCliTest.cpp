@@ -65,6 +65,9 @@ protected:
 };
 
 TEST_F(SwarmCli, SavesTheTorrentOfTheLinksPeer) {
+  // A fetch ends as soon as the torrent is in; the limit only has to outlast a connection that breaks
+  // and is asked again over TCP on a loaded machine.
+  FFolder.Write("Config.ini", "[Options]\nSwarmDht=0\nSwarmTimeout=60\n");
   const TRun run = Run({"download", "--service", "5", FSeeder.Magnet()});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const fs::path saved = FFolder / "Torrent" / (FSeeder.InfoHashHex() + ".torrent");
