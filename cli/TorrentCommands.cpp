@@ -74,7 +74,10 @@ TStringArray Trackers(const TluTorrentFile& torrent) {
 }
 
 std::string JoinedPath(const TBencodFile& file) {
-  return file.Path.empty() ? file.FileName : file.Path + "/" + file.FileName;
+  std::string path(file.Path);
+  if (!path.empty())
+    path += '/';
+  return path.append(file.FileName);
 }
 
 void PrintJson(const TluTorrentFile& torrent, std::ostream& out) {
