@@ -163,6 +163,7 @@ int RunMagnet(const std::vector<std::string>& args, TCliContext& context) {
   bool allGood = true;
   for (const std::string& fileName : files) {
     TluTorrentFile torrent;
+    torrent.SetListFiles(false); // a link names no file
     if (LoadReported(torrent, fileName, TNeed::InfoHash, context))
       context.Out << lu::ToUtf8(TorrentMagnetLink(torrent, parts)) << "\n";
     else

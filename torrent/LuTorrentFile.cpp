@@ -391,6 +391,7 @@ private:
   std::size_t ReadInfo(std::size_t pos) {
     ++pos;
     RawFiles.clear();
+    FileCount = 0;
     Elements.clear();
     std::string_view key;
     while (NextKey(pos, key, "info dictionary")) {
@@ -492,8 +493,13 @@ private:
       Elements.resize(first);
       return pos;
     }
-    if (RawFiles.size() >= TluTorrentFile::kMaxFiles)
+    if (FileCount >= TluTorrentFile::kMaxFiles)
       Fail("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", entryAt);
+    ++FileCount;
+    if (!T.FListFiles) {
+      Elements.resize(first);
+      return pos;
+    }
     file.FirstElement = static_cast<std::uint32_t>(first);
     file.ElementCount = static_cast<std::uint32_t>(kept - first);
     file.Utf8 = &names == &utf8;
@@ -532,8 +538,9 @@ private:
   void MakeEntries() {
     if (T.FV2Only) {
       // The tree's names are UTF-8 by definition; its "length" keys make no entry elsewhere.
+      // Walked without a list too: a tree it cannot walk refuses the torrent either way.
       ForEachFileTreeFile(D, FileTree, [&](std::span<const std::string_view> names, std::int64_t length) {
-        if (!names.empty())
+        if (T.FListFiles && !names.empty())
           AddEntry(length, names, true);
       });
       return;
@@ -547,7 +554,7 @@ private:
       return;
     }
     // A single file: the torrent's name is the file's name.
-    if (!Length)
+    if (!Length || !T.FListFiles)
       return;
     const std::string_view name = NameUtf8 ? *NameUtf8 : Name.value_or(std::string_view());
     const std::string_view element[] = {name};
@@ -619,6 +626,7 @@ private:
   std::size_t FileTree = 0;
   std::int64_t MetaVersion = 0;
   std::vector<TRawFile> RawFiles;
+  std::size_t FileCount = 0; // listed or not
   std::vector<std::string_view> Elements;
   TNameDecoder Decoder;
   std::string Converted;

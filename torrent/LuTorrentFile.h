@@ -87,6 +87,13 @@ public:
   /// Loads the bytes of a whole torrent file; as LoadFromStream, EReadError when `data` is empty.
   [[nodiscard]] bool LoadFromBytes(std::string_view data);
 
+  /// Whether loads make the file list (they do unless told otherwise). A reader that needs only the
+  /// hashes, the name and the trackers, as a magnet link does, skips it: a large torrent's list costs more
+  /// than the rest of its load. The files are still read and checked, so a torrent loads, or is refused
+  /// with the same reason, either way.
+  void SetListFiles(bool list) { FListFiles = list; }
+  [[nodiscard]] bool ListFiles() const { return FListFiles; }
+
   /// Why the last load returned false, with the byte position where there is one ("declared length past
   /// the end at byte 812"); empty after a load that returned true.
   [[nodiscard]] const std::string& LoadError() const { return FLoadError; }
@@ -164,6 +171,7 @@ private:
   TStringArray FAnnounces;
   std::string FPiecesStream;
   bool FLoaded = false;
+  bool FListFiles = true;
   bool FV2Only = false;
   std::string FLoadError;
   std::string FInfoHashV2;

@@ -740,6 +740,50 @@ TEST(Torrent, FileTextsLastAsLongAsTheLoad) {
   EXPECT_EQ(Listed(copy), expected);
 }
 
+// A load without the file list (what a magnet link needs) must load, or refuse with the same reason, every
+// torrent the full load does, and give the same hashes, name and trackers.
+TEST(Torrent, LoadWithoutTheListAgreesWithTheFullOne) {
+  std::string overFileCap = "d4:infod5:filesl";
+  for (std::size_t i = 0; i <= TluTorrentFile::kMaxFiles; ++i)
+    overFileCap += "d6:lengthi1e4:pathl1:aee";
+  overFileCap += "e4:name1:x12:piece lengthi1e6:pieces0:ee";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Loads;
+  } cases[] = {
+      {"multi-file", ReadData("tr-multi.torrent"), true},
+      {"single file", ReadData("tr-single.torrent"), true},
+      {"padding files", ReadData("bitcomet-padding.torrent"), true},
+      {"v2 only", ReadData("lt-v2-only.torrent"), true},
+      {"hybrid", ReadData("lt-hybrid-padded.torrent"), true},
+      {"unterminated info", ReadData("unterminated-info.torrent"), false},
+      {"file without a name", "d4:infod5:filesld6:lengthi1e4:pathleee4:name1:x6:pieces0:ee", false},
+      {"negative length", "d4:infod5:filesld6:lengthi-1e4:pathl1:aeee4:name1:x6:pieces0:ee", false},
+      {"broken path element", "d4:infod5:filesld6:lengthi1e4:pathl1:ax3:beee4:name1:x6:pieces0:ee", false},
+      {"more files than the cap", overFileCap, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.Bytes.empty());
+    TluTorrentFile full;
+    TluTorrentFile listless;
+    listless.SetListFiles(false);
+    EXPECT_EQ(full.LoadFromBytes(c.Bytes), c.Loads) << full.LoadError();
+    EXPECT_EQ(listless.LoadFromBytes(c.Bytes), c.Loads);
+    EXPECT_EQ(listless.LoadError(), full.LoadError());
+    EXPECT_EQ(listless.InfoHask(), full.InfoHask());
+    EXPECT_EQ(listless.InfoHashV2(), full.InfoHashV2());
+    EXPECT_EQ(listless.V2Only(), full.V2Only());
+    EXPECT_EQ(listless.TorrentName(), full.TorrentName());
+    EXPECT_EQ(listless.Announces(), full.Announces());
+    EXPECT_EQ(listless.FileCount(), 0);
+    if (full.Loaded() && !full.InfoHask().empty()) {
+      EXPECT_EQ(TorrentMagnetLink(listless), TorrentMagnetLink(full));
+    }
+  }
+}
+
 TEST(Torrent, StreamIsReadFromItsStart) {
   std::ifstream file(DataPath("tr-single.torrent"), std::ios::binary);
   file.seekg(40);
