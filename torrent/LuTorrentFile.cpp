@@ -211,7 +211,9 @@ public:
     if (InfoBegin != 0) {
       T.FV2Only = FileTree != 0 && !HasPieces && !HasFileList;
       if (!T.FV2Only) {
-        const auto digest = Sha1Digest(D.data() + InfoBegin, InfoEnd - InfoBegin);
+        HashInfo(InfoEnd);
+        TluSha1::TDigest digest;
+        InfoSha1.Final(digest.data());
         const std::string hex = HexUpper(digest.data(), digest.size());
         T.FInfoHask.assign(hex.begin(), hex.end());
       }
@@ -294,6 +296,8 @@ private:
         if (D[pos] != 'd')
           Fail("info is not a dictionary", pos);
         InfoBegin = pos;
+        InfoSha1.Init();
+        InfoHashed = pos;
         InfoEnd = pos = ReadInfo(pos);
       } else if (key == "announce") {
         Announce = StringValue(pos);
@@ -425,6 +429,20 @@ private:
     return pos;
   }
 
+  // Adds the info dictionary's bytes up to `end` to its hash: whole blocks while it is being read, the
+  // rest at its end.
+  void HashInfo(std::size_t end) {
+    std::size_t size = end - InfoHashed;
+    if (end != InfoEnd)
+      size &= ~std::size_t{63};
+    // Update counts in 32 bits; only a huge "pieces" string comes near that, and never past the cap.
+    static_assert(TluTorrentFile::kMaxTorrentBytes < (std::uint64_t{1} << 32));
+    if (size == 0)
+      return;
+    InfoSha1.Update(D.data() + InfoHashed, static_cast<std::uint32_t>(size));
+    InfoHashed += size;
+  }
+
   std::size_t ReadFileList(std::size_t pos) {
     ++pos;
     for (;;) {
@@ -432,10 +450,10 @@ private:
         Fail("list runs past the end", pos);
       if (D[pos] == 'e')
         return pos + 1;
-      if (D[pos] == 'd')
-        pos = ReadFileEntry(pos);
-      else
-        pos = BencodeValueEnd(D, pos);
+      pos = D[pos] == 'd' ? ReadFileEntry(pos) : BencodeValueEnd(D, pos);
+      // Hashed as the list is read: the SHA-1 rounds wait on each other, and the reading of the next
+      // entry runs in the time they leave the processor idle.
+      HashInfo(pos);
     }
   }
 
@@ -617,6 +635,8 @@ private:
   TluTorrentFile::TStore& S;
   std::string_view D;
   std::size_t InfoBegin = 0;
+  TluSha1 InfoSha1;
+  std::size_t InfoHashed = 0; // the info dictionary's bytes before this offset are in InfoSha1
   std::size_t InfoEnd = 0;
   TOptionalText Name, NameUtf8, Comment, CommentUtf8, CreatedBy, Publisher, PublisherUtf8, PublisherUrl,
       PublisherUrlUtf8, Announce, Encoding;
