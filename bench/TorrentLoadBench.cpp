@@ -10,7 +10,11 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,38 @@ BENCHMARK(BM_QuillonLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LtBdecodeAndHash)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LtTorrentInfo)->Unit(benchmark::kMicrosecond);
 
+// Keeps each benchmark's processor time per iteration for the ratios, and prints as the console does.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> CpuTimes;
+  std::set<std::string> Medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, their median stands for the benchmark.
+    for (const Run& run : runs)
+      if (!run.error_occurred &&
+          (run.run_type == Run::RT_Iteration ? !Medians.contains(run.run_name.function_name)
+                                             : run.aggregate_name == "median")) {
+        CpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        if (run.run_type != Run::RT_Iteration)
+          Medians.insert(run.run_name.function_name);
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ours = reporter.CpuTimes.find("BM_QuillonLoad");
+  for (const char* peer : {"BM_LtBdecodeAndHash", "BM_LtTorrentInfo"}) {
+    const auto found = reporter.CpuTimes.find(peer);
+    if (ours != reporter.CpuTimes.end() && found != reporter.CpuTimes.end() && found->second > 0)
+      std::printf("processor time, ours / %s: %.0f / %.0f us = %.2fx\n", peer + 3, ours->second,
+                  found->second, ours->second / found->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
