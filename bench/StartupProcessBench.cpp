@@ -151,8 +151,8 @@ private:
     unsigned long after = 0;
     unsigned char* data = nullptr;
     pid_t pid = -1;
-    if (XGetWindowProperty(FDisplay, window, FPidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(FDisplay, window, FPidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr) {
       if (type == XA_CARDINAL && format == 32 && count == 1)
         pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
@@ -221,8 +221,9 @@ struct TSetup {
     if (!mapped)
       throw std::runtime_error(program + " did not map a main window");
     return TStart{.WallMs = MsSince(start, *mapped),
-                  .CpuMs = haveCpu ? static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6
-                                   : 0};
+                  .CpuMs =
+                      haveCpu ? static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6
+                              : 0};
   }
 
   TXServer Server;
