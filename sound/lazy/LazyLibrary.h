@@ -1,13 +1,14 @@
 #pragma once
 // A shared library the program maps on its first call rather than at exec. The audio libraries pull in
-// some twenty more (sound servers, codecs, Wayland), and relocating them was a large part of every start,
-// although nothing plays before the window is on screen.
+// some twenty more (sound servers, codecs, Wayland), as libcurl does (TLS, Kerberos, LDAP, SSH), and
+// relocating them was a large part of every start, although nothing plays or fetches before the window
+// is on screen.
 //
 // A forwarding definition of each function the program calls takes the place of the library on the link
 // line; its first call maps the library (the one copy in the process, shared with anything that links it
 // directly) and looks the function up. A library that cannot be mapped is named once on standard error,
 // and every call then answers as the library does when it has no device or no memory, so the program
-// goes on without sound rather than ending.
+// goes on without sound (or reports a failed fetch) rather than ending.
 
 #include <cstdio>
 #include <mutex>
