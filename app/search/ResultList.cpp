@@ -215,7 +215,15 @@ TNodeHandle TResultList::AddSearchResultNode(const QString& s, int imageIndex) {
 
 TNodeHandle TResultList::AddSearchResultNode(TNodeHandle parentNode, const TSearchResultTag& resultTag,
                                              const QString& engine, const QString& home, int imageIndex) {
-  return FModel->AddHit(parentNode, resultTag, engine.toStdString(), home.toStdString(), imageIndex);
+  // Every hit of a page names the same engine and site: each is converted once, not once a hit.
+  const auto utf8 = [](const QString& text, TUtf8Text& last) -> const std::string& {
+    if (text != last.Text) {
+      last.Text = text;
+      last.Utf8 = text.toStdString();
+    }
+    return last.Utf8;
+  };
+  return FModel->AddHit(parentNode, resultTag, utf8(engine, FLastEngine), utf8(home, FLastHome), imageIndex);
 }
 
 TNodeHandle TResultList::BeginSearchGroup(std::u16string_view engine, const QString& phrase, int page,
@@ -239,6 +247,7 @@ void TResultList::OnSearchComplete(TNodeHandle node, bool success) {
   if (!FModel->Contains(node))
     return;
   if (success) {
+    FModel->TrimGroup(node);
     AddNode(FParentNodes, node);
     ShowNodeStatus(node);
   } else {
@@ -604,6 +613,8 @@ bool TResultList::OpenResultFile(const QString& fileName) {
 
     explicit TLoad(TResultList& list) : List(list) {}
     void Group(const QString& caption) override {
+      if (Node != 0)
+        List.FModel->TrimGroup(Node);
       Node = Full ? 0 : List.FModel->AddGroup(caption, List.EngineIcon(caption));
       if (Node == 0)
         Full = true;
@@ -634,6 +645,8 @@ bool TResultList::OpenResultFile(const QString& fileName) {
     // What was read stays: it is whole, and the user sees that the rest is missing.
     box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, QString::fromStdString(error.Detail())));
   }
+  if (load.Node != 0)
+    FModel->TrimGroup(load.Node);
   AddNodes(FParentNodes, load.Groups);
   if (!load.Groups.empty())
     ShowNodeStatus(load.Groups.back());

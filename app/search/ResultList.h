@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QAction;
@@ -163,7 +164,14 @@ private:
   void OpenMagnetLink(const QString& magnet);
   void DownloadTorrentFile(TNodeHandle node);
 
+  struct TUtf8Text {
+    QString Text;
+    std::string Utf8;
+  };
+
   TAppContext& FContext;
+  TUtf8Text FLastEngine;
+  TUtf8Text FLastHome;
   QPointer<QStatusBar> FStatusBar;
   QPointer<QWidget> FParentWindow;
   TSearchResultModel* FModel = nullptr;

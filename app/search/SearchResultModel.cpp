@@ -98,35 +98,41 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
       FNextHandle == std::numeric_limits<TNodeHandle>::max())
     return 0;
   TGroup& group = *location.Group;
-  THit hit{};
+  ++FHitCount;
+  const bool ruled = FRules.Active();
+  const int row = group.Hits.Size();
+  // Without rules the row is shown where it is held, and the view hears of it before it is there.
+  if (!ruled)
+    beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
+  THit& hit = group.Hits.Append();
   std::memcpy(static_cast<void*>(&hit.Record.ResultTag), &tag, sizeof(TSearchResultTag));
   hit.Record.Engine.Assign(engine);
   hit.Record.Home.Assign(home);
   hit.Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   hit.Record.NodeGroup = TNodeGroup::ngMember;
-  ++FHitCount;
-  if (!FRules.Active()) {
-    const int row = group.Hits.Size();
-    beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
-    hit.Handle = NewHandle(&group);
-    group.Hits.Append(hit);
+  hit.Handle = NewHandle(&group);
+  const TNodeHandle handle = hit.Handle;
+  if (!ruled) {
     endInsertRows();
-    return hit.Handle;
+    return handle;
   }
   // Held first, shown (where the rules put it) only when it passes them.
-  hit.Handle = NewHandle(&group);
   if (FRules.MergeDuplicates())
     FRules.NoteHash(hit);
-  group.Hits.Append(hit);
-  const int stored = group.Hits.Size() - 1;
-  if (FRules.Shows(group.Hits[stored])) {
-    const int position = FRules.ShownPosition(group.Hits, group.Shown, stored);
+  if (FRules.Shows(hit)) {
+    const int position = FRules.ShownPosition(group.Hits, group.Shown, row);
     beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
-    group.Shown.insert(group.Shown.begin() + position, stored);
+    group.Shown.insert(group.Shown.begin() + position, row);
     endInsertRows();
   }
   GroupCountChanged(group);
-  return hit.Handle;
+  return handle;
+}
+
+void TSearchResultModel::TrimGroup(TNodeHandle group) {
+  const TLocation location = Find(group);
+  if (location.Group != nullptr && location.Hit < 0)
+    location.Group->Hits.Trim();
 }
 
 bool TSearchResultModel::DeleteRow(TNodeHandle node) {

@@ -53,6 +53,9 @@ public:
   /// not a live group row.
   TNodeHandle AddHit(TNodeHandle group, const TSearchResultTag& tag, std::string_view engine,
                      std::string_view home, int imageIndex);
+  /// Gives back the room a group row keeps for hits to come, once its search has finished; more hits
+  /// may still follow. Anything but a live group row is passed over.
+  void TrimGroup(TNodeHandle group);
   /// Deletes a row; a group row goes with its hits. False when `node` resolves to nothing.
   bool DeleteRow(TNodeHandle node);
   /// Removes every row. Handles handed out so far stay dead.
