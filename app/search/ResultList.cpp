@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,6 +39,11 @@ namespace {
 
 // A file's lines that do not fit are named by number, the first few; the rest only counted.
 constexpr std::size_t kNamedBadLines = 20;
+
+// Up to this many hits the filter's count is shown with the key; above it the count follows in slices
+// of kTotalSliceHits, a few milliseconds each.
+constexpr int kEagerTotalHits = 100'000;
+constexpr int kTotalSliceHits = 50'000;
 
 // The save dialog's formats, in the order of its filters.
 const TResultFormat kSaveFormats[] = {TResultFormat::Text, TResultFormat::Csv, TResultFormat::Json};
@@ -257,6 +263,7 @@ void TResultList::OnSearchComplete(TNodeHandle node, bool success) {
 }
 
 void TResultList::ShowNodeStatus(TNodeHandle node) {
+  FTotals->stop(); // a row's status is newer than the count still being made
   const TSearchResultNode* record = FModel->Record(node);
   if (record == nullptr || FStatusBar == nullptr)
     return;
@@ -485,6 +492,15 @@ void TResultList::BuildFilter() {
   Edit_Filter->setPlaceholderText(tr("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
   Edit_Filter->setClearButtonEnabled(true);
   Edit_Filter->installEventFilter(this);
+  FTotals = new QTimer(this);
+  // A moment between slices lets keys and paints in first.
+  FTotals->setInterval(1);
+  connect(FTotals, &QTimer::timeout, this, [this] {
+    if (FModel->SettleSome(kTotalSliceHits)) {
+      FTotals->stop();
+      ShowTotals();
+    }
+  });
   connect(Edit_Filter, &QLineEdit::textChanged, this, [this](const QString& text) { FilterChanged(text); });
 
   auto* layout = new QVBoxLayout(ResultPanel);
@@ -506,7 +522,13 @@ void TResultList::BuildFilter() {
 
 void TResultList::FilterChanged(const QString& text) {
   FModel->SetFilter(TResultFilter(text));
-  ShowTotals();
+  // A long list is tested as the view asks for its groups; the count over all of them follows in slices
+  // between events, so that the key shows in the next frame and the next key is not kept waiting.
+  if (FModel->HitCount() <= kEagerTotalHits) {
+    ShowTotals();
+    return;
+  }
+  FTotals->start();
 }
 
 void TResultList::ShowTotals() {

@@ -32,6 +32,7 @@ class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 class QWidget;
 class TSearchGate;
@@ -173,6 +174,7 @@ private:
   TUtf8Text FLastEngine;
   TUtf8Text FLastHome;
   QPointer<QStatusBar> FStatusBar;
+  QTimer* FTotals = nullptr; ///< makes the filter's count of a long list between events
   QPointer<QWidget> FParentWindow;
   TSearchResultModel* FModel = nullptr;
   std::shared_ptr<TSearchGate> FGate;

@@ -55,9 +55,13 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
-  TPagePart Page;         // of Caption, read once: the caption is shown at every paint of the row
-  std::vector<int> Shown; // positions in Hits of the hits shown, in view order; only while rules are in use
-  QString Status;         // how its search went; empty until it finished
+  TPagePart Page; // of Caption, read once: the caption is shown at every paint of the row
+  // Positions in Hits of the hits shown, in view order; only while rules are in use. While Stale, they
+  // are those of the filter Base (none: of no rule) and are brought up to date when first asked for.
+  mutable std::vector<int> Shown;
+  mutable std::shared_ptr<const TResultFilter> Base;
+  mutable bool Stale = false;
+  QString Status; // how its search went; empty until it finished
   THitRows Hits;
 };
 
@@ -98,6 +102,7 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
       FNextHandle == std::numeric_limits<TNodeHandle>::max())
     return 0;
   TGroup& group = *location.Group;
+  Settle(group); // before the hit is held, or a rebuild would show it twice
   ++FHitCount;
   const bool ruled = FRules.Active();
   const int row = group.Hits.Size();
@@ -368,7 +373,11 @@ int TSearchResultModel::columnCount(const QModelIndex&) const {
 }
 
 bool TSearchResultModel::hasChildren(const QModelIndex& parent) const {
-  return rowCount(parent) > 0;
+  if (!parent.isValid())
+    return GroupCount() > 0;
+  if (parent.internalPointer() != nullptr || parent.column() != 0 || parent.row() >= GroupCount())
+    return false;
+  return HasShownHits(*FGroups[static_cast<std::size_t>(parent.row())]);
 }
 
 QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
@@ -456,21 +465,24 @@ Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const {
 // ---- What the view shows: the rules' shown hits, as view rows ----
 
 int TSearchResultModel::ShownRows(const TGroup& group) const {
+  Settle(group);
   return FRules.Active() ? static_cast<int>(group.Shown.size()) : group.Hits.Size();
 }
 
 int TSearchResultModel::StoredRow(const TGroup& group, int shownRow) const {
+  Settle(group);
   return FRules.Active() ? group.Shown[static_cast<std::size_t>(shownRow)] : shownRow;
 }
 
 int TSearchResultModel::ShownRow(const TGroup& group, int stored) const {
   if (!FRules.Active())
     return stored;
+  Settle(group);
   const auto found = std::find(group.Shown.begin(), group.Shown.end(), stored);
   return found == group.Shown.end() ? -1 : static_cast<int>(found - group.Shown.begin());
 }
 
-void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest) {
+void TSearchResultModel::ChangeLayout(const std::function<void()>& change) {
   emit layoutAboutToBeChanged();
   // Rows the views hold on to (current row, selection, expanded groups) follow their hits by handle; a
   // hit that is hidden now lets go of them.
@@ -479,12 +491,7 @@ void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResul
   handles.reserve(static_cast<std::size_t>(before.size()));
   for (const QModelIndex& index : before)
     handles.push_back(HandleOf(index));
-
-  if (!FRules.UpdateActive())
-    refresh = TResultRules::TRefresh::Rebuild;
-  for (const std::unique_ptr<TGroup>& group : FGroups)
-    FRules.Refresh(group->Hits, group->Shown, refresh, rest);
-
+  change();
   QModelIndexList after;
   after.reserve(before.size());
   for (qsizetype i = 0; i < before.size(); ++i)
@@ -493,11 +500,97 @@ void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResul
   emit layoutChanged();
 }
 
+void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh) {
+  SettleAll();
+  ChangeLayout([&] {
+    if (!FRules.UpdateActive())
+      refresh = TResultRules::TRefresh::Rebuild;
+    for (const std::unique_ptr<TGroup>& group : FGroups)
+      FRules.Refresh(group->Hits, group->Shown, refresh, {});
+  });
+}
+
+const TResultFilter* TSearchResultModel::RestOf(const std::shared_ptr<const TResultFilter>& base) const {
+  if (!base || !FRules.Filter().Within(*base))
+    return nullptr;
+  // Most stale groups share one base; its rest is worked out once.
+  if (FRestBase != base || FRestFilter != FRules.Filter()) {
+    FRest = FRules.Filter().Rest(*base);
+    FRestBase = base;
+    FRestFilter = FRules.Filter();
+  }
+  return &FRest;
+}
+
+void TSearchResultModel::Settle(const TGroup& group) const {
+  if (!group.Stale)
+    return;
+  group.Stale = false;
+  const std::shared_ptr<const TResultFilter> base = std::move(group.Base);
+  if (const TResultFilter* rest = RestOf(base))
+    FRules.Refresh(group.Hits, group.Shown, TResultRules::TRefresh::Narrow, *rest);
+  else
+    FRules.Refresh(group.Hits, group.Shown, TResultRules::TRefresh::Rebuild, {});
+}
+
+bool TSearchResultModel::HasShownHits(const TGroup& group) const {
+  if (!FRules.Active())
+    return group.Hits.Size() > 0;
+  if (!group.Stale)
+    return !group.Shown.empty();
+  // The view's layout asks this of every group; for a stale one the first hit shown answers it.
+  if (const TResultFilter* rest = RestOf(group.Base)) {
+    return std::any_of(group.Shown.begin(), group.Shown.end(),
+                       [&](int stored) { return rest->Matches(group.Hits[stored].Record.ResultTag); });
+  }
+  for (int i = 0; i < group.Hits.Size(); ++i) {
+    if (FRules.Shows(group.Hits[i]))
+      return true;
+  }
+  return false;
+}
+
+bool TSearchResultModel::SettleSome(int hits) {
+  for (const std::unique_ptr<TGroup>& group : FGroups) {
+    if (hits <= 0)
+      return false;
+    if (group->Stale) {
+      hits -= group->Hits.Size();
+      Settle(*group);
+    }
+  }
+  return true;
+}
+
+void TSearchResultModel::SettleAll() const {
+  for (const std::unique_ptr<TGroup>& group : FGroups)
+    Settle(*group);
+}
+
 void TSearchResultModel::SetFilter(const TResultFilter& filter) {
-  TResultRules::TRefresh refresh = TResultRules::TRefresh::Rebuild;
-  TResultFilter rest;
-  if (FRules.SetFilter(filter, refresh, rest))
-    ApplyRules(refresh, rest);
+  if (filter == FRules.Filter())
+    return;
+  // A group's hits are tested against the new filter only when something asks for its shown rows:
+  // the view asks for those of the groups it paints, so a key costs what the screen shows.
+  ChangeLayout([&] {
+    const bool wasActive = FRules.Active();
+    const auto base = std::make_shared<const TResultFilter>(FRules.Filter());
+    TResultRules::TRefresh refresh = TResultRules::TRefresh::Rebuild;
+    TResultFilter rest;
+    FRules.SetFilter(filter, refresh, rest);
+    (void)FRules.UpdateActive();
+    for (const std::unique_ptr<TGroup>& group : FGroups) {
+      if (!FRules.Active()) {
+        group->Shown = {};
+        group->Base.reset();
+        group->Stale = false;
+      } else if (!group->Stale) {
+        // A group still stale keeps the filter its shown rows were made for.
+        group->Stale = true;
+        group->Base = wasActive ? base : nullptr;
+      }
+    }
+  });
 }
 
 void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
@@ -506,6 +599,7 @@ void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
 }
 
 void TSearchResultModel::SetMergeDuplicates(bool on) {
+  SettleAll(); // the shown rows are made under the duplicates marked now
   std::vector<THitRows*> groups;
   groups.reserve(FGroups.size());
   for (const std::unique_ptr<TGroup>& group : FGroups)
@@ -522,6 +616,7 @@ int TSearchResultModel::ShownCount(TNodeHandle node) const {
 int TSearchResultModel::ShownHitCount() const {
   if (!FRules.Active())
     return FHitCount;
+  SettleAll();
   std::size_t shown = 0;
   for (const std::unique_ptr<TGroup>& group : FGroups)
     shown += group->Shown.size();

@@ -85,7 +85,8 @@ public:
   [[nodiscard]] std::vector<const TSearchResultNode*> HitRecords(TNodeHandle group) const;
   [[nodiscard]] int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
-  /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown.
+  /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown. A
+  /// group's hits are tested when its rows are first asked for (or by SettleSome).
   void SetFilter(const TResultFilter& filter);
   [[nodiscard]] const TResultFilter& Filter() const { return FRules.Filter(); }
   /// Orders each group's shown hits by `column` (size by bytes, date by date, popularity by number, the
@@ -100,6 +101,9 @@ public:
   [[nodiscard]] bool MergeDuplicates() const { return FRules.MergeDuplicates(); }
   /// Hit rows the view shows under a group row; 0 for anything else.
   [[nodiscard]] int ShownCount(TNodeHandle group) const;
+  /// Brings the shown rows of stale groups (see SetFilter) up to date until about `hits` hits have been
+  /// tested; true when none is left stale.
+  bool SettleSome(int hits);
   /// Hit rows held, and shown, over all groups.
   [[nodiscard]] int HitCount() const { return FHitCount; }
   [[nodiscard]] int ShownHitCount() const;
@@ -155,10 +159,18 @@ private:
   [[nodiscard]] int StoredRow(const TGroup& group, int shownRow) const;
   /// -1 when the hit at `stored` is hidden.
   [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
-  /// Brings every group's shown hits up to the rules, keeping the views' rows on their hits. `rest`: for
-  /// Narrow, the part of the filter the shown hits are tested against (TResultFilter::Rest).
-  void ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest = {});
+  /// Brings every group's shown hits up to the rules, keeping the views' rows on their hits.
+  void ApplyRules(TResultRules::TRefresh refresh);
+  /// Runs `change` of the shown rows between the layout signals, moving the views' rows with their hits.
+  void ChangeLayout(const std::function<void()>& change);
   void GroupCountChanged(const TGroup& group);
+  /// Brings a stale group's shown rows up to the filter in use.
+  void Settle(const TGroup& group) const;
+  void SettleAll() const;
+  /// Whether the view shows any of the group's hits, without settling it.
+  [[nodiscard]] bool HasShownHits(const TGroup& group) const;
+  /// What a stale group made for `base` still has to test (TResultFilter::Rest); null: all again.
+  [[nodiscard]] const TResultFilter* RestOf(const std::shared_ptr<const TResultFilter>& base) const;
   /// Merging: shows the rows that came first of their info hash when an earlier one went.
   void ShowPromoted(const std::vector<TNodeHandle>& handles);
   [[nodiscard]] QString ElsewhereLine(const THit& hit) const;
@@ -170,4 +182,7 @@ private:
   TNodeHandle FNextHandle = 1;
   int FHitCount = 0;
   TResultRules FRules;
+  mutable std::shared_ptr<const TResultFilter> FRestBase;
+  mutable TResultFilter FRestFilter;
+  mutable TResultFilter FRest;
 };
