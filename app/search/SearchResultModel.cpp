@@ -1,9 +1,9 @@
 #include "SearchResultModel.h"
 
 #include "ResultFile.h"
+#include "ResultTexts.h"
 #include "ShownText.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -20,34 +20,6 @@ const char* const kHeaders[TSearchResultModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("TSearchResultModel", "热度"),
 };
 
-// The end of a search page's caption, " <page> 页", which the saved file keeps as written.
-const QRegularExpression& PageEnd() {
-  static const QRegularExpression pageEnd(QStringLiteral(" ([0-9]+) 页$"));
-  return pageEnd;
-}
-
-/// Where a caption's page part starts and its page number; Start -1 when it has none.
-struct TPagePart {
-  qsizetype Start = -1;
-  QString Number;
-};
-
-TPagePart PagePartOf(const QString& caption) {
-  // Most captions are ruled out before the expression runs.
-  if (!caption.endsWith(u'页'))
-    return {};
-  const QRegularExpressionMatch page = PageEnd().match(caption);
-  if (!page.hasMatch())
-    return {};
-  return {page.capturedStart(), page.captured(1)};
-}
-
-QString ShownWithPage(const QString& caption, const TPagePart& page) {
-  if (page.Start < 0)
-    return caption;
-  return TSearchResultModel::tr("%1 %2 页").arg(caption.first(page.Start), page.Number);
-}
-
 } // namespace
 
 struct TSearchResultModel::TGroup {
@@ -55,7 +27,7 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
-  TPagePart Page; // of Caption, read once: the caption is shown at every paint of the row
+  TResultTexts::TPagePart Page; // of Caption, read once: the caption is shown at every paint of the row
   // Positions in Hits of the hits shown, in view order; only while rules are in use. While Stale, they
   // are those of the filter Base (none: of no rule) and are brought up to date when first asked for.
   mutable std::vector<int> Shown;
@@ -84,7 +56,7 @@ TNodeHandle TSearchResultModel::AddGroup(const QString& caption, int imageIndex)
   auto group = std::make_unique<TGroup>();
   group->Row = static_cast<int>(FGroups.size());
   group->Caption = caption;
-  group->Page = PagePartOf(caption);
+  group->Page = TResultTexts::PagePartOf(caption);
   group->Record.Text.AssignUtf16(caption.toStdU16String());
   group->Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   group->Record.NodeGroup = TNodeGroup::ngGroup;
@@ -314,35 +286,6 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
   return index.row() < ShownRows(*group) ? group->Hits[StoredRow(*group, index.row())].Handle : 0;
 }
 
-QString TSearchResultModel::ShownCaption(const QString& caption) {
-  return ShownWithPage(caption, PagePartOf(caption));
-}
-
-QString TSearchResultModel::OneLine(std::string_view field) {
-  return ShownLine(FieldText(field));
-}
-
-QString TSearchResultModel::PlainHint(const QStringList& lines) {
-  QStringList shown = lines;
-  if (!shown.isEmpty()) {
-    QString& first = shown.front();
-    for (qsizetype i = first.size() - 1; i >= 0; --i) {
-      if (first.at(i) == u'<' || first.at(i) == u'&')
-        first.insert(i + 1, QChar(0x2060));
-    }
-  }
-  return shown.join(u'\n');
-}
-
-QString TSearchResultModel::HintText(const TSearchResultNode& record) {
-  const TSearchResultTag& tag = record.ResultTag;
-  return QStringList{
-      tr("种子名称 - %1").arg(OneLine(tag.Video.View())), tr("磁力链接 - %1").arg(OneLine(tag.Magnet.View())),
-      tr("发布日期 - %1").arg(OneLine(tag.Date.View())), tr("种子大小 - %1").arg(OneLine(tag.Size.View())),
-      tr("种子热度 - %1").arg(OneLine(tag.Number.View()))}
-      .join(QStringLiteral("\r\n"));
-}
-
 QModelIndex TSearchResultModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= kColumnCount)
     return {};
@@ -389,21 +332,17 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       return {};
     const TGroup& row = *FGroups[static_cast<std::size_t>(index.row())];
     // Like a hit's, the status hint is the same over the whole row.
-    if (role == Qt::ToolTipRole && !row.Status.isEmpty()) {
-      QStringList lines = row.Status.split(u'\n');
-      for (QString& line : lines)
-        line = ShownLine(line);
-      return PlainHint(lines);
-    }
+    if (role == Qt::ToolTipRole && !row.Status.isEmpty())
+      return TResultTexts::StatusHint(row.Status);
     if (index.column() != kColumnName)
       return {};
     if (role == Qt::DisplayRole) {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRules.Active() && (!FRules.Filter().IsEmpty() || shown < row.Hits.Size()))
-        return ShownLine(ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
+        return ShownLine(TResultTexts::ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
                QString::number(shown) + QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
-      return ShownLine(ShownWithPage(row.Caption, row.Page));
+      return ShownLine(TResultTexts::ShownWithPage(row.Caption, row.Page));
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -414,33 +353,18 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   const THit& hit = group->Hits[StoredRow(*group, index.row())];
   const TSearchResultNode& record = hit.Record;
   switch (role) {
-  case Qt::DisplayRole: {
-    const TSearchResultTag& tag = record.ResultTag;
-    switch (index.column()) {
-    case kColumnName:
-      return OneLine(tag.Video.View());
-    case kColumnMagnet:
-      return OneLine(tag.Magnet.View());
-    case kColumnDate:
-      return OneLine(tag.Date.View());
-    case kColumnSize:
-      return OneLine(tag.Size.View());
-    case kColumnNumber:
-      return OneLine(tag.Number.View());
-    default:
-      return {};
-    }
-  }
+  case Qt::DisplayRole:
+    return TResultTexts::CellText(record.ResultTag, index.column()); // index() keeps to the columns
   case Qt::DecorationRole:
     return index.column() == kColumnName ? QVariant(FIcon16(record.ImageIndex)) : QVariant();
   case Qt::ToolTipRole: {
     // Plain text lines: rich text would wrap them wherever the tip's width ends, inside a word or a link.
-    QStringList lines = HintText(record).split(QStringLiteral("\r\n"));
+    QStringList lines = TResultTexts::HintText(record).split(QStringLiteral("\r\n"));
     if (FRules.MergeDuplicates()) {
       if (const QString elsewhere = ElsewhereLine(hit); !elsewhere.isEmpty())
         lines << elsewhere;
     }
-    return PlainHint(lines);
+    return TResultTexts::PlainHint(lines);
   }
   default:
     return {};
@@ -653,18 +577,15 @@ QString TSearchResultModel::ElsewhereLine(const THit& hit) const {
   if (later == nullptr)
     return {};
   // Each other row's group caption names its engine and page; a group is named once.
-  constexpr qsizetype kNamed = 5;
   QStringList places;
   for (const TNodeHandle other : *later) {
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = ShownLine(ShownWithPage(location.Group->Caption, location.Group->Page));
+    const QString caption =
+        ShownLine(TResultTexts::ShownWithPage(location.Group->Caption, location.Group->Page));
     if (!places.contains(caption))
       places << caption;
   }
-  const QString named = places.mid(0, kNamed).join(QStringLiteral("; "));
-  if (places.size() > kNamed)
-    return tr("也见于 - %1 等 %2 处").arg(named, QString::number(places.size()));
-  return tr("也见于 - %1").arg(named);
+  return TResultTexts::ElsewhereLine(places);
 }

@@ -27,6 +27,7 @@
 #include "ResultFilter.h"
 #include "ResultRows.h"
 #include "ResultRules.h"
+#include "ResultTexts.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -66,9 +67,6 @@ public:
   [[nodiscard]] const TSearchResultNode* Record(TNodeHandle node) const;
   /// A group row's whole caption, as it was made and as the results are saved; empty for anything else.
   [[nodiscard]] QString Caption(TNodeHandle node) const;
-  /// A group caption as the list shows it: the page part a search gave it (" <page> 页", also in a saved
-  /// file read back) in the user's language, the rest as it is.
-  [[nodiscard]] static QString ShownCaption(const QString& caption);
   /// The hit row's whole torrent path; empty when none was stored.
   [[nodiscard]] QString TorrentFile(TNodeHandle node) const;
   /// Stores `path` for a live hit row (the record's TorrentFile takes it cut to 128 bytes). False when
@@ -113,18 +111,6 @@ public:
   [[nodiscard]] QModelIndex IndexOf(TNodeHandle node, int column = 0) const;
   /// The handle of the row at `index`; 0 for an invalid index.
   [[nodiscard]] TNodeHandle HandleOf(const QModelIndex& index) const;
-
-  /// The hint of a hit row, five lines joined by CR LF: name, magnet link, date, size, popularity, each
-  /// after its label. A line break or tab inside a field becomes one blank, so a field is one line.
-  /// While duplicates are merged, the first row of an info hash found more than once gains a sixth line
-  /// naming the group rows of the others (see data()).
-  [[nodiscard]] static QString HintText(const TSearchResultNode& record);
-  /// `field` as one shown line (ShownLine): line breaks become blanks, control characters a mark.
-  [[nodiscard]] static QString OneLine(std::string_view field);
-  /// `lines` as a tool tip of plain text lines, one per line, which never wraps inside a word or a link.
-  /// A tool tip whose first line looks like markup would be read as markup, so a "<" or "&" there is
-  /// followed by an invisible word joiner that keeps Qt from taking it for a tag or an entity.
-  [[nodiscard]] static QString PlainHint(const QStringList& lines);
 
   [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;

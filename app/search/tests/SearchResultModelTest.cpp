@@ -157,7 +157,7 @@ TEST(SearchResultModel, HintsHaveFiveLinesOfPlainText) {
   const std::string name = "<b>bold</b> & <img src=x> <a href=\"http://x\">link</a>";
   const TNodeHandle hit = model.AddHit(
       group, MakeTag(name, "magnet:?xt=urn:btih:1&dn=<i>", "2024\n01", "1\tGB", "<br>"), "", "", 0);
-  const QString hint = TSearchResultModel::HintText(*model.Record(hit));
+  const QString hint = TResultTexts::HintText(*model.Record(hit));
   const QStringList lines = hint.split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], QStringLiteral("种子名称 - ") + Q(name));
