@@ -418,21 +418,8 @@ void TQuillonForm::showEvent(QShowEvent* event) {
 void TQuillonForm::FormShow() {
   // Every step runs whatever failed before it; the failures are listed together at the end.
   FStartErrors.clear();
-
-  TEngineScanner scanner(
-      *FPluginTools, *FPluginItems,
-      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
   if (!FFolderError.isEmpty())
     FStartErrors.append(FFolderError);
-  for (const std::string& folder : FPaths.EngineFolders())
-    scanner.LoadEngines(lu::PathFromBytes(folder));
-  for (const TEngineLoadError& error : scanner.Errors()) {
-    QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
-                   QString::fromUtf8(error.Message.c_str());
-    if (!error.Detail.empty())
-      line += QStringLiteral(" (") + QString::fromUtf8(error.Detail.c_str()) + QLatin1Char(')');
-    FStartErrors.append(line);
-  }
 
   FOptions.DownloadOpen = FSettings->Read(config::kDownloadOpen);
   FOptions.TorrentDownloadTool = QString::fromStdU16String(FSettings->Read(config::kTorrentDownloadTool));
@@ -443,8 +430,9 @@ void TQuillonForm::FormShow() {
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
-  // The rest waits for the first paint (paintEvent): starting the audio device is the slowest step of a
-  // start, and the window should not wait for it to appear.
+  // The rest waits for the first paint (paintEvent): loading the engine modules (with the network
+  // libraries they map) and starting the audio device are the slowest steps of a start, and the window
+  // should not wait for them to appear. Nothing offers an engine before the start has finished.
   FAwaitingFirstPaint = true;
   update();
 }
@@ -460,6 +448,7 @@ void TQuillonForm::paintEvent(QPaintEvent* event) {
 void TQuillonForm::FinishStart() {
   if (FClosing)
     return;
+  LoadEngines();
   try {
     FSounds->Load();
   } catch (const std::exception& error) {
@@ -487,6 +476,23 @@ void TQuillonForm::FinishStart() {
   // One box names every failure of this start.
   if (!FStartErrors.isEmpty())
     FMessageBox->ErrorDlg(FStartErrors.join(QLatin1Char('\n')));
+}
+
+void TQuillonForm::LoadEngines() {
+  TEngineScanner scanner(
+      *FPluginTools, *FPluginItems,
+      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
+  for (const std::string& folder : FPaths.EngineFolders())
+    scanner.LoadEngines(lu::PathFromBytes(folder));
+  for (const TEngineLoadError& error : scanner.Errors()) {
+    QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
+                   QString::fromUtf8(error.Message.c_str());
+    if (!error.Detail.empty())
+      line += QStringLiteral(" (") + QString::fromUtf8(error.Detail.c_str()) + QLatin1Char(')');
+    FStartErrors.append(line);
+  }
+  // A search dialog opened before this lists them too.
+  FSearchForm->RefreshEngines();
 }
 
 void TQuillonForm::closeEvent(QCloseEvent* event) {

@@ -147,6 +147,7 @@ private:
   void FormCreate();
   void FormShow();
   void FinishStart();
+  void LoadEngines();
   void FormClose();
   void BuildToolBar();
   void BuildAboutDialog();
