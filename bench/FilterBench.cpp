@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -36,30 +37,50 @@ using namespace resultbench;
 
 const QString kTyped = QStringLiteral("ubuntu 2");
 
-/// One keystroke into `field`, then the paint the event loop would do next. Returns the seconds taken.
-double TypeAndPaint(QLineEdit& field, QTreeView& view, Qt::Key key) {
+/// Processor seconds of the whole process so far: on a shared machine the wall time of a keystroke
+/// also holds the time other programs had the processor.
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct TKeyTime {
+  double Wall = 0;
+  double Processor = 0;
+};
+
+/// One keystroke into `field`, then the paint the event loop would do next.
+TKeyTime TypeAndPaint(QLineEdit& field, QTreeView& view, Qt::Key key) {
+  const double processor = ProcessorSeconds();
   const auto start = std::chrono::steady_clock::now();
   QTest::keyClick(&field, key);
   QApplication::processEvents();
   const QPixmap painted = view.viewport()->grab();
   benchmark::DoNotOptimize(painted.cacheKey());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          ProcessorSeconds() - processor};
 }
 
 /// Measures "2" typed after kTyped (set before the groups were expanded); Backspace between the runs,
-/// untimed, brings the field back. Both sides must be left with the same hits.
+/// untimed, brings the field back. Both sides must be left with the same hits. The counter
+/// processor_ms is the keystroke's processor time.
 void MeasureKeystrokes(benchmark::State& state, QLineEdit& field, QTreeView& view,
                        const std::function<int()>& shownHits) {
   field.setFocus();
   int shown = -1;
+  double processor = 0;
   for (auto _ : state) {
-    state.SetIterationTime(TypeAndPaint(field, view, Qt::Key_2));
+    const TKeyTime time = TypeAndPaint(field, view, Qt::Key_2);
+    state.SetIterationTime(time.Wall);
+    processor += time.Processor;
     shown = shownHits();
     if (field.text() != kTyped + u'2')
       state.SkipWithError("the field did not take the key");
     (void)TypeAndPaint(field, view, Qt::Key_Backspace);
   }
   state.counters["shown_hits"] = shown;
+  state.counters["processor_ms"] = processor * 1e3 / static_cast<double>(state.iterations());
 }
 
 void BM_ResultListFilter(benchmark::State& state) {
@@ -113,7 +134,8 @@ void BM_ProxyFilter(benchmark::State& state) {
   });
 }
 
-// The model alone, without a field or a view: the share of a keystroke that testing the hits takes.
+// The model alone, without a field or a view: testing every hit, as the count over all groups asks for
+// (the list tests a group when the view first asks for its rows, and the rest between events).
 void BM_ModelFilter(benchmark::State& state) {
   TContextHolder holder;
   QMainWindow window;
@@ -121,13 +143,19 @@ void BM_ModelFilter(benchmark::State& state) {
   FillResultList(*list);
   TSearchResultModel& model = list->Model();
   model.SetFilter(TResultFilter(kTyped));
+  double processor = 0;
   for (auto _ : state) {
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     model.SetFilter(TResultFilter(kTyped + u'2'));
+    benchmark::DoNotOptimize(model.ShownHitCount());
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    processor += ProcessorSeconds() - processorStart;
     model.SetFilter(TResultFilter(kTyped));
+    benchmark::DoNotOptimize(model.ShownHitCount());
   }
   state.counters["shown_hits"] = model.ShownHitCount();
+  state.counters["processor_ms"] = processor * 1e3 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ModelFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

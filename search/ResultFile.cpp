@@ -197,41 +197,76 @@ QStringList ResultTextLines(const std::vector<TSavedGroup>& groups) {
 
 QByteArray WriteResults(const std::vector<TSavedGroup>& groups, TResultFormat format) {
   QByteArray bytes;
-  switch (format) {
-  case TResultFormat::Text:
-    for (const QString& line : ResultTextLines(groups)) {
-      bytes += line.toUtf8();
-      bytes += "\r\n";
-    }
-    break;
-  case TResultFormat::Csv: {
-    QStringList header(kFieldNames.begin(), kFieldNames.end());
-    bytes += header.join(u',').toUtf8() + "\r\n";
-    for (const TSavedGroup& group : groups) {
-      for (const TSavedHit& hit : group.Hits) {
-        for (const QString* field : HitFields(hit))
-          bytes += CsvField(*field) + ',';
-        bytes += CsvField(group.Caption) + "\r\n";
-      }
-    }
-    break;
+  TResultWriter writer(format, [&bytes](QByteArrayView piece) {
+    bytes += piece;
+    return true;
+  });
+  for (const TSavedGroup& group : groups) {
+    writer.Group(group.Caption);
+    for (const TSavedHit& hit : group.Hits)
+      writer.Hit(hit);
   }
-  case TResultFormat::Json: {
-    bytes += "[\n";
-    bool first = true;
-    for (const TSavedGroup& group : groups) {
-      for (const TSavedHit& hit : group.Hits) {
-        if (!first)
-          bytes += ",\n";
-        first = false;
-        bytes += QJsonDocument(JsonHit(hit, group.Caption)).toJson(QJsonDocument::Compact);
-      }
-    }
-    bytes += first ? "]\n" : "\n]\n";
-    break;
-  }
-  }
+  (void)writer.Finish();
   return bytes;
+}
+
+TResultWriter::TResultWriter(TResultFormat format, std::function<bool(QByteArrayView)> out)
+    : FFormat(format), FOut(std::move(out)) {
+  FPending.reserve(kPieceBytes + (kPieceBytes >> 2));
+  if (FFormat == TResultFormat::Csv) {
+    const QStringList header(kFieldNames.begin(), kFieldNames.end());
+    FPending += header.join(u',').toUtf8() + "\r\n";
+  } else if (FFormat == TResultFormat::Json) {
+    FPending += "[\n";
+  }
+}
+
+void TResultWriter::Group(const QString& caption) {
+  FCaption = caption;
+  FGroupWritten = false;
+}
+
+void TResultWriter::Hit(const TSavedHit& hit) {
+  switch (FFormat) {
+  case TResultFormat::Text:
+    // One hit is one line: a line break or tab inside a field becomes a blank.
+    if (!FGroupWritten) {
+      FPending += (QStringLiteral("( ") + OneLineText(FCaption) + QStringLiteral(" )")).toUtf8() + "\r\n";
+      FGroupWritten = true;
+    }
+    FPending += (OneLineText(hit.Name) + u' ' + OneLineText(hit.Magnet) + u' ' + OneLineText(hit.Date) +
+                 u' ' + OneLineText(hit.Size) + u' ' + OneLineText(hit.Popularity))
+                    .toUtf8() +
+                "\r\n";
+    break;
+  case TResultFormat::Csv:
+    for (const QString* field : HitFields(hit))
+      FPending += CsvField(*field) + ',';
+    FPending += CsvField(FCaption) + "\r\n";
+    break;
+  case TResultFormat::Json:
+    if (!FFirstHit)
+      FPending += ",\n";
+    FPending += QJsonDocument(JsonHit(hit, FCaption)).toJson(QJsonDocument::Compact);
+    break;
+  }
+  FFirstHit = false;
+  Flush(kPieceBytes);
+}
+
+bool TResultWriter::Finish() {
+  if (FFormat == TResultFormat::Json)
+    FPending += FFirstHit ? "]\n" : "\n]\n";
+  Flush(1);
+  return !FFailed;
+}
+
+void TResultWriter::Flush(qsizetype atLeast) {
+  if (FPending.size() < atLeast)
+    return;
+  if (!FFailed && !FOut(QByteArrayView(FPending)))
+    FFailed = true;
+  FPending.resize(0); // keeps its room for the next piece
 }
 
 // ---- the first pass ----

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,34 @@ struct TResultReadout {
 [[nodiscard]] QStringList ResultTextLines(const std::vector<TSavedGroup>& groups);
 /// The whole file for `groups` in `format`. Groups without hits are left out in every format.
 [[nodiscard]] QByteArray WriteResults(const std::vector<TSavedGroup>& groups, TResultFormat format);
+
+/// Writes a file in `format` as its hits come, handing its bytes on in pieces of about kPieceBytes: a list
+/// of any size is saved without the file, or all of its texts, ever being held at once. The bytes are
+/// those WriteResults gives for the same groups.
+class TResultWriter {
+public:
+  static constexpr qsizetype kPieceBytes = qsizetype{64} << 10;
+
+  /// `out` takes each piece in file order and says whether it took all of it; after a refusal nothing
+  /// more is handed on.
+  TResultWriter(TResultFormat format, std::function<bool(QByteArrayView piece)> out);
+  /// A group starts: the hits that follow are its own. A group without hits leaves nothing behind.
+  void Group(const QString& caption);
+  void Hit(const TSavedHit& hit);
+  /// Hands on the rest of the file; false when `out` refused a piece.
+  bool Finish();
+
+private:
+  void Flush(qsizetype atLeast);
+
+  TResultFormat FFormat;
+  std::function<bool(QByteArrayView)> FOut;
+  QByteArray FPending;
+  QString FCaption;
+  bool FGroupWritten = false; // the text file's caption line of the current group
+  bool FFirstHit = true;
+  bool FFailed = false;
+};
 
 /// Reads a file's bytes in `format` (a UTF-8 byte-order mark is skipped). CSV and JSON hits without a
 /// group caption go under `defaultCaption`. The same reading as TResultScan and TResultReader together.

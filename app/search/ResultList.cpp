@@ -2,12 +2,12 @@
 
 #include "DesktopOpener.h"
 #include "FileDialogs.h"
-#include "LuFileReader.h"
 #include "LuMessageBox.h"
 #include "MagnetOpener.h"
 #include "Pictures.h"
 #include "PluginItems.h"
 #include "ResultFilter.h"
+#include "SavedResults.h"
 #include "SearchGate.h"
 #include "SearchResultModel.h"
 #include "ShownText.h"
@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -25,19 +24,19 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
-// A file's lines that do not fit are named by number, the first few; the rest only counted.
-constexpr std::size_t kNamedBadLines = 20;
+// Up to this many hits the filter's count is shown with the key; above it the count follows in slices
+// of kTotalSliceHits, a few milliseconds each.
+constexpr int kEagerTotalHits = 100'000;
+constexpr int kTotalSliceHits = 50'000;
 
 // The save dialog's formats, in the order of its filters.
 const TResultFormat kSaveFormats[] = {TResultFormat::Text, TResultFormat::Csv, TResultFormat::Json};
@@ -47,6 +46,7 @@ const TResultFormat kSaveFormats[] = {TResultFormat::Text, TResultFormat::Csv, T
 TResultList::TResultList(TAppContext& context, QStatusBar* statusBar, QWidget* parentWindow)
     : QObject(parentWindow), FContext(context), FStatusBar(statusBar), FParentWindow(parentWindow) {
   FModel = new TSearchResultModel(context.Icon16, this);
+  FSaved = std::make_unique<TSavedResults>(context, *FModel);
   FGate = TSearchGate::Create(this);
   FGate->SetHandlers([this](TNodeHandle node, const TSearchResultTag& value, const QString& engine,
                             const QString& home) { OnSearchResult(node, value, engine, home); },
@@ -215,7 +215,15 @@ TNodeHandle TResultList::AddSearchResultNode(const QString& s, int imageIndex) {
 
 TNodeHandle TResultList::AddSearchResultNode(TNodeHandle parentNode, const TSearchResultTag& resultTag,
                                              const QString& engine, const QString& home, int imageIndex) {
-  return FModel->AddHit(parentNode, resultTag, engine.toStdString(), home.toStdString(), imageIndex);
+  // Every hit of a page names the same engine and site: each is converted once, not once a hit.
+  const auto utf8 = [](const QString& text, TUtf8Text& last) -> const std::string& {
+    if (text != last.Text) {
+      last.Text = text;
+      last.Utf8 = text.toStdString();
+    }
+    return last.Utf8;
+  };
+  return FModel->AddHit(parentNode, resultTag, utf8(engine, FLastEngine), utf8(home, FLastHome), imageIndex);
 }
 
 TNodeHandle TResultList::BeginSearchGroup(std::u16string_view engine, const QString& phrase, int page,
@@ -239,6 +247,7 @@ void TResultList::OnSearchComplete(TNodeHandle node, bool success) {
   if (!FModel->Contains(node))
     return;
   if (success) {
+    FModel->TrimGroup(node);
     AddNode(FParentNodes, node);
     ShowNodeStatus(node);
   } else {
@@ -248,15 +257,16 @@ void TResultList::OnSearchComplete(TNodeHandle node, bool success) {
 }
 
 void TResultList::ShowNodeStatus(TNodeHandle node) {
+  FTotals->stop(); // a row's status is newer than the count still being made
   const TSearchResultNode* record = FModel->Record(node);
   if (record == nullptr || FStatusBar == nullptr)
     return;
   if (record->NodeGroup == TNodeGroup::ngGroup)
     FStatusBar->showMessage(tr("%1 搜索结果- %2")
-                                .arg(ShownLine(TSearchResultModel::ShownCaption(FModel->Caption(node))),
+                                .arg(ShownLine(TResultTexts::ShownCaption(FModel->Caption(node))),
                                      QString::number(FModel->ChildCount(node))));
   else
-    FStatusBar->showMessage(TSearchResultModel::OneLine(record->ResultTag.Video.View()));
+    FStatusBar->showMessage(TResultTexts::OneLine(record->ResultTag.Video.View()));
 }
 
 void TResultList::CollectHitRows(TNodeHandle groupRow, TPSearchResultNodes& list) const {
@@ -305,7 +315,7 @@ void TResultList::PMSearchResultTreeMenuEvent(int tag) {
   case kTagDelete:
     if (group) {
       if (!box.QuestionDlg(tr("是否删除?\r\n%1\r\n这将删除该项所有的结果.")
-                               .arg(TSearchResultModel::ShownCaption(FModel->Caption(node)))))
+                               .arg(TResultTexts::ShownCaption(FModel->Caption(node)))))
         return;
       DeleteNodeAt(FParentNodes, IndexOfNode(FParentNodes, node));
     }
@@ -405,25 +415,23 @@ void TResultList::Btn_ClearClick() {
 }
 
 std::vector<TSavedGroup> TResultList::SavedGroups() const {
-  std::vector<TSavedGroup> groups;
-  const TPVirtualNodes parents = FParentNodes; // the list as it is now
-  TPSearchResultNodes hits;
-  for (const TNodeHandle group : parents) {
-    if (FModel->Record(group) == nullptr)
-      continue;
-    CollectHitRows(group, hits);
-    TSavedGroup saved{FModel->Caption(group), {}};
-    saved.Hits.reserve(static_cast<std::size_t>(hits.Length()));
-    for (const PSearchResultNode hit : hits) {
-      const TSearchResultTag& tag = hit->ResultTag;
-      saved.Hits.push_back(TSavedHit{FieldText(tag.Video.View()), FieldText(tag.Magnet.View()),
-                                     FieldText(tag.Date.View()), FieldText(tag.Size.View()),
-                                     FieldText(tag.Number.View()), FieldText(hit->Engine.View()),
-                                     FieldText(hit->Home.View())});
-    }
-    groups.push_back(std::move(saved));
-  }
-  return groups;
+  return FSaved->Groups(FParentNodes);
+}
+
+bool TResultList::WriteResultFile(QIODevice& device, TResultFormat format) const {
+  return FSaved->Write(FParentNodes, format, device);
+}
+
+qsizetype TResultList::DefaultReopenRowLimit() {
+  return TSavedResults::DefaultRowLimit();
+}
+
+bool TResultList::OpenResultFile(const QString& fileName) {
+  return FSaved->Open(fileName, ReopenRowLimit, [this](const std::vector<TNodeHandle>& groups) {
+    AddNodes(FParentNodes, groups);
+    if (!groups.empty())
+      ShowNodeStatus(groups.back());
+  });
 }
 
 QStringList TResultList::SaveLines() const {
@@ -460,12 +468,12 @@ void TResultList::Btn_SaveResultClick() {
   else if (!QFileInfo(fileName).fileName().contains(u'.'))
     fileName += u'.' + ResultSuffix(format);
 
-  const QByteArray bytes = WriteResults(SavedGroups(), format);
   // Written beside the old file and put in its place only when complete, so a failed save keeps it.
   // Unbuffered: a buffered flush takes a short write (disk full, size limit) for success and would
-  // commit a cut file; written directly, the short count shows.
+  // commit a cut file; written directly, the short count shows. The writer hands on pieces of the file
+  // as the hits come, so a long list is never held twice.
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteResultFile(file, format) ||
       !file.commit())
     box.ErrorDlg(tr("保存失败: %1\r\n%2").arg(fileName, file.errorString()));
 }
@@ -476,6 +484,15 @@ void TResultList::BuildFilter() {
   Edit_Filter->setPlaceholderText(tr("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
   Edit_Filter->setClearButtonEnabled(true);
   Edit_Filter->installEventFilter(this);
+  FTotals = new QTimer(this);
+  // A moment between slices lets keys and paints in first.
+  FTotals->setInterval(1);
+  connect(FTotals, &QTimer::timeout, this, [this] {
+    if (FModel->SettleSome(kTotalSliceHits)) {
+      FTotals->stop();
+      ShowTotals();
+    }
+  });
   connect(Edit_Filter, &QLineEdit::textChanged, this, [this](const QString& text) { FilterChanged(text); });
 
   auto* layout = new QVBoxLayout(ResultPanel);
@@ -497,7 +514,13 @@ void TResultList::BuildFilter() {
 
 void TResultList::FilterChanged(const QString& text) {
   FModel->SetFilter(TResultFilter(text));
-  ShowTotals();
+  // A long list is tested as the view asks for its groups; the count over all of them follows in slices
+  // between events, so that the key shows in the next frame and the next key is not kept waiting.
+  if (FModel->HitCount() <= kEagerTotalHits) {
+    ShowTotals();
+    return;
+  }
+  FTotals->start();
 }
 
 void TResultList::ShowTotals() {
@@ -527,19 +550,6 @@ void TResultList::SetMergeDuplicates(bool on) {
   FModel->SetMergeDuplicates(on);
 }
 
-int TResultList::EngineIcon(const QString& caption) const {
-  const qsizetype end = caption.indexOf(QStringLiteral(" - "));
-  if (end <= 0)
-    return -1;
-  const std::u16string name = caption.left(end).toStdU16String();
-  for (int i = 0; i < FContext.PluginItems.Count(); ++i) {
-    const TPluginItem& entry = FContext.PluginItems[i];
-    if (entry.FunctionName() == name)
-      return entry.IconIndex();
-  }
-  return -1;
-}
-
 void TResultList::Btn_OpenResultClick() {
   PlaySound(TSoundEffect::Command);
   const QString fileName =
@@ -549,107 +559,4 @@ void TResultList::Btn_OpenResultClick() {
                       QStringLiteral("TXT"));
   if (!fileName.isEmpty())
     (void)OpenResultFile(fileName);
-}
-
-qsizetype TResultList::DefaultReopenRowLimit() {
-  // Half of the memory, at about the bytes a row of the list takes: a hit's record and its share of the
-  // chunk around it, or a group's (a million groups of one hit each measured 1.3 GB).
-  constexpr qsizetype kRowBytes = 640;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0)
-    return qsizetype{1} << 20;
-  return static_cast<qsizetype>(static_cast<std::uint64_t>(pages) / 2 * static_cast<std::uint64_t>(pageSize) /
-                                kRowBytes);
-}
-
-bool TResultList::OpenResultFile(const QString& fileName) {
-  TluMessageBox& box = FContext.MessageBox;
-  const std::filesystem::path path = QFile::encodeName(fileName).toStdString();
-  const TResultFormat format = ResultFormatOf(fileName);
-  // The file is read twice in pieces, never whole: first to learn how many rows it can give, so that one
-  // too large for the list is refused before anything is loaded, then to load them.
-  std::vector<char> piece(std::size_t{64} << 10);
-  const auto readAll = [&](const auto& feed) {
-    TluFileReader file(path);
-    while (const std::size_t count = file.Read(piece.data(), piece.size()))
-      feed(QByteArrayView(piece.data(), static_cast<qsizetype>(count)));
-  };
-  const auto failed = [&](const QString& reason) {
-    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, reason));
-    return false;
-  };
-  TResultScan scan(format);
-  try {
-    readAll([&](QByteArrayView bytes) { scan.Feed(bytes); });
-  } catch (const EluFileRead& error) {
-    return failed(QString::fromStdString(error.Detail()));
-  }
-  scan.Finish();
-  const qsizetype held = FModel->HitCount() + FModel->GroupCount();
-  const qsizetype room = std::max<qsizetype>(0, ReopenRowLimit - held);
-  if (scan.Rows() > room)
-    return failed(tr("文件太大: 可有 %1 行结果, 结果列表还能容纳 %2 行.")
-                      .arg(QString::number(scan.Rows()), QString::number(room)));
-
-  // Each group comes back as a finished search: a row at the end, its hits, an entry in ParentNodes.
-  struct TLoad final : TResultSink {
-    TResultList& List;
-    std::vector<TNodeHandle> Groups;
-    TNodeHandle Node = 0;
-    bool Full = false; // the list takes no more rows
-    TSearchResultTag Tag{};
-    std::vector<qsizetype> Named;
-    qsizetype BadCount = 0;
-
-    explicit TLoad(TResultList& list) : List(list) {}
-    void Group(const QString& caption) override {
-      Node = Full ? 0 : List.FModel->AddGroup(caption, List.EngineIcon(caption));
-      if (Node == 0)
-        Full = true;
-      else
-        Groups.push_back(Node);
-    }
-    void Hit(TSavedHit&& hit) override {
-      if (Node == 0)
-        return;
-      Tag.Video.AssignUtf16(hit.Name.toStdU16String());
-      Tag.Magnet.AssignUtf16(hit.Magnet.toStdU16String());
-      Tag.Date.AssignUtf16(hit.Date.toStdU16String());
-      Tag.Size.AssignUtf16(hit.Size.toStdU16String());
-      Tag.Number.AssignUtf16(hit.Popularity.toStdU16String());
-      (void)List.FModel->AddHit(Node, Tag, hit.Engine.toStdString(), hit.Home.toStdString(), 0);
-    }
-    void BadLine(qsizetype line) override {
-      if (Named.size() < kNamedBadLines)
-        Named.push_back(line);
-      ++BadCount;
-    }
-  } load(*this);
-  TResultReader reader(format, QFileInfo(fileName).completeBaseName(), scan.JsonArray(), load);
-  try {
-    readAll([&](QByteArrayView bytes) { reader.Feed(bytes); });
-    reader.Finish();
-  } catch (const EluFileRead& error) {
-    // What was read stays: it is whole, and the user sees that the rest is missing.
-    box.ErrorDlg(tr("打开失败: %1\r\n%2").arg(fileName, QString::fromStdString(error.Detail())));
-  }
-  AddNodes(FParentNodes, load.Groups);
-  if (!load.Groups.empty())
-    ShowNodeStatus(load.Groups.back());
-
-  if (load.BadCount > 0) {
-    QStringList numbers;
-    for (const qsizetype line : load.Named)
-      numbers << QString::number(line);
-    const QString named = numbers.join(QStringLiteral(", "));
-    if (load.BadCount > static_cast<qsizetype>(kNamedBadLines))
-      box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行 等 %3 行")
-                         .arg(fileName, named, QString::number(load.BadCount)));
-    else
-      box.WarningDlg(tr("%1\r\n以下行无法读取, 已跳过: 第 %2 行").arg(fileName, named));
-  } else if (load.Groups.empty()) {
-    box.WarningDlg(tr("%1\r\n文件中没有搜索结果.").arg(fileName));
-  }
-  return true;
 }

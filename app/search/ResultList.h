@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QAction;
@@ -31,8 +32,11 @@ class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 class QWidget;
+class QIODevice;
+class TSavedResults;
 class TSearchGate;
 class TSearchResultModel;
 
@@ -107,6 +111,9 @@ public:
   /// The finished searches as save writes them: ParentNodes in order, each group's hits in list order,
   /// every hit whatever the view shows.
   [[nodiscard]] std::vector<TSavedGroup> SavedGroups() const;
+  /// Writes SavedGroups() to `device` in `format` as save does, a piece at a time. False when the
+  /// device took less than it was given.
+  bool WriteResultFile(QIODevice& device, TResultFormat format) const;
   /// Tool bar "打开搜索结果": asks for a saved text, CSV or JSON file and opens it (OpenResultFile).
   void Btn_OpenResultClick();
   /// Adds the groups of a saved file (format by its extension) as finished group rows; lines that do not
@@ -154,8 +161,6 @@ private:
   void HeaderClicked(int column);
   /// The status bar's count of hits shown and held.
   void ShowTotals();
-  /// The icon of the engine a caption names ("<engine> - ..."); -1 for none.
-  [[nodiscard]] int EngineIcon(const QString& caption) const;
   void SearchResultTreeChange(const QModelIndex& current);
   void ClearAll();
   void PlaySound(TSoundEffect effect);
@@ -163,10 +168,19 @@ private:
   void OpenMagnetLink(const QString& magnet);
   void DownloadTorrentFile(TNodeHandle node);
 
+  struct TUtf8Text {
+    QString Text;
+    std::string Utf8;
+  };
+
   TAppContext& FContext;
+  TUtf8Text FLastEngine;
+  TUtf8Text FLastHome;
   QPointer<QStatusBar> FStatusBar;
+  QTimer* FTotals = nullptr; ///< makes the filter's count of a long list between events
   QPointer<QWidget> FParentWindow;
   TSearchResultModel* FModel = nullptr;
+  std::unique_ptr<TSavedResults> FSaved;
   std::shared_ptr<TSearchGate> FGate;
   TPVirtualNodes FParentNodes;
   TNodeHandle FSelectNode = 0;

@@ -5,11 +5,15 @@
 //   THit = { TSearchResultNode (443 bytes), Flags (1 byte, in what would be padding), handle (4 bytes) }
 //
 // A group's hits are held in chunks of kChunkRows, every chunk but the last one full, so row i is at
-// chunk i / kChunkRows and appending never moves more than one chunk's rows.
+// chunk i / kChunkRows and appending never moves a row. The last chunk is made at full size and cut to
+// its rows (Trim) when its group takes no more for a while, as when its search has finished.
 
 #include "PublicConstTypeUnits.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -38,25 +42,49 @@ public:
     return FChunks[static_cast<std::size_t>(i / kChunkRows)][i % kChunkRows];
   }
 
-  void Append(const THit& hit) {
-    // A new chunk grows by doubling up to kChunkRows, so the last, partial one wastes at most half.
-    if (FChunks.empty() || static_cast<int>(FChunks.back().size()) == kChunkRows)
-      FChunks.emplace_back();
-    FChunks.back().push_back(hit);
+  /// A new row at the end, zero-filled, to be filled in place: a row is built where it stays, and a
+  /// chunk is made once at its full size, so no row is ever copied on the way in.
+  THit& Append() {
+    const int slot = FSize % kChunkRows;
+    if (slot == 0) {
+      FChunks.push_back(std::make_unique<THit[]>(kChunkRows));
+      FLastCapacity = kChunkRows;
+    } else if (slot == FLastCapacity) {
+      ResizeLast(kChunkRows);
+    }
+    THit& hit = FChunks.back()[slot];
+    std::memset(static_cast<void*>(&hit), 0, sizeof hit);
     ++FSize;
+    return hit;
+  }
+
+  /// Gives back the room the last chunk keeps for rows to come (up to kChunkRows - 1 rows); a later
+  /// Append makes it whole again.
+  void Trim() {
+    const int used = FSize % kChunkRows;
+    if (used != 0 && used < FLastCapacity)
+      ResizeLast(used);
   }
 
   void Erase(int i) {
-    auto chunk = static_cast<std::size_t>(i / kChunkRows);
-    FChunks[chunk].erase(FChunks[chunk].begin() + i % kChunkRows);
-    // Refill from the next chunk so that only the last one is partial.
-    for (; chunk + 1 < FChunks.size(); ++chunk) {
-      FChunks[chunk].push_back(FChunks[chunk + 1].front());
-      FChunks[chunk + 1].erase(FChunks[chunk + 1].begin());
+    // Every row after `i` moves down one place, across the chunk ends, so that only the last is partial.
+    const std::size_t chunks = FChunks.size();
+    int at = i % kChunkRows;
+    for (auto chunk = static_cast<std::size_t>(i / kChunkRows); chunk < chunks; ++chunk) {
+      const bool last = chunk + 1 == chunks;
+      const int rows = last ? FSize - static_cast<int>(chunk) * kChunkRows : kChunkRows;
+      THit* const base = FChunks[chunk].get();
+      std::memmove(static_cast<void*>(base + at), base + at + 1,
+                   static_cast<std::size_t>(rows - at - 1) * sizeof(THit));
+      if (!last)
+        base[kChunkRows - 1] = FChunks[chunk + 1][0];
+      at = 0;
     }
-    if (FChunks.back().empty())
-      FChunks.pop_back();
     --FSize;
+    if (FSize % kChunkRows == 0) {
+      FChunks.pop_back();
+      FLastCapacity = FChunks.empty() ? 0 : kChunkRows;
+    }
   }
 
   /// Position of the first row whose handle is not below `handle` (rows are in handle order).
@@ -74,6 +102,15 @@ public:
   }
 
 private:
-  std::vector<std::vector<THit>> FChunks;
+  void ResizeLast(int capacity) {
+    auto chunk = std::make_unique<THit[]>(static_cast<std::size_t>(capacity));
+    std::memcpy(static_cast<void*>(chunk.get()), FChunks.back().get(),
+                static_cast<std::size_t>(std::min(FLastCapacity, capacity)) * sizeof(THit));
+    FChunks.back() = std::move(chunk);
+    FLastCapacity = capacity;
+  }
+
+  std::vector<std::unique_ptr<THit[]>> FChunks;
   int FSize = 0;
+  int FLastCapacity = 0; // rows the last chunk has room for
 };

@@ -1,9 +1,9 @@
 #include "SearchResultModel.h"
 
 #include "ResultFile.h"
+#include "ResultTexts.h"
 #include "ShownText.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
 
@@ -20,34 +20,6 @@ const char* const kHeaders[TSearchResultModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("TSearchResultModel", "热度"),
 };
 
-// The end of a search page's caption, " <page> 页", which the saved file keeps as written.
-const QRegularExpression& PageEnd() {
-  static const QRegularExpression pageEnd(QStringLiteral(" ([0-9]+) 页$"));
-  return pageEnd;
-}
-
-/// Where a caption's page part starts and its page number; Start -1 when it has none.
-struct TPagePart {
-  qsizetype Start = -1;
-  QString Number;
-};
-
-TPagePart PagePartOf(const QString& caption) {
-  // Most captions are ruled out before the expression runs.
-  if (!caption.endsWith(u'页'))
-    return {};
-  const QRegularExpressionMatch page = PageEnd().match(caption);
-  if (!page.hasMatch())
-    return {};
-  return {page.capturedStart(), page.captured(1)};
-}
-
-QString ShownWithPage(const QString& caption, const TPagePart& page) {
-  if (page.Start < 0)
-    return caption;
-  return TSearchResultModel::tr("%1 %2 页").arg(caption.first(page.Start), page.Number);
-}
-
 } // namespace
 
 struct TSearchResultModel::TGroup {
@@ -55,9 +27,13 @@ struct TSearchResultModel::TGroup {
   int Row = 0;
   TSearchResultNode Record{};
   QString Caption;
-  TPagePart Page;         // of Caption, read once: the caption is shown at every paint of the row
-  std::vector<int> Shown; // positions in Hits of the hits shown, in view order; only while rules are in use
-  QString Status;         // how its search went; empty until it finished
+  TResultTexts::TPagePart Page; // of Caption, read once: the caption is shown at every paint of the row
+  // Positions in Hits of the hits shown, in view order; only while rules are in use. While Stale, they
+  // are those of the filter Base (none: of no rule) and are brought up to date when first asked for.
+  mutable std::vector<int> Shown;
+  mutable std::shared_ptr<const TResultFilter> Base;
+  mutable bool Stale = false;
+  QString Status; // how its search went; empty until it finished
   THitRows Hits;
 };
 
@@ -80,7 +56,7 @@ TNodeHandle TSearchResultModel::AddGroup(const QString& caption, int imageIndex)
   auto group = std::make_unique<TGroup>();
   group->Row = static_cast<int>(FGroups.size());
   group->Caption = caption;
-  group->Page = PagePartOf(caption);
+  group->Page = TResultTexts::PagePartOf(caption);
   group->Record.Text.AssignUtf16(caption.toStdU16String());
   group->Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   group->Record.NodeGroup = TNodeGroup::ngGroup;
@@ -98,35 +74,42 @@ TNodeHandle TSearchResultModel::AddHit(TNodeHandle groupHandle, const TSearchRes
       FNextHandle == std::numeric_limits<TNodeHandle>::max())
     return 0;
   TGroup& group = *location.Group;
-  THit hit{};
+  Settle(group); // before the hit is held, or a rebuild would show it twice
+  ++FHitCount;
+  const bool ruled = FRules.Active();
+  const int row = group.Hits.Size();
+  // Without rules the row is shown where it is held, and the view hears of it before it is there.
+  if (!ruled)
+    beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
+  THit& hit = group.Hits.Append();
   std::memcpy(static_cast<void*>(&hit.Record.ResultTag), &tag, sizeof(TSearchResultTag));
   hit.Record.Engine.Assign(engine);
   hit.Record.Home.Assign(home);
   hit.Record.ImageIndex = static_cast<std::int8_t>(imageIndex);
   hit.Record.NodeGroup = TNodeGroup::ngMember;
-  ++FHitCount;
-  if (!FRules.Active()) {
-    const int row = group.Hits.Size();
-    beginInsertRows(createIndex(group.Row, 0, nullptr), row, row);
-    hit.Handle = NewHandle(&group);
-    group.Hits.Append(hit);
+  hit.Handle = NewHandle(&group);
+  const TNodeHandle handle = hit.Handle;
+  if (!ruled) {
     endInsertRows();
-    return hit.Handle;
+    return handle;
   }
   // Held first, shown (where the rules put it) only when it passes them.
-  hit.Handle = NewHandle(&group);
   if (FRules.MergeDuplicates())
     FRules.NoteHash(hit);
-  group.Hits.Append(hit);
-  const int stored = group.Hits.Size() - 1;
-  if (FRules.Shows(group.Hits[stored])) {
-    const int position = FRules.ShownPosition(group.Hits, group.Shown, stored);
+  if (FRules.Shows(hit)) {
+    const int position = FRules.ShownPosition(group.Hits, group.Shown, row);
     beginInsertRows(createIndex(group.Row, 0, nullptr), position, position);
-    group.Shown.insert(group.Shown.begin() + position, stored);
+    group.Shown.insert(group.Shown.begin() + position, row);
     endInsertRows();
   }
   GroupCountChanged(group);
-  return hit.Handle;
+  return handle;
+}
+
+void TSearchResultModel::TrimGroup(TNodeHandle group) {
+  const TLocation location = Find(group);
+  if (location.Group != nullptr && location.Hit < 0)
+    location.Group->Hits.Trim();
 }
 
 bool TSearchResultModel::DeleteRow(TNodeHandle node) {
@@ -303,35 +286,6 @@ TNodeHandle TSearchResultModel::HandleOf(const QModelIndex& index) const {
   return index.row() < ShownRows(*group) ? group->Hits[StoredRow(*group, index.row())].Handle : 0;
 }
 
-QString TSearchResultModel::ShownCaption(const QString& caption) {
-  return ShownWithPage(caption, PagePartOf(caption));
-}
-
-QString TSearchResultModel::OneLine(std::string_view field) {
-  return ShownLine(FieldText(field));
-}
-
-QString TSearchResultModel::PlainHint(const QStringList& lines) {
-  QStringList shown = lines;
-  if (!shown.isEmpty()) {
-    QString& first = shown.front();
-    for (qsizetype i = first.size() - 1; i >= 0; --i) {
-      if (first.at(i) == u'<' || first.at(i) == u'&')
-        first.insert(i + 1, QChar(0x2060));
-    }
-  }
-  return shown.join(u'\n');
-}
-
-QString TSearchResultModel::HintText(const TSearchResultNode& record) {
-  const TSearchResultTag& tag = record.ResultTag;
-  return QStringList{
-      tr("种子名称 - %1").arg(OneLine(tag.Video.View())), tr("磁力链接 - %1").arg(OneLine(tag.Magnet.View())),
-      tr("发布日期 - %1").arg(OneLine(tag.Date.View())), tr("种子大小 - %1").arg(OneLine(tag.Size.View())),
-      tr("种子热度 - %1").arg(OneLine(tag.Number.View()))}
-      .join(QStringLiteral("\r\n"));
-}
-
 QModelIndex TSearchResultModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= kColumnCount)
     return {};
@@ -362,7 +316,11 @@ int TSearchResultModel::columnCount(const QModelIndex&) const {
 }
 
 bool TSearchResultModel::hasChildren(const QModelIndex& parent) const {
-  return rowCount(parent) > 0;
+  if (!parent.isValid())
+    return GroupCount() > 0;
+  if (parent.internalPointer() != nullptr || parent.column() != 0 || parent.row() >= GroupCount())
+    return false;
+  return HasShownHits(*FGroups[static_cast<std::size_t>(parent.row())]);
 }
 
 QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
@@ -374,21 +332,17 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
       return {};
     const TGroup& row = *FGroups[static_cast<std::size_t>(index.row())];
     // Like a hit's, the status hint is the same over the whole row.
-    if (role == Qt::ToolTipRole && !row.Status.isEmpty()) {
-      QStringList lines = row.Status.split(u'\n');
-      for (QString& line : lines)
-        line = ShownLine(line);
-      return PlainHint(lines);
-    }
+    if (role == Qt::ToolTipRole && !row.Status.isEmpty())
+      return TResultTexts::StatusHint(row.Status);
     if (index.column() != kColumnName)
       return {};
     if (role == Qt::DisplayRole) {
       // While a rule hides hits, the caption tells how many of the group's hits are shown.
       const int shown = ShownRows(row);
       if (FRules.Active() && (!FRules.Filter().IsEmpty() || shown < row.Hits.Size()))
-        return ShownLine(ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
+        return ShownLine(TResultTexts::ShownWithPage(row.Caption, row.Page)) + QStringLiteral(" (") +
                QString::number(shown) + QStringLiteral(" / ") + QString::number(row.Hits.Size()) + u')';
-      return ShownLine(ShownWithPage(row.Caption, row.Page));
+      return ShownLine(TResultTexts::ShownWithPage(row.Caption, row.Page));
     }
     if (role == Qt::DecorationRole)
       return FIcon16(row.Record.ImageIndex);
@@ -399,33 +353,18 @@ QVariant TSearchResultModel::data(const QModelIndex& index, int role) const {
   const THit& hit = group->Hits[StoredRow(*group, index.row())];
   const TSearchResultNode& record = hit.Record;
   switch (role) {
-  case Qt::DisplayRole: {
-    const TSearchResultTag& tag = record.ResultTag;
-    switch (index.column()) {
-    case kColumnName:
-      return OneLine(tag.Video.View());
-    case kColumnMagnet:
-      return OneLine(tag.Magnet.View());
-    case kColumnDate:
-      return OneLine(tag.Date.View());
-    case kColumnSize:
-      return OneLine(tag.Size.View());
-    case kColumnNumber:
-      return OneLine(tag.Number.View());
-    default:
-      return {};
-    }
-  }
+  case Qt::DisplayRole:
+    return TResultTexts::CellText(record.ResultTag, index.column()); // index() keeps to the columns
   case Qt::DecorationRole:
     return index.column() == kColumnName ? QVariant(FIcon16(record.ImageIndex)) : QVariant();
   case Qt::ToolTipRole: {
     // Plain text lines: rich text would wrap them wherever the tip's width ends, inside a word or a link.
-    QStringList lines = HintText(record).split(QStringLiteral("\r\n"));
+    QStringList lines = TResultTexts::HintText(record).split(QStringLiteral("\r\n"));
     if (FRules.MergeDuplicates()) {
       if (const QString elsewhere = ElsewhereLine(hit); !elsewhere.isEmpty())
         lines << elsewhere;
     }
-    return PlainHint(lines);
+    return TResultTexts::PlainHint(lines);
   }
   default:
     return {};
@@ -450,21 +389,24 @@ Qt::ItemFlags TSearchResultModel::flags(const QModelIndex& index) const {
 // ---- What the view shows: the rules' shown hits, as view rows ----
 
 int TSearchResultModel::ShownRows(const TGroup& group) const {
+  Settle(group);
   return FRules.Active() ? static_cast<int>(group.Shown.size()) : group.Hits.Size();
 }
 
 int TSearchResultModel::StoredRow(const TGroup& group, int shownRow) const {
+  Settle(group);
   return FRules.Active() ? group.Shown[static_cast<std::size_t>(shownRow)] : shownRow;
 }
 
 int TSearchResultModel::ShownRow(const TGroup& group, int stored) const {
   if (!FRules.Active())
     return stored;
+  Settle(group);
   const auto found = std::find(group.Shown.begin(), group.Shown.end(), stored);
   return found == group.Shown.end() ? -1 : static_cast<int>(found - group.Shown.begin());
 }
 
-void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest) {
+void TSearchResultModel::ChangeLayout(const std::function<void()>& change) {
   emit layoutAboutToBeChanged();
   // Rows the views hold on to (current row, selection, expanded groups) follow their hits by handle; a
   // hit that is hidden now lets go of them.
@@ -473,12 +415,7 @@ void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResul
   handles.reserve(static_cast<std::size_t>(before.size()));
   for (const QModelIndex& index : before)
     handles.push_back(HandleOf(index));
-
-  if (!FRules.UpdateActive())
-    refresh = TResultRules::TRefresh::Rebuild;
-  for (const std::unique_ptr<TGroup>& group : FGroups)
-    FRules.Refresh(group->Hits, group->Shown, refresh, rest);
-
+  change();
   QModelIndexList after;
   after.reserve(before.size());
   for (qsizetype i = 0; i < before.size(); ++i)
@@ -487,11 +424,97 @@ void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh, const TResul
   emit layoutChanged();
 }
 
+void TSearchResultModel::ApplyRules(TResultRules::TRefresh refresh) {
+  SettleAll();
+  ChangeLayout([&] {
+    if (!FRules.UpdateActive())
+      refresh = TResultRules::TRefresh::Rebuild;
+    for (const std::unique_ptr<TGroup>& group : FGroups)
+      FRules.Refresh(group->Hits, group->Shown, refresh, {});
+  });
+}
+
+const TResultFilter* TSearchResultModel::RestOf(const std::shared_ptr<const TResultFilter>& base) const {
+  if (!base || !FRules.Filter().Within(*base))
+    return nullptr;
+  // Most stale groups share one base; its rest is worked out once.
+  if (FRestBase != base || FRestFilter != FRules.Filter()) {
+    FRest = FRules.Filter().Rest(*base);
+    FRestBase = base;
+    FRestFilter = FRules.Filter();
+  }
+  return &FRest;
+}
+
+void TSearchResultModel::Settle(const TGroup& group) const {
+  if (!group.Stale)
+    return;
+  group.Stale = false;
+  const std::shared_ptr<const TResultFilter> base = std::move(group.Base);
+  if (const TResultFilter* rest = RestOf(base))
+    FRules.Refresh(group.Hits, group.Shown, TResultRules::TRefresh::Narrow, *rest);
+  else
+    FRules.Refresh(group.Hits, group.Shown, TResultRules::TRefresh::Rebuild, {});
+}
+
+bool TSearchResultModel::HasShownHits(const TGroup& group) const {
+  if (!FRules.Active())
+    return group.Hits.Size() > 0;
+  if (!group.Stale)
+    return !group.Shown.empty();
+  // The view's layout asks this of every group; for a stale one the first hit shown answers it.
+  if (const TResultFilter* rest = RestOf(group.Base)) {
+    return std::any_of(group.Shown.begin(), group.Shown.end(),
+                       [&](int stored) { return rest->Matches(group.Hits[stored].Record.ResultTag); });
+  }
+  for (int i = 0; i < group.Hits.Size(); ++i) {
+    if (FRules.Shows(group.Hits[i]))
+      return true;
+  }
+  return false;
+}
+
+bool TSearchResultModel::SettleSome(int hits) {
+  for (const std::unique_ptr<TGroup>& group : FGroups) {
+    if (hits <= 0)
+      return false;
+    if (group->Stale) {
+      hits -= group->Hits.Size();
+      Settle(*group);
+    }
+  }
+  return true;
+}
+
+void TSearchResultModel::SettleAll() const {
+  for (const std::unique_ptr<TGroup>& group : FGroups)
+    Settle(*group);
+}
+
 void TSearchResultModel::SetFilter(const TResultFilter& filter) {
-  TResultRules::TRefresh refresh = TResultRules::TRefresh::Rebuild;
-  TResultFilter rest;
-  if (FRules.SetFilter(filter, refresh, rest))
-    ApplyRules(refresh, rest);
+  if (filter == FRules.Filter())
+    return;
+  // A group's hits are tested against the new filter only when something asks for its shown rows:
+  // the view asks for those of the groups it paints, so a key costs what the screen shows.
+  ChangeLayout([&] {
+    const bool wasActive = FRules.Active();
+    const auto base = std::make_shared<const TResultFilter>(FRules.Filter());
+    TResultRules::TRefresh refresh = TResultRules::TRefresh::Rebuild;
+    TResultFilter rest;
+    FRules.SetFilter(filter, refresh, rest);
+    (void)FRules.UpdateActive();
+    for (const std::unique_ptr<TGroup>& group : FGroups) {
+      if (!FRules.Active()) {
+        group->Shown = {};
+        group->Base.reset();
+        group->Stale = false;
+      } else if (!group->Stale) {
+        // A group still stale keeps the filter its shown rows were made for.
+        group->Stale = true;
+        group->Base = wasActive ? base : nullptr;
+      }
+    }
+  });
 }
 
 void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
@@ -500,6 +523,7 @@ void TSearchResultModel::SetSort(int column, Qt::SortOrder order) {
 }
 
 void TSearchResultModel::SetMergeDuplicates(bool on) {
+  SettleAll(); // the shown rows are made under the duplicates marked now
   std::vector<THitRows*> groups;
   groups.reserve(FGroups.size());
   for (const std::unique_ptr<TGroup>& group : FGroups)
@@ -516,6 +540,7 @@ int TSearchResultModel::ShownCount(TNodeHandle node) const {
 int TSearchResultModel::ShownHitCount() const {
   if (!FRules.Active())
     return FHitCount;
+  SettleAll();
   std::size_t shown = 0;
   for (const std::unique_ptr<TGroup>& group : FGroups)
     shown += group->Shown.size();
@@ -552,18 +577,15 @@ QString TSearchResultModel::ElsewhereLine(const THit& hit) const {
   if (later == nullptr)
     return {};
   // Each other row's group caption names its engine and page; a group is named once.
-  constexpr qsizetype kNamed = 5;
   QStringList places;
   for (const TNodeHandle other : *later) {
     const TLocation location = Find(other);
     if (location.Group == nullptr)
       continue;
-    const QString caption = ShownLine(ShownWithPage(location.Group->Caption, location.Group->Page));
+    const QString caption =
+        ShownLine(TResultTexts::ShownWithPage(location.Group->Caption, location.Group->Page));
     if (!places.contains(caption))
       places << caption;
   }
-  const QString named = places.mid(0, kNamed).join(QStringLiteral("; "));
-  if (places.size() > kNamed)
-    return tr("也见于 - %1 等 %2 处").arg(named, QString::number(places.size()));
-  return tr("也见于 - %1").arg(named);
+  return TResultTexts::ElsewhereLine(places);
 }

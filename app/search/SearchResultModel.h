@@ -27,6 +27,7 @@
 #include "ResultFilter.h"
 #include "ResultRows.h"
 #include "ResultRules.h"
+#include "ResultTexts.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -53,6 +54,9 @@ public:
   /// not a live group row.
   TNodeHandle AddHit(TNodeHandle group, const TSearchResultTag& tag, std::string_view engine,
                      std::string_view home, int imageIndex);
+  /// Gives back the room a group row keeps for hits to come, once its search has finished; more hits
+  /// may still follow. Anything but a live group row is passed over.
+  void TrimGroup(TNodeHandle group);
   /// Deletes a row; a group row goes with its hits. False when `node` resolves to nothing.
   bool DeleteRow(TNodeHandle node);
   /// Removes every row. Handles handed out so far stay dead.
@@ -63,9 +67,6 @@ public:
   [[nodiscard]] const TSearchResultNode* Record(TNodeHandle node) const;
   /// A group row's whole caption, as it was made and as the results are saved; empty for anything else.
   [[nodiscard]] QString Caption(TNodeHandle node) const;
-  /// A group caption as the list shows it: the page part a search gave it (" <page> 页", also in a saved
-  /// file read back) in the user's language, the rest as it is.
-  [[nodiscard]] static QString ShownCaption(const QString& caption);
   /// The hit row's whole torrent path; empty when none was stored.
   [[nodiscard]] QString TorrentFile(TNodeHandle node) const;
   /// Stores `path` for a live hit row (the record's TorrentFile takes it cut to 128 bytes). False when
@@ -82,7 +83,8 @@ public:
   [[nodiscard]] std::vector<const TSearchResultNode*> HitRecords(TNodeHandle group) const;
   [[nodiscard]] int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
-  /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown.
+  /// Shows only the hits `filter` lets through; a group row shows "(X / Y)", X of its Y hits shown. A
+  /// group's hits are tested when its rows are first asked for (or by SettleSome).
   void SetFilter(const TResultFilter& filter);
   [[nodiscard]] const TResultFilter& Filter() const { return FRules.Filter(); }
   /// Orders each group's shown hits by `column` (size by bytes, date by date, popularity by number, the
@@ -97,6 +99,9 @@ public:
   [[nodiscard]] bool MergeDuplicates() const { return FRules.MergeDuplicates(); }
   /// Hit rows the view shows under a group row; 0 for anything else.
   [[nodiscard]] int ShownCount(TNodeHandle group) const;
+  /// Brings the shown rows of stale groups (see SetFilter) up to date until about `hits` hits have been
+  /// tested; true when none is left stale.
+  bool SettleSome(int hits);
   /// Hit rows held, and shown, over all groups.
   [[nodiscard]] int HitCount() const { return FHitCount; }
   [[nodiscard]] int ShownHitCount() const;
@@ -106,18 +111,6 @@ public:
   [[nodiscard]] QModelIndex IndexOf(TNodeHandle node, int column = 0) const;
   /// The handle of the row at `index`; 0 for an invalid index.
   [[nodiscard]] TNodeHandle HandleOf(const QModelIndex& index) const;
-
-  /// The hint of a hit row, five lines joined by CR LF: name, magnet link, date, size, popularity, each
-  /// after its label. A line break or tab inside a field becomes one blank, so a field is one line.
-  /// While duplicates are merged, the first row of an info hash found more than once gains a sixth line
-  /// naming the group rows of the others (see data()).
-  [[nodiscard]] static QString HintText(const TSearchResultNode& record);
-  /// `field` as one shown line (ShownLine): line breaks become blanks, control characters a mark.
-  [[nodiscard]] static QString OneLine(std::string_view field);
-  /// `lines` as a tool tip of plain text lines, one per line, which never wraps inside a word or a link.
-  /// A tool tip whose first line looks like markup would be read as markup, so a "<" or "&" there is
-  /// followed by an invisible word joiner that keeps Qt from taking it for a tag or an entity.
-  [[nodiscard]] static QString PlainHint(const QStringList& lines);
 
   [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;
@@ -152,10 +145,18 @@ private:
   [[nodiscard]] int StoredRow(const TGroup& group, int shownRow) const;
   /// -1 when the hit at `stored` is hidden.
   [[nodiscard]] int ShownRow(const TGroup& group, int stored) const;
-  /// Brings every group's shown hits up to the rules, keeping the views' rows on their hits. `rest`: for
-  /// Narrow, the part of the filter the shown hits are tested against (TResultFilter::Rest).
-  void ApplyRules(TResultRules::TRefresh refresh, const TResultFilter& rest = {});
+  /// Brings every group's shown hits up to the rules, keeping the views' rows on their hits.
+  void ApplyRules(TResultRules::TRefresh refresh);
+  /// Runs `change` of the shown rows between the layout signals, moving the views' rows with their hits.
+  void ChangeLayout(const std::function<void()>& change);
   void GroupCountChanged(const TGroup& group);
+  /// Brings a stale group's shown rows up to the filter in use.
+  void Settle(const TGroup& group) const;
+  void SettleAll() const;
+  /// Whether the view shows any of the group's hits, without settling it.
+  [[nodiscard]] bool HasShownHits(const TGroup& group) const;
+  /// What a stale group made for `base` still has to test (TResultFilter::Rest); null: all again.
+  [[nodiscard]] const TResultFilter* RestOf(const std::shared_ptr<const TResultFilter>& base) const;
   /// Merging: shows the rows that came first of their info hash when an earlier one went.
   void ShowPromoted(const std::vector<TNodeHandle>& handles);
   [[nodiscard]] QString ElsewhereLine(const THit& hit) const;
@@ -167,4 +168,7 @@ private:
   TNodeHandle FNextHandle = 1;
   int FHitCount = 0;
   TResultRules FRules;
+  mutable std::shared_ptr<const TResultFilter> FRestBase;
+  mutable TResultFilter FRestFilter;
+  mutable TResultFilter FRest;
 };

@@ -481,6 +481,55 @@ TEST_F(ResultFile, ManyGroupsReopenInOrder) {
   EXPECT_EQ(Env.List->SavedGroups(), groups);
 }
 
+/// A device that keeps what it is given and the largest single write, or takes only part of a write
+/// once `FailAt` bytes are reached.
+class TPieceDevice : public QIODevice {
+public:
+  QByteArray Bytes;
+  qint64 Largest = 0;
+  qint64 FailAt = -1;
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    Largest = std::max(Largest, size);
+    if (FailAt >= 0 && Bytes.size() + size > FailAt)
+      size = FailAt - Bytes.size();
+    Bytes.append(data, size);
+    return size;
+  }
+};
+
+// A long list is written as it is read off the rows, in pieces, never as one whole file; the bytes are
+// those of the same groups written at once. A device that stops taking bytes fails the write.
+TEST_F(ResultFile, SaveWritesALongListInPieces) {
+  std::vector<TSearchResultTag> hits;
+  for (int i = 0; i < 3000; ++i) {
+    hits.push_back(MakeTag("Ubuntu " + std::to_string(i) + " desktop, \"amd64\" \u7535\u5f71",
+                           "magnet:?xt=urn:btih:" + std::to_string(1'000'000 + i), "2024-01-02", "1.5 GB",
+                           std::to_string(i)));
+  }
+  Tester.reset(); // checking the model at each insertion is not what this test is about
+  Finished(QStringLiteral("Ostrel - ubuntu 1 页"), hits);
+  Finished(QStringLiteral("Nimbrel - ubuntu, \"1\" 页"), {hits.begin(), hits.begin() + 500},
+           QStringLiteral("Nimbrel"));
+  for (const TResultFormat format : {TResultFormat::Text, TResultFormat::Csv, TResultFormat::Json}) {
+    const QByteArray whole = WriteResults(Env.List->SavedGroups(), format);
+    ASSERT_GT(whole.size(), 4 * TResultWriter::kPieceBytes);
+    TPieceDevice device;
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_TRUE(Env.List->WriteResultFile(device, format));
+    EXPECT_EQ(device.Bytes, whole) << static_cast<int>(format);
+    EXPECT_LE(device.Largest, TResultWriter::kPieceBytes + 1024) << static_cast<int>(format);
+
+    TPieceDevice full;
+    full.FailAt = 2 * TResultWriter::kPieceBytes;
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(Env.List->WriteResultFile(full, format));
+    EXPECT_LE(full.Bytes.size(), full.FailAt);
+  }
+}
+
 TEST_F(ResultFile, FilterSortAndMergeNeverChangeWhatSaveWrites) {
   std::vector<TSearchResultTag> hits = AwkwardHits();
   hits.push_back(MakeTag("Ubuntu again", "magnet:?xt=urn:btih:" + std::string(40, 'a'), "昨天", "?", "n/a"));

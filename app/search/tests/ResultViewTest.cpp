@@ -197,6 +197,53 @@ TEST(ResultFilter, EachKeyShowsWhatTheWholeQueryShows) {
       TResultFilter(QStringLiteral("ubuntu")).Rest(TResultFilter(QStringLiteral("ubuntu"))).IsEmpty());
 }
 
+// A group is tested when its rows are first asked for. Groups nobody asks for while keys go by, some
+// then caught up in slices, must end as if every key had been tested at once; meanwhile the question
+// every layout asks of each group, whether it shows any hit, must be right for each of them.
+TEST(ResultFilter, GroupsAskedForLateShowWhatTheQueryShows) {
+  const char* const keys[] = {"u",      "ub",          "ubuntu",     "ubuntu 2", "ubuntu 22", "kubuntu",
+                              "ubuntu", "ubuntu -kde", "ubuntu -kd", "电影",     "电影 <1GB", "",
+                              "x",      "xubuntu",     "xubuntu 24", "-ubuntu"};
+  std::vector<THitText> later = kFixedList;
+  later.push_back({.Name = "Xubuntu 24.04"});
+  TSearchResultModel lazy([](int) { return QIcon(); });
+  std::vector<TNodeHandle> groups;
+  for (int g = 0; g < 6; ++g) {
+    groups.push_back(lazy.AddGroup(QString::number(g), 0));
+    for (const THitText& hit : g % 2 == 0 ? kFixedList : later)
+      lazy.AddHit(groups.back(), MakeTag(hit.Name, "magnet:?" + hit.Name, hit.Date, hit.Size), "", "", 0);
+  }
+  for (std::size_t k = 0; k < std::size(keys); ++k) {
+    const QString key = Q(keys[k]);
+    lazy.SetFilter(TResultFilter(key));
+    TModelFixture whole;
+    for (int g = 0; g < 6; ++g)
+      whole.Group(QString::number(g), g % 2 == 0 ? kFixedList : later);
+    whole.Model.SetFilter(TResultFilter(key));
+    for (int g = 0; g < 6; ++g) {
+      const QModelIndex group = lazy.index(g, 0);
+      EXPECT_EQ(lazy.hasChildren(group), !whole.Shown(g).isEmpty()) << "\"" << keys[k] << "\" group " << g;
+    }
+    if (k % 3 == 1)
+      (void)lazy.SettleSome(kFixedList.size() + 1); // about one group
+    if (k % 5 == 4) {
+      EXPECT_EQ(lazy.rowCount(lazy.index(k % 6, 0)), whole.Shown(static_cast<int>(k % 6)).size());
+    }
+    if (k % 4 == 3 || k + 1 == std::size(keys)) {
+      int shown = 0;
+      for (int g = 0; g < 6; ++g) {
+        const QModelIndex group = lazy.index(g, 0);
+        QStringList texts;
+        for (int i = 0; i < lazy.rowCount(group); ++i)
+          texts << lazy.index(i, 0, group).data().toString();
+        EXPECT_EQ(texts, whole.Shown(g)) << "\"" << keys[k] << "\" group " << g;
+        shown += static_cast<int>(texts.size());
+      }
+      EXPECT_EQ(lazy.ShownHitCount(), shown);
+    }
+  }
+}
+
 TEST(ResultFields, SizesDatesAndNumbers) {
   struct TSize {
     const char* Text;

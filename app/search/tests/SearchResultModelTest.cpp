@@ -71,12 +71,27 @@ TEST(SearchResultModel, DeletesAcrossManyHitsKeepOrderAndHandles) {
     if (i % 40 == 0)
       (void)model.AddHit(before, MakeTag("other", "m"), "", "", 0); // interleaved with another group
   }
+  // Room kept for hits to come is given back and taken again as hits come and go.
+  model.TrimGroup(group);
   std::mt19937 random(7);
   for (int round = 0; round < 100; ++round) {
     const std::size_t victim = random() % expected.size();
     ASSERT_TRUE(model.DeleteRow(expected[victim].first));
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(victim));
     ASSERT_EQ(model.ChildCount(group), static_cast<int>(expected.size()));
+    if (round % 10 == 0)
+      model.TrimGroup(group);
+    if (round % 25 == 0) {
+      // A row moved down leaves its old place behind; a new row there starts empty.
+      ASSERT_TRUE(model.SetTorrentFile(expected.back().first, QStringLiteral("/t/last.torrent")));
+      ASSERT_TRUE(model.DeleteRow(expected.front().first));
+      expected.erase(expected.begin());
+      const std::string name = "late " + std::to_string(round);
+      expected.emplace_back(model.AddHit(group, MakeTag(name, "m"), "", "", 0), name);
+      ASSERT_NE(model.Record(expected.back().first), nullptr);
+      EXPECT_TRUE(model.Record(expected.back().first)->TorrentFile.Empty());
+      EXPECT_TRUE(model.Record(expected.back().first)->Engine.Empty());
+    }
   }
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const QModelIndex index = model.IndexOf(expected[i].first);
@@ -142,7 +157,7 @@ TEST(SearchResultModel, HintsHaveFiveLinesOfPlainText) {
   const std::string name = "<b>bold</b> & <img src=x> <a href=\"http://x\">link</a>";
   const TNodeHandle hit = model.AddHit(
       group, MakeTag(name, "magnet:?xt=urn:btih:1&dn=<i>", "2024\n01", "1\tGB", "<br>"), "", "", 0);
-  const QString hint = TSearchResultModel::HintText(*model.Record(hit));
+  const QString hint = TResultTexts::HintText(*model.Record(hit));
   const QStringList lines = hint.split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], QStringLiteral("种子名称 - ") + Q(name));
