@@ -9,6 +9,7 @@
 #include "LuBass.h"
 #include "LuMessageBox.h"
 #include "LuStdCtrls.h"
+#include "LuVersion.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
 #include "OptionsForm.h"
@@ -44,6 +45,7 @@
 #include <chrono>
 #include <memory>
 
+using testkit::Child;
 using testkit::TLanguageScope;
 using testkit::TPortableFolder;
 using testkit::WaitFor;
@@ -104,7 +106,7 @@ testkit::TShownTexts OwnTexts(TQuillonForm& form) {
 
 std::vector<std::string> ToolBarLayout(const TQuillonForm& form) {
   std::vector<std::string> items;
-  for (QAction* action : form.ToolBar->actions()) {
+  for (QAction* action : Child<QToolBar>(&form, "ToolBar")->actions()) {
     if (action->isSeparator())
       items.emplace_back("|");
     else if (!action->objectName().isEmpty())
@@ -132,25 +134,29 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
     const char* Hint;
     QKeySequence Shortcut;
   };
+  const QToolBar* toolBar = Child<QToolBar>(form.get(), "ToolBar");
   const TButton buttons[] = {
-      {form->Btn_Search, "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
-      {form->Btn_SaveResult, "保存所有搜索的结果.", QKeySequence(Qt::CTRL | Qt::Key_S)},
-      {form->Btn_OpenResult, "打开搜索结果", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-      {form->Btn_Clear, "清空所有的搜索结果.", QKeySequence()},
-      {form->Btn_DeleteTorrentFile, "删除全部下载的种子文件.", QKeySequence()},
-      {form->Btn_Torrent2Magnet, "种子转磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {form->Btn_Options, "软件设置选项.", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-      {form->Btn_About, "关于这软件.", QKeySequence(Qt::Key_F1)},
+      {Child<QAction>(form.get(), "Btn_Search"), "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
+      {Child<QAction>(form.get(), "Btn_SaveResult"), "保存所有搜索的结果.",
+       QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {Child<QAction>(form.get(), "Btn_OpenResult"), "打开搜索结果",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {Child<QAction>(form.get(), "Btn_Clear"), "清空所有的搜索结果.", QKeySequence()},
+      {Child<QAction>(form.get(), "Btn_DeleteTorrentFile"), "删除全部下载的种子文件.", QKeySequence()},
+      {Child<QAction>(form.get(), "Btn_Torrent2Magnet"), "种子转磁力链接.",
+       QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {Child<QAction>(form.get(), "Btn_Options"), "软件设置选项.", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {Child<QAction>(form.get(), "Btn_About"), "关于这软件.", QKeySequence(Qt::Key_F1)},
   };
   for (const TButton& b : buttons) {
     EXPECT_EQ(b.Action->toolTip(), QString::fromUtf8(b.Hint)) << b.Action->objectName().toStdString();
     EXPECT_EQ(b.Action->shortcut(), b.Shortcut) << b.Action->objectName().toStdString();
-    QWidget* button = form->ToolBar->widgetForAction(b.Action);
+    QWidget* button = toolBar->widgetForAction(b.Action);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->size(), QSize(39, 38)) << b.Action->objectName().toStdString();
   }
-  EXPECT_EQ(form->ToolBar->iconSize(), QSize(32, 32));
-  EXPECT_EQ(form->Act_Quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
+  EXPECT_EQ(Child<QAction>(form.get(), "Act_Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_EQ(form->Icon32().size(), 8);
   EXPECT_EQ(form->Icon16().size(), 5) << "no engine adds an icon";
   for (const QIcon& icon : form->Icon16() + form->Icon32()) {
@@ -159,12 +165,13 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   }
 
   // The title-bar buttons sit right of the link label, at the end of the tool bar.
-  EXPECT_GT(form->TitleBarItems0->mapTo(form.get(), QPoint()).x(),
-            form->Lab_Link->mapTo(form.get(), QPoint()).x());
-  EXPECT_GT(form->TitleBarItems1->mapTo(form.get(), QPoint()).x(),
-            form->TitleBarItems0->mapTo(form.get(), QPoint()).x());
+  const auto left = [&form](const char* name) {
+    return Child<QWidget>(form.get(), name)->mapTo(form.get(), QPoint()).x();
+  };
+  EXPECT_GT(left("TitleBarItems0"), left("Lab_Link"));
+  EXPECT_GT(left("TitleBarItems1"), left("TitleBarItems0"));
   EXPECT_EQ(form->centralWidget(), form->ResultList()->Panel()) << "the filter field above the list";
-  EXPECT_TRUE(form->centralWidget()->isAncestorOf(form->SearchResultTree));
+  EXPECT_TRUE(form->centralWidget()->isAncestorOf(Child<QTreeView>(form.get(), "SearchResultTree")));
 
   EXPECT_EQ(form->PluginItems().Count(), 0);
   EXPECT_FALSE(form->Options().DownloadOpen);
@@ -346,7 +353,7 @@ TEST_F(MainWindowTest, DeleteAllRemovesDownloadsOnlyAndCountsWhatWentAway) {
         return file.filename() != c.Undeletable && defaultRemove(file);
       };
       (void)TluMessageBoxSeam::TakeShown();
-      form.Btn_DeleteTorrentFile->trigger();
+      Child<QAction>(&form, "Btn_DeleteTorrentFile")->trigger();
       const auto shown = TluMessageBoxSeam::TakeShown();
       std::vector<std::string> kinds;
       for (const auto& box : shown)
@@ -430,21 +437,22 @@ TEST_F(MainWindowTest, StatusNoticeTakesOnlyGoodDocumentsAndOpensOnlyWebAddresse
       opened.append(request.Url);
       return true;
     });
-    const QString initialCaption = form.Lab_Link->text();
+    QLabel* link = Child<QLabel>(&form, "Lab_Link");
+    const QString initialCaption = link->text();
     form.show();
     const std::string path = std::string(c.Root) + "/tovik/State.txt";
     ASSERT_TRUE(WaitFor([&] { return site.RequestCount(path) > 0; })) << c.Root;
     if (c.Changes) {
-      EXPECT_TRUE(WaitFor([&] { return form.Lab_Link->text() != initialCaption; })) << c.Root;
-      EXPECT_EQ(form.Lab_Link->text(), c.Caption) << c.Root;
-      EXPECT_EQ(form.Lab_Link->textFormat(), Qt::PlainText) << c.Root;
+      EXPECT_TRUE(WaitFor([&] { return link->text() != initialCaption; })) << c.Root;
+      EXPECT_EQ(link->text(), c.Caption) << c.Root;
+      EXPECT_EQ(link->textFormat(), Qt::PlainText) << c.Root;
       EXPECT_EQ(form.LinkAddress(), c.Url) << c.Root;
     } else {
       QTest::qWait(300);
-      EXPECT_EQ(form.Lab_Link->text(), initialCaption) << c.Root;
+      EXPECT_EQ(link->text(), initialCaption) << c.Root;
       EXPECT_EQ(form.LinkAddress(), QStringLiteral("https://home.example/")) << c.Root;
     }
-    QTest::mouseClick(form.Lab_Link, Qt::LeftButton);
+    QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(opened.size(), c.ClickOpens ? 1 : 0) << c.Root;
     if (c.ClickOpens && !opened.isEmpty()) {
       EXPECT_EQ(opened[0].toString(), c.Changes ? c.Url : QStringLiteral("https://home.example/")) << c.Root;
@@ -471,7 +479,7 @@ TEST_F(MainWindowTest, NoticeArrivingAfterCloseBeganIsDropped) {
   auto form = Start();
   form->close();
   form->ShowStateNotice(QStringLiteral("late"), QStringLiteral("https://late.example/"));
-  EXPECT_NE(form->Lab_Link->text(), QStringLiteral("late"));
+  EXPECT_NE(Child<QLabel>(form.get(), "Lab_Link")->text(), QStringLiteral("late"));
 }
 
 TEST(MainWindowStateDocument, ParsesOnlyStrictDocumentsWithBothTexts) {
@@ -498,8 +506,8 @@ TEST(MainWindowStateDocument, ParsesOnlyStrictDocumentsWithBothTexts) {
 TEST_F(MainWindowTest, TitleBarButtonsOpenTheMakersPagesFromConfig) {
   Folder.WriteConfig("[Hosts]\nHomePage=https://home.example/\nMakerPage=http://maker.example/\n");
   auto form = Start();
-  QTest::mouseClick(form->TitleBarItems0, Qt::LeftButton);
-  QTest::mouseClick(form->TitleBarItems1, Qt::LeftButton);
+  QTest::mouseClick(Child<QToolButton>(form.get(), "TitleBarItems0"), Qt::LeftButton);
+  QTest::mouseClick(Child<QToolButton>(form.get(), "TitleBarItems1"), Qt::LeftButton);
   ASSERT_EQ(Opened.size(), 2);
   EXPECT_EQ(Opened[0].toString(), QStringLiteral("https://home.example/"));
   EXPECT_EQ(Opened[1].toString(), QStringLiteral("http://maker.example/"));
@@ -562,7 +570,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
       shown.Options = testkit::WindowTexts(dialog);
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    form->Btn_Options->trigger();
+    Child<QAction>(form.get(), "Btn_Options")->trigger();
     QTimer::singleShot(50, form.get(), [&] {
       QDialog* dialog = form->luAboutDialog().AboutDlg();
       if (dialog == nullptr)
@@ -570,7 +578,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
       shown.About = testkit::WindowTexts(dialog);
       dialog->reject();
     });
-    form->Btn_About->trigger();
+    Child<QAction>(form.get(), "Btn_About")->trigger();
     shown.AboutLines = form->luAboutDialog().Text();
     shown.Picture = form->luAboutDialog().Image().toImage();
     form->close();
@@ -592,7 +600,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
   ASSERT_EQ(english.AboutLines.size(), 7);
   EXPECT_EQ(english.AboutLines[0],
             CatalogueEnglish("软件: %1").arg(CatalogueEnglish("Tovik  磁力链接搜索工具")));
-  EXPECT_EQ(english.AboutLines[1], CatalogueEnglish("版本: %1").arg(TQuillonForm::ProgramVersion()));
+  EXPECT_EQ(english.AboutLines[1], CatalogueEnglish("版本: %1").arg(QString::fromLatin1(kProgramVersion)));
   EXPECT_EQ(english.AboutLines[6],
             CatalogueEnglish("网站: %1").arg(QStringLiteral("https://maker.example/")));
   EXPECT_EQ(chinese.AboutLines[6], QStringLiteral("网站: https://maker.example/"));
@@ -671,13 +679,15 @@ TEST_F(MainWindowTest, TheNoticeIsShownAsOneBoundedLine) {
   const QString name = QStringLiteral("Free\u202Egpj.exe\r\nsecond line ") + QString(200, u'x');
   const QString url = QStringLiteral("https://notice.example/\u202Epath");
   form->ShowStateNotice(name, url);
-  const QString shown = form->Lab_Link->text();
+  QLabel* link = Child<QLabel>(form.get(), "Lab_Link");
+  const QString shown = link->text();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Free\uFFFDgpj.exe  second line x"))) << shown.toStdString();
   EXPECT_LE(shown.size(), 65);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-  EXPECT_EQ(form->Lab_Link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
+  EXPECT_EQ(link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
   EXPECT_EQ(form->LinkAddress(), url) << "the address stays as it came";
-  EXPECT_TRUE(form->ToolBar->widgetForAction(form->ToolBar->actions().constLast())->isVisible())
+  const QToolBar* toolBar = Child<QToolBar>(form.get(), "ToolBar");
+  EXPECT_TRUE(toolBar->widgetForAction(toolBar->actions().constLast())->isVisible())
       << "the label stays on the tool bar";
   form->close();
 }
@@ -688,9 +698,12 @@ TEST_F(MainWindowTest, TitleBarButtonsLineUpWithTheLinkLabel) {
   const auto middle = [&form](QWidget* widget) {
     return widget->mapTo(form.get(), widget->rect().center()).y();
   };
-  for (QToolButton* button : {form->TitleBarItems0, form->TitleBarItems1})
-    EXPECT_LE(std::abs(middle(button) - middle(form->Lab_Link)), 1) << button->objectName().toStdString();
-  const int right = form->TitleBarItems1->mapTo(form.get(), QPoint(form->TitleBarItems1->width(), 0)).x();
+  QToolButton* const home = Child<QToolButton>(form.get(), "TitleBarItems0");
+  QToolButton* const web = Child<QToolButton>(form.get(), "TitleBarItems1");
+  for (QToolButton* button : {home, web})
+    EXPECT_LE(std::abs(middle(button) - middle(Child<QLabel>(form.get(), "Lab_Link"))), 1)
+        << button->objectName().toStdString();
+  const int right = web->mapTo(form.get(), QPoint(web->width(), 0)).x();
   EXPECT_GE(form->width() - right, 6) << "room at the right edge";
   form->close();
 }
@@ -717,7 +730,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
     if (byKey)
       QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
     else
-      form.Btn_Torrent2Magnet->trigger();
+      Child<QAction>(&form, "Btn_Torrent2Magnet")->trigger();
     const auto shown = TluMessageBoxSeam::TakeShown();
     EXPECT_EQ(shown.size(), 1u);
     if (!shown.empty()) {
@@ -738,7 +751,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
                       QPoint(6, dialog->cb_MagnetHashOnly->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(form->Options().MagnetHashOnly);
   EXPECT_EQ(toMagnet(*form, false), bare);
   form->close();
@@ -772,12 +785,12 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   EXPECT_EQ(TFileDialogSeam::TakeShown().at(0).Caption, QStringLiteral("打开搜索结果"));
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 
-  form->SearchResultTree->setFocus();
+  Child<QTreeView>(form.get(), "SearchResultTree")->setFocus();
   QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
   EXPECT_TRUE(list.Edit_Filter->hasFocus());
   QTest::keyClicks(list.Edit_Filter, QStringLiteral("kubuntu"));
   EXPECT_EQ(list.Model().ShownHitCount(), 1);
-  EXPECT_EQ(form->StatusBar->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
+  EXPECT_EQ(form->statusBar()->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
   QTest::keyClick(list.Edit_Filter, Qt::Key_Escape);
   EXPECT_TRUE(list.Edit_Filter->text().isEmpty());
   EXPECT_EQ(list.Model().ShownHitCount(), 2);
@@ -792,7 +805,7 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
                       QPoint(6, dialog->cb_MergeDuplicates->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(form->Options().MergeDuplicates);
   EXPECT_TRUE(list.Model().MergeDuplicates());
   EXPECT_EQ(list.Model().ShownHitCount(), 1) << "the second row has the first one's hash";
@@ -897,11 +910,11 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
     QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(openedFromOptions);
   EXPECT_FALSE(settings->isVisible());
 
-  form->Btn_Search->trigger();
+  Child<QAction>(form.get(), "Btn_Search")->trigger();
   TSearchForm* search = form->SearchForm();
   ASSERT_TRUE(search->isVisible());
   EXPECT_TRUE(search->Lab_Status->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
