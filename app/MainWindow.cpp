@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -174,8 +175,15 @@ void TQuillonForm::FormCreate() {
       [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
   FSearchForm = new TSearchForm(*FContext, *FResultList, this);
   FDownloadForm = new TDownloadForm(*FContext, this);
-  FResultList->SetShowTorrentDownload(
-      [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
+  FResultList->SetShowTorrentDownload([this](TNodeHandle node) {
+    const QPointer<TSearchResultModel> rows = &FResultList->Model();
+    // The row is found again by its handle when the transfer ends: the focus may have moved, and the row
+    // may be gone (a failed search removes its rows), in which case nothing is written.
+    return FDownloadForm->ShowTorrentDownload(rows->Record(node), [rows, node](const QString& path) {
+      if (rows != nullptr)
+        (void)rows->SetTorrentFile(node, path);
+    });
+  });
   BuildEngineSettings();
   FAboutBox = new TAboutBox(
       Caption(), FContext->Hosts.MakerPage, [this] { PlaySound(TSoundEffect::About); },

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -112,7 +113,7 @@ public:
     Viewer = new TTorrentViewForm(Box, Window.get());
     List->SetViewTorrentFile([this](const QString& fileName) { Viewer->ViewTorrentFile(fileName); });
     List->SetShowTorrentDownload(
-        [this](TNodeHandle node) { return Form->ShowTorrentDownload(*Model, node); });
+        [this](TNodeHandle node) { return Form->ShowTorrentDownload(Model->Record(node), NoteOn(node)); });
     Group = Model->AddGroup(QStringLiteral("测试 1"), 0);
   }
 
@@ -123,6 +124,14 @@ public:
   }
   TDownloadEnv(const TDownloadEnv&) = delete;
   TDownloadEnv& operator=(const TDownloadEnv&) = delete;
+
+  /// Writes a saved torrent's path into the row `node` while it is there, as the main window does.
+  TNoteTorrentFile NoteOn(TNodeHandle node) const {
+    return [rows = QPointer<TSearchResultModel>(Model), node](const QString& path) {
+      if (rows != nullptr)
+        (void)rows->SetTorrentFile(node, path);
+    };
+  }
 
   /// A hit row under the group row with the magnet link `magnet`.
   TNodeHandle AddHit(const std::string& magnet, std::string_view name = "video") {
@@ -143,7 +152,7 @@ public:
       if (Form->isVisible())
         Form->close();
     });
-    const TDownloadOutcome outcome = Form->ShowTorrentDownload(*Model, node);
+    const TDownloadOutcome outcome = Form->ShowTorrentDownload(Model->Record(node), NoteOn(node));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form->isVisible());
     return outcome;
@@ -343,8 +352,9 @@ TEST(Download, RowWithoutRecordIsNotShown) {
   TDownloadEnv env;
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   ASSERT_TRUE(env.Model->DeleteRow(hit));
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), TDownloadOutcome::NoRecord);
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), TDownloadOutcome::NoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(env.Model->Record(hit), env.NoteOn(hit)),
+            TDownloadOutcome::NoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(env.Model->Record(0), env.NoteOn(0)), TDownloadOutcome::NoRecord);
   EXPECT_FALSE(env.Form->isVisible());
 }
 
