@@ -177,8 +177,8 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   EXPECT_FALSE(form->Options().DownloadOpen);
   EXPECT_TRUE(form->Options().TorrentDownloadTool.isEmpty());
   EXPECT_FALSE(form->Options().DeleteTorrentFile);
-  EXPECT_FALSE(form->OptionsForm()->cb_DownOvOpen->isChecked());
-  EXPECT_FALSE(form->OptionsForm()->cb_DeleteTorrentFile->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DownOvOpen")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DeleteTorrentFile")->isChecked());
   EXPECT_TRUE(form->StartErrors().isEmpty()) << form->StartErrors().join(u'\n').toStdString();
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 
@@ -235,19 +235,22 @@ TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningVal
     TOptionsForm* dialog = form->OptionsForm();
     sawDialog = QTest::qWaitForWindowExposed(dialog) && dialog->isModal();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选项"));
-    EXPECT_EQ(dialog->sLabel1->text(), QStringLiteral("默认下载种子关联程序 ↓"));
-    EXPECT_EQ(dialog->cb_DownOvOpen->text(), QStringLiteral("种子下载完成查看种子信息"));
-    EXPECT_EQ(dialog->cb_DeleteTorrentFile->text(), QStringLiteral("退出程序删除所有种子文件"));
-    EXPECT_EQ(dialog->Edit_OpenTorrent->maxLength(), 255);
-    EXPECT_EQ(dialog->Edit_OpenTorrent->text(), QStringLiteral("/usr/bin/transmission-gtk"));
+    EXPECT_EQ(Child<QLabel>(dialog, "sLabel1")->text(), QStringLiteral("默认下载种子关联程序 ↓"));
+    EXPECT_EQ(Child<QCheckBox>(dialog, "cb_DownOvOpen")->text(), QStringLiteral("种子下载完成查看种子信息"));
+    EXPECT_EQ(Child<QCheckBox>(dialog, "cb_DeleteTorrentFile")->text(),
+              QStringLiteral("退出程序删除所有种子文件"));
+    QLineEdit* tool = Child<QLineEdit>(dialog, "Edit_OpenTorrent");
+    EXPECT_EQ(tool->maxLength(), 255);
+    EXPECT_EQ(tool->text(), QStringLiteral("/usr/bin/transmission-gtk"));
     // On the box itself: a check box stretched by the layout does not react right of its text.
-    for (QCheckBox* box : {dialog->cb_DownOvOpen, dialog->cb_DeleteTorrentFile})
+    for (QCheckBox* box :
+         {Child<QCheckBox>(dialog, "cb_DownOvOpen"), Child<QCheckBox>(dialog, "cb_DeleteTorrentFile")})
       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    dialog->Edit_OpenTorrent->selectAll();
-    QTest::keyClicks(dialog->Edit_OpenTorrent, QStringLiteral("/opt/qbt"));
+    tool->selectAll();
+    QTest::keyClicks(tool, QStringLiteral("/opt/qbt"));
     TFileDialogSeam::Enable(true);
     TFileDialogSeam::QueueFileName(QStringLiteral("/opt/chosen"));
-    QTest::mouseClick(dialog->Btn_Browse, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(dialog, "Btn_Browse"), Qt::LeftButton);
     TFileDialogSeam::Reset();
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
@@ -745,10 +748,10 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->cb_MagnetHashOnly->text(), QStringLiteral("磁力链接只含哈希值"));
-    EXPECT_FALSE(dialog->cb_MagnetHashOnly->isChecked());
-    QTest::mouseClick(dialog->cb_MagnetHashOnly, Qt::LeftButton, {},
-                      QPoint(6, dialog->cb_MagnetHashOnly->height() / 2));
+    QCheckBox* hashOnly = Child<QCheckBox>(dialog, "cb_MagnetHashOnly");
+    EXPECT_EQ(hashOnly->text(), QStringLiteral("磁力链接只含哈希值"));
+    EXPECT_FALSE(hashOnly->isChecked());
+    QTest::mouseClick(hashOnly, Qt::LeftButton, {}, QPoint(6, hashOnly->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   Child<QAction>(form.get(), "Btn_Options")->trigger();
@@ -761,7 +764,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   Folder.WriteConfig("[Options]\nMagnetHashOnly=1\n");
   auto configured = Start();
   EXPECT_TRUE(configured->Options().MagnetHashOnly);
-  EXPECT_TRUE(configured->OptionsForm()->cb_MagnetHashOnly->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(configured->OptionsForm(), "cb_MagnetHashOnly")->isChecked());
   configured->close();
 }
 
@@ -799,10 +802,10 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->cb_MergeDuplicates->text(), QStringLiteral("合并重复结果"));
-    EXPECT_FALSE(dialog->cb_MergeDuplicates->isChecked());
-    QTest::mouseClick(dialog->cb_MergeDuplicates, Qt::LeftButton, {},
-                      QPoint(6, dialog->cb_MergeDuplicates->height() / 2));
+    QCheckBox* merge = Child<QCheckBox>(dialog, "cb_MergeDuplicates");
+    EXPECT_EQ(merge->text(), QStringLiteral("合并重复结果"));
+    EXPECT_FALSE(merge->isChecked());
+    QTest::mouseClick(merge, Qt::LeftButton, {}, QPoint(6, merge->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   Child<QAction>(form.get(), "Btn_Options")->trigger();
@@ -816,7 +819,7 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   auto again = Start();
   EXPECT_TRUE(again->Options().MergeDuplicates);
   EXPECT_TRUE(again->ResultList()->Model().MergeDuplicates());
-  EXPECT_TRUE(again->OptionsForm()->cb_MergeDuplicates->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(again->OptionsForm(), "cb_MergeDuplicates")->isChecked());
   TFileDialogSeam::Reset();
   again->close();
 }
@@ -828,7 +831,7 @@ void ClickDhtIndexOption(TQuillonForm& form) {
   QTimer::singleShot(50, &form, [&form] {
     TOptionsForm* dialog = form.OptionsForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QCheckBox* box = dialog->cb_DhtIndex;
+    QCheckBox* box = Child<QCheckBox>(dialog, "cb_DhtIndex");
     EXPECT_EQ(box->text(), QStringLiteral("在后台建立 DHT 索引"));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -856,7 +859,7 @@ TEST_F(MainWindowTest, DhtIndexingStartsFromTheOptionsShowsTheIndexAndStops) {
   QLabel* status = IndexStatus(*form);
   ASSERT_NE(status, nullptr);
   EXPECT_FALSE(status->isVisible()) << "off by default";
-  EXPECT_FALSE(form->OptionsForm()->cb_DhtIndex->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DhtIndex")->isChecked());
 
   ClickDhtIndexOption(*form);
   EXPECT_TRUE(form->Options().DhtIndex);
@@ -881,7 +884,7 @@ TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItSt
   Folder.WriteConfig("[Options]\nDhtIndex=1\n[DhtIndex]\nListen=127.0.0.1:0\nBootstrap=127.0.0.1:1\n");
   Folder.Folder().MakeFolder("data/index.db"); // a folder where the database should be
   auto form = Start();
-  EXPECT_TRUE(form->OptionsForm()->cb_DhtIndex->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(form->OptionsForm(), "cb_DhtIndex")->isChecked());
   QLabel* status = IndexStatus(*form);
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(WaitFor([&] { return status->text().startsWith(QStringLiteral("DHT 索引已停止: ")); }, 30000))
@@ -904,8 +907,9 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->Btn_EngineSettings->text(), QStringLiteral("引擎设置..."));
-    QTest::mouseClick(dialog->Btn_EngineSettings, Qt::LeftButton);
+    QPushButton* engines = Child<QPushButton>(dialog, "Btn_EngineSettings");
+    EXPECT_EQ(engines->text(), QStringLiteral("引擎设置..."));
+    QTest::mouseClick(engines, Qt::LeftButton);
     openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
     QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
     QTest::keyClick(dialog, Qt::Key_Escape);
