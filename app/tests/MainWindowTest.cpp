@@ -921,10 +921,10 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
   Child<QAction>(form.get(), "Btn_Search")->trigger();
   TSearchForm* search = form->SearchForm();
   ASSERT_TRUE(search->isVisible());
-  EXPECT_TRUE(search->Lab_Status->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
-      << search->Lab_Status->text().toStdString();
-  ASSERT_TRUE(search->Btn_Settings->isVisible());
-  QTest::mouseClick(search->Btn_Settings, Qt::LeftButton);
+  EXPECT_TRUE(Child<QLabel>(search, "Lab_Status")->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
+      << Child<QLabel>(search, "Lab_Status")->text().toStdString();
+  ASSERT_TRUE(Child<QPushButton>(search, "Btn_Settings")->isVisible());
+  QTest::mouseClick(Child<QPushButton>(search, "Btn_Settings"), Qt::LeftButton);
   EXPECT_TRUE(settings->isVisible());
   settings->close();
   search->Btn_CancelClick();

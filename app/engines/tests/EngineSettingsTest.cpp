@@ -18,6 +18,8 @@
 
 namespace {
 
+using testkit::Child;
+
 using searchtest::Q;
 using searchtest::TSearchEnv;
 
@@ -135,8 +137,8 @@ public:
   /// The combo items of the search dialog.
   QStringList EngineList() const {
     QStringList names;
-    for (int i = 0; i < Env.Form->cb_MagnetEngine->count(); ++i)
-      names << Env.Form->cb_MagnetEngine->itemText(i);
+    for (int i = 0; i < Child<QComboBox>(Env.Form, "cb_MagnetEngine")->count(); ++i)
+      names << Child<QComboBox>(Env.Form, "cb_MagnetEngine")->itemText(i);
     return names;
   }
   /// The same, sorted: where a module's entries go in the registry is the scanner's business.
@@ -268,8 +270,8 @@ TEST(EngineSettings, AddEditRemoveSaveAndReachTheSearchDialog) {
   s.Env.Search(QStringLiteral("ubuntu"),
                static_cast<int>(s.EngineList().indexOf(QStringLiteral("Fixture RSS"))));
   EXPECT_EQ(s.Env.GroupCaptions().size(), 1);
-  EXPECT_TRUE(s.Env.Form->Lab_Status->text().startsWith(QStringLiteral("Fixture RSS: 3 条")))
-      << s.Env.Form->Lab_Status->text().toStdString();
+  EXPECT_TRUE(Child<QLabel>(s.Env.Form, "Lab_Status")->text().startsWith(QStringLiteral("Fixture RSS: 3 条")))
+      << Child<QLabel>(s.Env.Form, "Lab_Status")->text().toStdString();
 }
 
 TEST(EngineSettings, RefusalsWriteNothing) {
@@ -447,9 +449,9 @@ TEST(EngineSettings, FirstRunSaysWhatToSetUp) {
   // The site engines at their placeholder roots, no indexer, no feed, no DHT index.
   TSettingsEnv s({.SiteRoot = "http://site.invalid"});
   s.Env.OpenDialog();
-  EXPECT_TRUE(s.Env.Form->Btn_Settings->isVisible());
+  EXPECT_TRUE(Child<QPushButton>(s.Env.Form, "Btn_Settings")->isVisible());
   EXPECT_EQ(
-      s.Env.Form->Lab_Status->text(),
+      Child<QLabel>(s.Env.Form, "Lab_Status")->text(),
       QStringLiteral(
           "还没有可用的搜索来源.\n请在 \"引擎设置\" 中添加 Torznab 索引器或订阅源, 或设置站点引擎的地址."));
   // "搜索" starts nothing that can only fail.
@@ -461,12 +463,12 @@ TEST(EngineSettings, FirstRunSaysWhatToSetUp) {
   EXPECT_TRUE(s.TakeBoxes().isEmpty());
 
   // "引擎设置" opens the settings; a feed added there ends the note.
-  QTest::mouseClick(s.Env.Form->Btn_Settings, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Env.Form, "Btn_Settings"), Qt::LeftButton);
   ASSERT_TRUE(s.Settings->isVisible());
   s.Settings->Tabs->setCurrentIndex(kFeedTab);
   s.Add({.Name = "Fixture RSS", .Url = s.Env.Site.Url(kFeedRssTemplate)});
   EXPECT_TRUE(s.TakeBoxes().isEmpty());
-  EXPECT_EQ(s.Env.Form->Lab_Status->text(), QString());
+  EXPECT_EQ(Child<QLabel>(s.Env.Form, "Lab_Status")->text(), QString());
   s.Env.ChooseEngine(0);
   s.Env.ClickSearch();
   ASSERT_TRUE(s.Env.WaitIdle());
@@ -482,7 +484,7 @@ TEST(EngineSettings, StatusLineShowsWhatTheEngineLeftOut) {
   s.Env.OpenDialog();
   s.Env.Form->RefreshEngines();
   s.Env.Search(QStringLiteral("kinds"), static_cast<int>(s.EngineList().indexOf(QStringLiteral("Jackett"))));
-  const QString line = s.Env.Form->Lab_Status->text();
+  const QString line = Child<QLabel>(s.Env.Form, "Lab_Status")->text();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Jackett: \\d+ 条, \\d+\\.\\d 秒 \\(1 条没有磁力链接\\)$"))
                   .match(line)
                   .hasMatch())

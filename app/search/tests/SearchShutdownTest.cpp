@@ -68,8 +68,8 @@ struct THungWindow {
     EXPECT_TRUE(searchtest::WaitFor([&] { return Window->StartedUp(); }));
     Child<QAction>(Window.get(), "Btn_Search")->trigger();
     Form = Window->SearchForm();
-    QTest::keyClicks(Form->cb_SearchNames->lineEdit(), QStringLiteral("hung"));
-    QTest::mouseClick(Form->Btn_Search, Qt::LeftButton);
+    QTest::keyClicks(Child<QComboBox>(Form, "cb_SearchNames")->lineEdit(), QStringLiteral("hung"));
+    QTest::mouseClick(Child<QPushButton>(Form, "Btn_Search"), Qt::LeftButton);
     EXPECT_TRUE(Form->BMDThread.Running());
     EXPECT_TRUE(searchtest::WaitFor([&] { return Site.RequestCount(OstrelPath("hung", 1)) >= 1; }));
     Gate = Window->ResultList()->Gate();
@@ -150,8 +150,8 @@ TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
   Child<QAction>(window.get(), "Btn_Search")->trigger();
   TSearchForm& form = *window->SearchForm();
   ASSERT_TRUE(form.isVisible());
-  QTest::keyClicks(form.cb_SearchNames->lineEdit(), QStringLiteral("hung"));
-  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  QTest::keyClicks(Child<QComboBox>(&form, "cb_SearchNames")->lineEdit(), QStringLiteral("hung"));
+  QTest::mouseClick(Child<QPushButton>(&form, "Btn_Search"), Qt::LeftButton);
   ASSERT_TRUE(form.BMDThread.Running());
   // Time for the request to reach the parent's site.
   QTest::qWait(500);
