@@ -77,18 +77,6 @@ public:
   /// this returns.
   void done(int result) override;
 
-  QLabel* sLabel1 = nullptr;
-  QLineEdit* Edit_ShowMagnet = nullptr;
-  QLabel* sLabel3 = nullptr;
-  QLineEdit* Edit_Path = nullptr;
-  QAction* Btn_Browse = nullptr; ///< the folder edit's browse button
-  QLabel* sLabel2 = nullptr;
-  QComboBox* cb_TorrentLib = nullptr;
-  QPushButton* Btn_Download = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QLabel* Lab_DownloadInfo = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-
 protected:
   void showEvent(QShowEvent* event) override;
 
@@ -118,4 +106,17 @@ private:
   QString FSavedPath;
   TDownloadOutcome FTag = TDownloadOutcome::Done;
   TNoteTorrentFile FNoteFile; ///< set while a result row's download is shown
+
+  // Tests find these by their object names.
+  QLabel* sLabel1 = nullptr;
+  QLineEdit* Edit_ShowMagnet = nullptr;
+  QLabel* sLabel3 = nullptr;
+  QLineEdit* Edit_Path = nullptr;
+  QAction* Btn_Browse = nullptr; ///< the folder edit's browse button
+  QLabel* sLabel2 = nullptr;
+  QComboBox* cb_TorrentLib = nullptr;
+  QPushButton* Btn_Download = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QLabel* Lab_DownloadInfo = nullptr;
+  QProgressBar* ProgressBar = nullptr;
 };
