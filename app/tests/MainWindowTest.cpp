@@ -911,7 +911,7 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
     EXPECT_EQ(engines->text(), QStringLiteral("引擎设置..."));
     QTest::mouseClick(engines, Qt::LeftButton);
     openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
-    QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(settings, "Btn_Close"), Qt::LeftButton);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   Child<QAction>(form.get(), "Btn_Options")->trigger();
