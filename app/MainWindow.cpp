@@ -3,7 +3,7 @@
 #include "AboutBox.h"
 #include "DesktopOpener.h"
 #include "DhtIndexRunner.h"
-#include "EngineScanner.h"
+#include "EngineLoader.h"
 #include "Language.h"
 #include "LuBasisUnits.h"
 #include "LuBass.h"
@@ -32,7 +32,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
@@ -120,6 +119,7 @@ void TQuillonForm::FormCreate() {
     FIcon16.append(SmallPicture(static_cast<TSmallPicture>(i)));
   for (int i = 0; i < static_cast<int>(TToolPicture::Count); ++i)
     FIcon32.append(ToolBarPicture(static_cast<TToolPicture>(i)));
+  FEngines = std::make_unique<TEngineLoader>(*FPluginTools, *FPluginItems, FIcon16, this);
 
   FContext = std::make_unique<TAppContext>(TAppContext{
       .PluginItems = *FPluginItems,
@@ -238,14 +238,6 @@ const QString& TQuillonForm::LinkAddress() const {
   return FToolBar->LinkAddress();
 }
 
-int TQuillonForm::AddEngineIcon(std::span<const std::uint8_t> bytes) {
-  QImage image;
-  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
-    throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
-  FIcon16.append(QIcon(QPixmap::fromImage(image)));
-  return static_cast<int>(FIcon16.size() - 1);
-}
-
 void TQuillonForm::BuildEngineSettings() {
   TEngineSettingsForm::TServices services{
       .Tools = *FPluginTools,
@@ -253,30 +245,15 @@ void TQuillonForm::BuildEngineSettings() {
       .MessageBox = *FMessageBox,
       .SettingsFileOf = {},
       .SearchRunning = [this] { return FSearchForm->BMDThread.Running(); },
-      .ReloadModule =
-          [this](const QString& module, QString& error) {
-            TEngineScanner scanner(
-                *FPluginTools, *FPluginItems,
-                [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
-            if (scanner.ReloadModule(module.toStdU16String()))
-              return true;
-            error = scanner.Errors().empty() ? tr("模块没有加载.")
-                                             : QString::fromUtf8(scanner.Errors().front().Message.c_str());
-            return false;
-          },
+      .ReloadModule = [this](const QString& module,
+                             QString& error) { return FEngines->Reload(module, error); },
       .EnginesChanged = [this] { FSearchForm->RefreshEngines(); },
   };
   FEngineSettingsForm = new TEngineSettingsForm(std::move(services), this);
   const auto open = [this] { FEngineSettingsForm->ShowSettings(); };
   FOptionsForm->OnEngineSettings = open;
   FSearchForm->OnEngineSettings = open;
-  FSearchForm->HasUsableSource = [this] {
-    const std::vector<TEngineModule> modules =
-        EngineModules(*FPluginTools, *FPluginItems, [](const std::filesystem::path& module) {
-          return TluProgramPaths::Running().EngineSettingsFile(module);
-        });
-    return AnyUsableSource(modules, FPaths.IndexDatabase());
-  };
+  FSearchForm->HasUsableSource = [this] { return FEngines->HasUsableSource(FPaths.IndexDatabase()); };
 }
 
 void TQuillonForm::showEvent(QShowEvent* event) {
@@ -291,20 +268,9 @@ void TQuillonForm::FormShow() {
   // Every step runs whatever failed before it; the failures are listed together at the end.
   FStartErrors.clear();
 
-  TEngineScanner scanner(
-      *FPluginTools, *FPluginItems,
-      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
   if (!FFolderError.isEmpty())
     FStartErrors.append(FFolderError);
-  for (const std::string& folder : FPaths.EngineFolders())
-    scanner.LoadEngines(lu::PathFromBytes(folder));
-  for (const TEngineLoadError& error : scanner.Errors()) {
-    QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
-                   QString::fromUtf8(error.Message.c_str());
-    if (!error.Detail.empty())
-      line += QStringLiteral(" (") + QString::fromUtf8(error.Detail.c_str()) + QLatin1Char(')');
-    FStartErrors.append(line);
-  }
+  FEngines->LoadAll(FPaths.EngineFolders(), FStartErrors);
 
   FOptions.DownloadOpen = FSettings->Read(config::kDownloadOpen);
   FOptions.TorrentDownloadTool = QString::fromStdU16String(FSettings->Read(config::kTorrentDownloadTool));

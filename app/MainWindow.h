@@ -10,11 +10,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <span>
 
 class TAboutBox;
 class TMainToolBar;
@@ -26,6 +24,7 @@ class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
 class TDhtIndexRunner;
+class TEngineLoader;
 class TEngineSettingsForm;
 class TResultList;
 class TSearchForm;
@@ -110,8 +109,6 @@ private:
   void Btn_Torrent2MagnetClick();
   void Btn_OptionsClick();
   void PlaySound(TSoundEffect effect);
-  /// Appends an engine's icon bytes to Icon_16 and returns its index; throws when they are no icon.
-  int AddEngineIcon(std::span<const std::uint8_t> bytes);
   void BuildEngineSettings();
   QString TorrentFolder() const;
 
@@ -123,6 +120,7 @@ private:
   std::unique_ptr<TluSettings> FSettings;
   std::unique_ptr<TPluginItems> FPluginItems;
   std::unique_ptr<TluPluginTools> FPluginTools;
+  std::unique_ptr<TEngineLoader> FEngines;
   std::unique_ptr<TluBass> FBass;
   std::unique_ptr<TPlaySound> FSounds;
   TluMessageBox* FMessageBox = nullptr;

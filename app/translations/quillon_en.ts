@@ -547,6 +547,17 @@
     </message>
 </context>
 <context>
+    <name>TEngineLoader</name>
+    <message>
+        <source>模块没有加载.</source>
+        <translation>The module is not loaded.</translation>
+    </message>
+    <message>
+        <source>EngineIcon 不是有效的图标.</source>
+        <translation>EngineIcon is not a valid icon.</translation>
+    </message>
+</context>
+<context>
     <name>TEngineSettingsForm</name>
     <message>
         <source>引擎设置</source>
@@ -828,20 +839,12 @@
         <translation>Tovik  Magnet Link Search Tool</translation>
     </message>
     <message>
-        <source>EngineIcon 不是有效的图标.</source>
-        <translation>EngineIcon is not a valid icon.</translation>
-    </message>
-    <message>
         <source>清理完毕,共删除 - %1 个种子文件.</source>
         <translation>Clean-up done, %1 torrent file(s) deleted.</translation>
     </message>
     <message>
         <source>有 %1 个种子文件无法删除.</source>
         <translation>%1 torrent file(s) could not be deleted.</translation>
-    </message>
-    <message>
-        <source>模块没有加载.</source>
-        <translation>The module is not loaded.</translation>
     </message>
 </context>
 <context>
