@@ -99,12 +99,16 @@ std::size_t TluFileReader::Read(void* buffer, std::size_t count) {
 void TluFileReader::ReadRest(std::string& out, std::uint64_t maxBytes) {
   if (FSize > maxBytes)
     ThrowTooLarge(maxBytes);
+  // One byte past the size for the read that finds the end: a whole piece asked for there would outgrow
+  // the reservation and copy everything read so far.
   if (FSize > FPosition)
-    out.reserve(out.size() + static_cast<std::size_t>(FSize - FPosition));
+    out.reserve(out.size() + static_cast<std::size_t>(FSize - FPosition) + 1);
   for (;;) {
     // One byte more than the cap allows is asked for, so a file that grew past it is noticed.
     const std::uint64_t allowed = maxBytes - std::min(maxBytes, FPosition);
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, allowed + 1));
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, allowed + 1));
+    if (const std::size_t room = out.capacity() - out.size(); room > 0)
+      piece = std::min(piece, room);
     const std::size_t before = out.size();
     out.resize(before + piece);
     const std::size_t got = Read(out.data() + before, piece);

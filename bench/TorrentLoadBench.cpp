@@ -2,6 +2,7 @@
 // of the info section (the least a reader must do), and its full torrent_info.
 
 #include "LuTorrentFile.h"
+#include "TenThousandFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <libtorrent/bdecode.hpp>
@@ -9,42 +10,15 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <cstdint>
-#include <random>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string Str(const std::string& text) {
-  return std::to_string(text.size()) + ":" + text;
-}
-std::string Int(std::int64_t value) {
-  return "i" + std::to_string(value) + "e";
-}
-
-// A multi-file torrent as a client would write it: 10 000 files in 100 folders, 4 MiB pieces.
-const std::string& TenThousandFiles() {
-  static const std::string bytes = [] {
-    std::mt19937_64 random(42);
-    std::string files = "l";
-    std::int64_t total = 0;
-    for (int i = 0; i < 10000; ++i) {
-      const std::int64_t length = static_cast<std::int64_t>(random() % (2 << 20)) + 1;
-      total += length;
-      files += "d6:length" + Int(length) + "4:pathl" + Str("folder " + std::to_string(i / 100)) +
-               Str("episode " + std::to_string(i) + " - a reasonably long file name.mkv") + "ee";
-    }
-    files += "e";
-    const std::int64_t pieceLength = 4 << 20;
-    std::string pieces((total + pieceLength - 1) / pieceLength * 20, '\0');
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-      pieces[i] = static_cast<char>(random());
-    const std::string info = "d5:files" + files + "4:name" + Str("ten thousand") + "12:piece length" +
-                             Int(pieceLength) + "6:pieces" + Str(pieces) + "e";
-    return "d8:announce" + Str("http://tracker.example/announce") + "10:created by" + Str("bench") +
-           "13:creation date" + Int(1700000000) + "4:info" + info + "e";
-  }();
-  return bytes;
-}
+using benchkit::TenThousandFiles;
 
 void BM_QuillonLoad(benchmark::State& state) {
   const std::string& data = TenThousandFiles();
@@ -89,6 +63,38 @@ BENCHMARK(BM_QuillonLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LtBdecodeAndHash)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LtTorrentInfo)->Unit(benchmark::kMicrosecond);
 
+// Keeps each benchmark's processor time per iteration for the ratios, and prints as the console does.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> CpuTimes;
+  std::set<std::string> Medians;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, their median stands for the benchmark.
+    for (const Run& run : runs)
+      if (!run.error_occurred &&
+          (run.run_type == Run::RT_Iteration ? !Medians.contains(run.run_name.function_name)
+                                             : run.aggregate_name == "median")) {
+        CpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        if (run.run_type != Run::RT_Iteration)
+          Medians.insert(run.run_name.function_name);
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ours = reporter.CpuTimes.find("BM_QuillonLoad");
+  for (const char* peer : {"BM_LtBdecodeAndHash", "BM_LtTorrentInfo"}) {
+    const auto found = reporter.CpuTimes.find(peer);
+    if (ours != reporter.CpuTimes.end() && found != reporter.CpuTimes.end() && found->second > 0)
+      std::printf("processor time, ours / %s: %.0f / %.0f us = %.2fx\n", peer + 3, ours->second,
+                  found->second, ours->second / found->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -74,7 +74,10 @@ TStringArray Trackers(const TluTorrentFile& torrent) {
 }
 
 std::string JoinedPath(const TBencodFile& file) {
-  return file.Path.empty() ? file.FileName : file.Path + "/" + file.FileName;
+  std::string path(file.Path);
+  if (!path.empty())
+    path += '/';
+  return path.append(file.FileName);
 }
 
 void PrintJson(const TluTorrentFile& torrent, std::ostream& out) {
@@ -160,6 +163,7 @@ int RunMagnet(const std::vector<std::string>& args, TCliContext& context) {
   bool allGood = true;
   for (const std::string& fileName : files) {
     TluTorrentFile torrent;
+    torrent.SetListFiles(false); // a link names no file
     if (LoadReported(torrent, fileName, TNeed::InfoHash, context))
       context.Out << lu::ToUtf8(TorrentMagnetLink(torrent, parts)) << "\n";
     else

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the torrent reader. Any crash, sanitizer report or escaped exception other
-// than the empty stream's read error is a finding.
+// than the empty stream's read error is a finding, and so is a load without the file list that ends
+// otherwise than the full one.
 
 #include "LuMagnet.h"
 #include "LuTorrentFile.h"
@@ -33,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     total += seed.size();
   total += torrent.InfoHashV2().size() + torrent.Encoding().size() + torrent.Comment().size() +
            torrent.Publisher().size() + torrent.PublisherUrl().size() + torrent.Createdby().size();
+  // A load without the file list must come to the same end: loaded or refused for the same reason, with
+  // the same hash.
+  TluTorrentFile listless;
+  listless.SetListFiles(false);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (listless.LoadFromBytes(bytes) != torrent.Loaded() || listless.LoadError() != torrent.LoadError() ||
+      listless.InfoHask() != torrent.InfoHask())
+    __builtin_trap();
   static volatile std::size_t sink;
   sink = total;
   (void)sink;

@@ -1,6 +1,5 @@
 #include "LuBencode.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -43,10 +42,34 @@ bool IsDigit(char c) {
 } // namespace
 
 std::int64_t BencodeInteger(std::string_view data, std::size_t pos, std::size_t& end) {
-  end = IntegerEnd(data, pos);
-  std::int64_t value = 0;
-  std::from_chars(data.data() + pos + 1, data.data() + end - 1, value);
-  return value;
+  // The value is taken in the same pass that checks the digits: every file entry has one.
+  const std::size_t start = pos++;
+  bool negative = false;
+  if (pos < data.size() && data[pos] == '-') {
+    negative = true;
+    ++pos;
+  }
+  const std::size_t digits = pos;
+  std::uint64_t value = 0;
+  while (pos < data.size() && IsDigit(data[pos]) && pos - digits < 18) {
+    value = value * 10 + static_cast<std::uint64_t>(data[pos] - '0');
+    ++pos;
+  }
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::numeric_limits<std::int64_t>::max();
+  while (pos < data.size() && IsDigit(data[pos])) {
+    const auto digit = static_cast<std::uint64_t>(data[pos] - '0');
+    if (value > (limit - digit) / 10)
+      throw EBencode("integer does not fit in 64 bits", start);
+    value = value * 10 + digit;
+    ++pos;
+  }
+  if (pos == digits)
+    throw EBencode("not an integer", start);
+  if (pos >= data.size() || data[pos] != 'e')
+    throw EBencode("unterminated integer", start);
+  end = pos + 1;
+  // Two's complement turns the magnitude 2^63 into the least value.
+  return static_cast<std::int64_t>(negative ? 0 - value : value);
 }
 
 std::size_t BencodeValueEnd(std::string_view data, std::size_t pos) {

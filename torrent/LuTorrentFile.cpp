@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -72,23 +73,15 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-// Bytes of a file entry field: well-formed UTF-8 (anything else through U+FFFD), cut at a character
-// boundary.
-std::string ShortText(std::string_view bytes) {
-  // Copied through assign, whose copy is the library's: built in place, the copy of a length known to be
-  // short became a "rep movsq", slower than the whole rest of a file entry.
-  std::string text;
-  if (IsAscii(bytes)) {
-    text.assign(bytes.data(), std::min(bytes.size(), TBencodFile::kShortTextBytes));
-  } else if (IsValidUtf8(bytes)) {
-    const std::string_view cut = lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes);
-    text.assign(cut.data(), cut.size());
-  } else {
-    const std::string clean = lu::ToUtf8(lu::FromUtf8(bytes));
-    const std::string_view cut = lu::Utf8Cut(clean, TBencodFile::kShortTextBytes);
-    text.assign(cut.data(), cut.size());
-  }
-  return text;
+// `bytes` as a file entry text: well-formed UTF-8 (anything else through U+FFFD), cut at a character
+// boundary. A view into `bytes` when they need no mending, which is nearly always; else into `mended`.
+std::string_view ShortText(std::string_view bytes, std::string& mended) {
+  if (IsAscii(bytes))
+    return bytes.substr(0, TBencodFile::kShortTextBytes);
+  if (IsValidUtf8(bytes))
+    return lu::Utf8Cut(bytes, TBencodFile::kShortTextBytes);
+  mended = lu::ToUtf8(lu::FromUtf8(bytes));
+  return lu::Utf8Cut(mended, TBencodFile::kShortTextBytes);
 }
 
 std::string HexUpper(const std::uint8_t* bytes, std::size_t size) {
@@ -103,6 +96,50 @@ std::string HexUpper(const std::uint8_t* bytes, std::size_t size) {
 }
 
 } // namespace
+
+// The bytes of one load and the texts made from them (names mended, decoded or joined into folders), in
+// blocks that never move: the views handed out stay put as more texts come.
+class TluTorrentFile::TStore {
+public:
+  explicit TStore(std::string&& bytes) : FBytes(std::move(bytes)) {}
+  TStore(const TStore&) = delete;
+  TStore& operator=(const TStore&) = delete;
+
+  [[nodiscard]] std::string_view Bytes() const { return FBytes; }
+
+  /// A lasting copy of `text`.
+  std::string_view Keep(std::string_view text) {
+    if (text.size() > FRoom) {
+      // Small blocks first: most torrents keep no text at all, and many keep only a few folders.
+      FBlockBytes = std::min<std::size_t>(FBlockBytes * 2, kLargestBlock);
+      const std::size_t size = std::max(FBlockBytes, text.size());
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+      FNext = FBlocks.back().get();
+      FRoom = size;
+    }
+    char* const at = FNext;
+    if (!text.empty())
+      std::memcpy(at, text.data(), text.size());
+    FNext += text.size();
+    FRoom -= text.size();
+    return {at, text.size()};
+  }
+
+  /// Whether `text` lies within the loaded bytes (and so needs no copy to last).
+  [[nodiscard]] bool Holds(std::string_view text) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(FBytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    return at >= begin && at + text.size() <= begin + FBytes.size();
+  }
+
+private:
+  static constexpr std::size_t kLargestBlock = std::size_t{64} << 10;
+  std::string FBytes;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  std::size_t FRoom = 0;
+  std::size_t FBlockBytes = 2048;
+};
 
 namespace {
 
@@ -164,7 +201,8 @@ private:
 // byte position. Only a top-level dictionary cut short between two members is taken as far as it goes.
 class TTorrentReader {
 public:
-  TTorrentReader(TluTorrentFile& torrent, std::string_view data) : T(torrent), D(data) {}
+  TTorrentReader(TluTorrentFile& torrent, TluTorrentFile::TStore& store)
+      : T(torrent), S(store), D(store.Bytes()) {}
 
   void Run() {
     ReadTop();
@@ -173,7 +211,9 @@ public:
     if (InfoBegin != 0) {
       T.FV2Only = FileTree != 0 && !HasPieces && !HasFileList;
       if (!T.FV2Only) {
-        const auto digest = Sha1Digest(D.data() + InfoBegin, InfoEnd - InfoBegin);
+        HashInfo(InfoEnd);
+        TluSha1::TDigest digest;
+        InfoSha1.Final(digest.data());
         const std::string hex = HexUpper(digest.data(), digest.size());
         T.FInfoHask.assign(hex.begin(), hex.end());
       }
@@ -256,6 +296,8 @@ private:
         if (D[pos] != 'd')
           Fail("info is not a dictionary", pos);
         InfoBegin = pos;
+        InfoSha1.Init();
+        InfoHashed = pos;
         InfoEnd = pos = ReadInfo(pos);
       } else if (key == "announce") {
         Announce = StringValue(pos);
@@ -353,6 +395,7 @@ private:
   std::size_t ReadInfo(std::size_t pos) {
     ++pos;
     RawFiles.clear();
+    FileCount = 0;
     Elements.clear();
     std::string_view key;
     while (NextKey(pos, key, "info dictionary")) {
@@ -386,6 +429,20 @@ private:
     return pos;
   }
 
+  // Adds the info dictionary's bytes up to `end` to its hash: whole blocks while it is being read, the
+  // rest at its end.
+  void HashInfo(std::size_t end) {
+    std::size_t size = end - InfoHashed;
+    if (end != InfoEnd)
+      size &= ~std::size_t{63};
+    // Update counts in 32 bits; only a huge "pieces" string comes near that, and never past the cap.
+    static_assert(TluTorrentFile::kMaxTorrentBytes < (std::uint64_t{1} << 32));
+    if (size == 0)
+      return;
+    InfoSha1.Update(D.data() + InfoHashed, static_cast<std::uint32_t>(size));
+    InfoHashed += size;
+  }
+
   std::size_t ReadFileList(std::size_t pos) {
     ++pos;
     for (;;) {
@@ -393,23 +450,32 @@ private:
         Fail("list runs past the end", pos);
       if (D[pos] == 'e')
         return pos + 1;
-      if (D[pos] == 'd')
-        pos = ReadFileEntry(pos);
-      else
-        pos = BencodeValueEnd(D, pos);
+      pos = D[pos] == 'd' ? ReadFileEntry(pos) : BencodeValueEnd(D, pos);
+      // Hashed as the list is read: the SHA-1 rounds wait on each other, and the reading of the next
+      // entry runs in the time they leave the processor idle.
+      HashInfo(pos);
     }
   }
+
+  // Where one path list of a file entry put its names in Elements.
+  struct TPathNames {
+    bool Found = false;
+    bool AnyName = false; // a string among the list's values, even one dropped later
+    std::size_t First = 0;
+    std::size_t Count = 0;
+  };
 
   // One member of "files". Its path is "path.utf-8" when that is a list, else "path"; a member with
   // neither is no file. An element that is empty reads "_", as libtorrent reads it; a path without any
   // element names no file, and libtorrent refuses such a torrent, so it is refused here too.
   std::size_t ReadFileEntry(std::size_t pos) {
     const std::size_t entryAt = pos;
+    const std::size_t first = Elements.size();
     ++pos;
     TRawFile file;
     bool padding = false;
-    std::size_t pathAt = 0;
-    std::size_t utf8At = 0;
+    TPathNames plain;
+    TPathNames utf8;
     std::string_view key;
     while (NextKey(pos, key, "file dictionary")) {
       if (key == "length") {
@@ -418,8 +484,7 @@ private:
         if (file.Size < 0)
           Fail("negative file length", at);
       } else if ((key == "path" || key == "path.utf-8") && D[pos] == 'l') {
-        (key == "path" ? pathAt : utf8At) = pos;
-        pos = BencodeValueEnd(D, pos);
+        pos = ReadPathNames(pos, key == "path" ? plain : utf8);
       } else if (key == "attr") {
         // Clients mark alignment padding with an "attr" holding 'p'.
         const TOptionalText attr = StringValue(pos);
@@ -428,68 +493,96 @@ private:
         pos = BencodeValueEnd(D, pos);
       }
     }
-    const std::size_t listAt = utf8At != 0 ? utf8At : pathAt;
-    if (listAt == 0)
-      return pos;
-    const auto first = static_cast<std::uint32_t>(Elements.size());
-    bool anyElement = false;
-    for (std::size_t at = listAt + 1; D[at] != 'e';) {
-      const TOptionalText element = StringValue(at);
-      if (!element)
-        continue;
-      anyElement = true;
-      if (!HasPaddingMark(*element))
-        Elements.push_back(*element);
-    }
-    if (!anyElement)
-      Fail("file without a name", entryAt);
-    file.FirstElement = first;
-    file.Utf8 = listAt == utf8At;
-    file.ElementCount = static_cast<std::uint32_t>(Elements.size()) - first;
-    if (padding || file.ElementCount == 0) {
+    const TPathNames& names = utf8.Found ? utf8 : plain;
+    if (!names.Found) {
       Elements.resize(first);
       return pos;
     }
-    if (RawFiles.size() >= TluTorrentFile::kMaxFiles)
+    if (!names.AnyName)
+      Fail("file without a name", entryAt);
+    // The chosen list's names move to the entry's start (they are there already unless the entry has
+    // both lists or one twice), without the padding files' marked ones.
+    std::size_t kept = first;
+    for (std::size_t i = names.First; i < names.First + names.Count; ++i)
+      if (!HasPaddingMark(Elements[i]))
+        Elements[kept++] = Elements[i];
+    Elements.resize(kept);
+    if (padding || kept == first) {
+      Elements.resize(first);
+      return pos;
+    }
+    if (FileCount >= TluTorrentFile::kMaxFiles)
       Fail("more than " + std::to_string(TluTorrentFile::kMaxFiles) + " files", entryAt);
+    ++FileCount;
+    if (!T.FListFiles) {
+      Elements.resize(first);
+      return pos;
+    }
+    file.FirstElement = static_cast<std::uint32_t>(first);
+    file.ElementCount = static_cast<std::uint32_t>(kept - first);
+    file.Utf8 = &names == &utf8;
     RawFiles.push_back(file);
     return pos;
+  }
+
+  // Appends the names of the path list at `pos` (its 'l') to Elements; returns the offset past the list.
+  // Values that are not strings are skipped, as checked as any value.
+  std::size_t ReadPathNames(std::size_t pos, TPathNames& names) {
+    const std::size_t listAt = pos;
+    names = {.Found = true, .AnyName = false, .First = Elements.size(), .Count = 0};
+    ++pos;
+    for (;;) {
+      if (pos >= D.size())
+        Fail("value runs past the end", pos);
+      const char c = D[pos];
+      if (c == 'e')
+        return pos + 1;
+      if (c >= '0' && c <= '9') {
+        std::string_view name;
+        pos = BencodeStringEnd(D, pos, &name);
+        Elements.push_back(name);
+        ++names.Count;
+        names.AnyName = true;
+      } else {
+        // A list or dictionary among the names: the nesting bound counts from the path list, so the
+        // whole list is checked as one value first.
+        if (c == 'l' || c == 'd')
+          (void)BencodeValueEnd(D, listAt);
+        pos = BencodeValueEnd(D, pos);
+      }
+    }
   }
 
   void MakeEntries() {
     if (T.FV2Only) {
       // The tree's names are UTF-8 by definition; its "length" keys make no entry elsewhere.
+      // Walked without a list too: a tree it cannot walk refuses the torrent either way.
       ForEachFileTreeFile(D, FileTree, [&](std::span<const std::string_view> names, std::int64_t length) {
-        TBencodFile entry;
-        entry.Size = length;
-        if (!names.empty())
-          AddEntry(entry, names, true);
+        if (T.FListFiles && !names.empty())
+          AddEntry(length, names, true);
       });
       return;
     }
     if (HasFileList) {
       T.FFiles.reserve(RawFiles.size());
-      for (const TRawFile& file : RawFiles) {
-        TBencodFile entry;
-        entry.Size = file.Size;
-        AddEntry(entry,
+      for (const TRawFile& file : RawFiles)
+        AddEntry(file.Size,
                  std::span<const std::string_view>(Elements).subspan(file.FirstElement, file.ElementCount),
                  file.Utf8);
-      }
       return;
     }
     // A single file: the torrent's name is the file's name.
-    if (!Length)
+    if (!Length || !T.FListFiles)
       return;
-    TBencodFile entry;
-    entry.Size = *Length;
     const std::string_view name = NameUtf8 ? *NameUtf8 : Name.value_or(std::string_view());
     const std::string_view element[] = {name};
-    AddEntry(entry, element, NameUtf8.has_value());
+    AddEntry(*Length, element, NameUtf8.has_value());
   }
 
-  // Appends `entry` with the folders and name of `elements` (not empty).
-  void AddEntry(TBencodFile& entry, std::span<const std::string_view> elements, bool utf8) {
+  // Appends an entry of `size` bytes with the folders and name of `elements` (not empty).
+  void AddEntry(std::int64_t size, std::span<const std::string_view> elements, bool utf8) {
+    TBencodFile entry;
+    entry.Size = size;
     if (elements.size() == 2) {
       entry.Path = ElementText(elements[0], utf8);
     } else if (elements.size() > 2) {
@@ -499,19 +592,23 @@ private:
           Folder += '/';
         Folder += Decoded(elements[i], utf8);
       }
-      entry.Path = ShortText(Folder);
+      // Files of one folder usually stand together: its joined text is kept once for all of them.
+      const std::string_view folder = ShortText(Folder, Mended);
+      if (folder != LastFolder)
+        LastFolder = S.Keep(folder);
+      entry.Path = LastFolder;
     }
     entry.FileName = ElementText(elements.back(), utf8);
-    T.FFiles.push_back(std::move(entry));
+    T.FFiles.push_back(entry);
   }
 
-  // A path element as a short entry text; an empty one reads "_", as libtorrent reads it.
-  std::string ElementText(std::string_view element, bool utf8) {
+  // A path element as a lasting entry text; an empty one reads "_", as libtorrent reads it.
+  std::string_view ElementText(std::string_view element, bool utf8) {
     if (element.empty())
       return "_";
-    if (utf8 || !Decoder.Active())
-      return ShortText(element);
-    return ShortText(Decoded(element, utf8));
+    const std::string_view text =
+        ShortText(utf8 || !Decoder.Active() ? element : Decoded(element, utf8), Mended);
+    return S.Holds(text) ? text : S.Keep(text);
   }
 
   // The bytes of a name in UTF-8: through the torrent's encoding when it names one (and the bytes are
@@ -535,8 +632,11 @@ private:
   }
 
   TluTorrentFile& T;
+  TluTorrentFile::TStore& S;
   std::string_view D;
   std::size_t InfoBegin = 0;
+  TluSha1 InfoSha1;
+  std::size_t InfoHashed = 0; // the info dictionary's bytes before this offset are in InfoSha1
   std::size_t InfoEnd = 0;
   TOptionalText Name, NameUtf8, Comment, CommentUtf8, CreatedBy, Publisher, PublisherUtf8, PublisherUrl,
       PublisherUrlUtf8, Announce, Encoding;
@@ -546,14 +646,18 @@ private:
   std::size_t FileTree = 0;
   std::int64_t MetaVersion = 0;
   std::vector<TRawFile> RawFiles;
+  std::size_t FileCount = 0; // listed or not
   std::vector<std::string_view> Elements;
   TNameDecoder Decoder;
   std::string Converted;
   std::string Folder;
+  std::string Mended;
+  std::string_view LastFolder;
 };
 
 void TluTorrentFile::Clear() {
   FFiles.clear();
+  FStore.reset();
   FAnnounces.clear();
   FPiecesStream.clear();
   FName.clear();
@@ -581,7 +685,7 @@ std::int64_t TluTorrentFile::TotalSize() const {
   return total;
 }
 
-bool TluTorrentFile::LoadFromBytes(std::string_view data) {
+bool TluTorrentFile::Admit(std::string_view data) {
   Clear();
   FLoaded = false;
   FLoadError.clear();
@@ -595,15 +699,27 @@ bool TluTorrentFile::LoadFromBytes(std::string_view data) {
     FLoadError = "File is larger than " + TluFileReader::SizeText(kMaxTorrentBytes);
     return false;
   }
+  return true;
+}
+
+bool TluTorrentFile::Read(std::string&& data) {
   try {
-    TTorrentReader reader(*this, data);
+    auto store = std::make_shared<TStore>(std::move(data));
+    TTorrentReader reader(*this, *store);
     reader.Run();
+    FStore = std::move(store);
     FLoaded = true;
   } catch (const std::exception& error) {
+    FFiles.clear(); // their texts went with the store
     FLoaded = false;
     FLoadError = error.what();
   }
   return FLoaded;
+}
+
+bool TluTorrentFile::LoadFromBytes(std::string_view data) {
+  // Refused bytes are never copied, however many there are.
+  return Admit(data) && Read(std::string(data));
 }
 
 bool TluTorrentFile::LoadFromStream(std::istream& stream) {
@@ -629,7 +745,7 @@ bool TluTorrentFile::LoadFromStream(std::istream& stream) {
             stream.gcount() > 0))
       data.append(buffer, static_cast<std::size_t>(stream.gcount()));
   }
-  return LoadFromBytes(data);
+  return Admit(data) && Read(std::move(data));
 }
 
 bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
@@ -655,7 +771,7 @@ bool TluTorrentFile::LoadFromFile(const std::filesystem::path& fileName) {
         return false;
       }
     }
-    return LoadFromBytes(data);
+    return Admit(data) && Read(std::move(data));
   } catch (const EluFileRead& error) {
     if (error.Reason() == EluFileRead::TReason::Read)
       throw EReadError();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,11 +26,14 @@ public:
   EReadError();
 };
 
-/// One file of a torrent. Both texts are UTF-8, cut at a character boundary to kShortTextBytes.
+/// One file of a torrent. Both texts are UTF-8, cut at a character boundary to kShortTextBytes. They are
+/// views into the text the torrent that listed the file keeps (mostly its own bytes, which a listing of
+/// thousands of files would otherwise copy name by name): valid while that torrent, or a copy of it, holds
+/// the load; not after it is cleared, loads again or is destroyed.
 struct TBencodFile {
   static constexpr std::size_t kShortTextBytes = 126;
-  std::string Path;     // the folders above the file inside the torrent, joined by '/'; empty at the top
-  std::string FileName; // the file's own name (the last element of its path)
+  std::string_view Path;     // the folders above the file inside the torrent, joined by '/'; empty at the top
+  std::string_view FileName; // the file's own name (the last element of its path)
   std::int64_t Size = 0;
   bool operator==(const TBencodFile&) const = default;
 };
@@ -47,7 +51,7 @@ public:
   /// Opens the file read-only and loads it as LoadFromStream does. Throws EFOpenError when it cannot be
   /// opened or is not a regular file (a folder, FIFO or device), EReadError when it is empty or unreadable.
   [[nodiscard]] virtual bool LoadFromFile(const std::filesystem::path& fileName) = 0;
-  /// Copy of entry `index`, 0 <= index < GetFileCount().
+  /// Entry `index`, 0 <= index < GetFileCount(); its texts live as long as the load.
   [[nodiscard]] virtual TBencodFile GetFile(int index) const = 0;
   [[nodiscard]] virtual int GetFileCount() const = 0;
   [[nodiscard]] virtual std::u16string GetAnnounce() const = 0;
@@ -82,6 +86,13 @@ public:
   [[nodiscard]] bool LoadFromFile(const std::filesystem::path& fileName) override;
   /// Loads the bytes of a whole torrent file; as LoadFromStream, EReadError when `data` is empty.
   [[nodiscard]] bool LoadFromBytes(std::string_view data);
+
+  /// Whether loads make the file list (they do unless told otherwise). A reader that needs only the
+  /// hashes, the name and the trackers, as a magnet link does, skips it: a large torrent's list costs more
+  /// than the rest of its load. The files are still read and checked, so a torrent loads, or is refused
+  /// with the same reason, either way.
+  void SetListFiles(bool list) { FListFiles = list; }
+  [[nodiscard]] bool ListFiles() const { return FListFiles; }
 
   /// Why the last load returned false, with the byte position where there is one ("declared length past
   /// the end at byte 812"); empty after a load that returned true.
@@ -136,6 +147,13 @@ public:
 
 private:
   friend class TTorrentReader;
+  class TStore;
+
+  /// Clears the torrent and takes the refusals that need only the first byte and the size; false (with
+  /// the reason set) when `data` is refused, throws EReadError when it is empty.
+  [[nodiscard]] bool Admit(std::string_view data);
+  /// Reads admitted bytes, which the torrent keeps: its file entries point into them.
+  [[nodiscard]] bool Read(std::string&& data);
 
   std::u16string FAnnounce;
   double FCreationdate = 0;
@@ -146,10 +164,14 @@ private:
   std::u16string Fcomment;
   std::u16string FPublisher;
   std::u16string FPublisherUrl;
+  // The loaded bytes and the texts made from them that FFiles points into. Shared, never changed after a
+  // load: a copy of the torrent keeps its files' texts alive by itself.
+  std::shared_ptr<const TStore> FStore;
   TBencodFiles FFiles;
   TStringArray FAnnounces;
   std::string FPiecesStream;
   bool FLoaded = false;
+  bool FListFiles = true;
   bool FV2Only = false;
   std::string FLoadError;
   std::string FInfoHashV2;

@@ -26,6 +26,7 @@ bool Torrent2Magnet(QWidget* parent, TluMessageBox& messageBox,
   if (fileName.isEmpty())
     return false;
   TluTorrentFile torrent;
+  torrent.SetListFiles(false); // a link names no file
   // A torrent without an info dictionary has no hash: its "link" would be the bare prefix, which no client
   // can use, so it is refused like a file that does not load.
   if (!torrent.LoadFromFile(QFile::encodeName(fileName).toStdString()) || torrent.InfoHask().empty()) {

@@ -41,7 +41,7 @@ std::int64_t TTorrentFilesModel::Build(const TBencodFiles& files) {
   FItems.clear();
   FTopLevel.clear();
   FItems.reserve(files.size());
-  std::unordered_map<std::string, int> folders; // Path -> its folder node
+  std::unordered_map<std::string_view, int> folders; // Path (alive as long as `files`) -> its folder node
   std::int64_t total = 0;
   for (const TBencodFile& entry : files) {
     // A crafted torrent can list sizes whose sum leaves 64 bits; the total then stays at the limit.

@@ -1,3 +1,4 @@
+#include "ListedFiles.h"
 #include "LuMagnet.h"
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-using TFiles = std::vector<TBencodFile>;
+using TFiles = TListedFiles;
 
 std::string DataPath(const std::string& name) {
   return std::string(QUILLON_TEST_DATA_DIR) + "/" + name;
@@ -193,7 +194,7 @@ TEST(Torrent, LoadsFilesMadeByRealTools) {
     EXPECT_TRUE(torrent.Loaded());
     EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
     EXPECT_EQ(U8(torrent.TorrentName()), c.Name);
-    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(Listed(torrent), c.Files);
     EXPECT_EQ(torrent.FileCount(), static_cast<int>(c.Files.size()));
     EXPECT_EQ(U8(torrent.Announce()), c.Announce);
     EXPECT_EQ(U8(torrent.Announces()), c.Announces);
@@ -300,7 +301,7 @@ TEST(Torrent, PathListsAreValues) {
     SCOPED_TRACE(c.Name);
     TluTorrentFile torrent;
     ASSERT_TRUE(Load(torrent, c.Bytes)) << torrent.LoadError();
-    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(Listed(torrent), c.Files);
     EXPECT_EQ(U8(torrent.TorrentName()), std::string(c.Name).starts_with("path.utf-8") ? "abc" : "x");
     if (*c.InfoHash != '\0') {
       EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
@@ -344,7 +345,7 @@ TEST(Torrent, V2OnlyTorrentListsItsFileTree) {
         << torrent.LoadError();
     EXPECT_TRUE(torrent.V2Only());
     EXPECT_EQ(torrent.InfoHask(), u"");
-    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(Listed(torrent), c.Files);
     EXPECT_EQ(U8(torrent.TorrentName()), "tree");
     EXPECT_TRUE(torrent.PiecesStream().empty());
   }
@@ -356,7 +357,7 @@ TEST(Torrent, V2OnlyTorrentListsItsFileTree) {
   EXPECT_FALSE(hybrid.V2Only());
   EXPECT_EQ(hybrid.InfoHask().size(), 40u);
   EXPECT_EQ(U8(hybrid.TorrentName()), "real");
-  EXPECT_EQ(hybrid.Files(), (TFiles{{.Path = "", .FileName = "real", .Size = 5}}));
+  EXPECT_EQ(Listed(hybrid), (TFiles{{.Path = "", .FileName = "real", .Size = 5}}));
 }
 
 TEST(Torrent, TotalSizeHoldsAtTheLimitsOf64Bits) {
@@ -628,7 +629,7 @@ TEST(Torrent, InMemoryCases) {
     if (!c.InfoHash.empty()) {
       EXPECT_EQ(U8(torrent.InfoHask()), c.InfoHash);
     }
-    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(Listed(torrent), c.Files);
     EXPECT_EQ(U8(torrent.TorrentName()), c.TorrentName);
     EXPECT_EQ(U8(torrent.Announces()), c.Announces);
   }
@@ -701,6 +702,86 @@ TEST(Torrent, ReloadStartsOver) {
   ASSERT_TRUE(torrent.LoadFromFile(DataPath("tr-single.torrent")));
   EXPECT_EQ(torrent.FileCount(), 1);
   EXPECT_EQ(torrent.AnnounceCount(), 0);
+}
+
+// The entries point into what the torrent keeps of its load: they must stay whole after the caller's
+// bytes are gone, across many texts the reader had to make (joined folders, mended names), in a copy of
+// the torrent after the original loads again or is destroyed, and nothing of an earlier load may be left
+// after a load that fails.
+TEST(Torrent, FileTextsLastAsLongAsTheLoad) {
+  std::string bytes = "d4:infod5:filesl";
+  TListedFiles expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string folder = "folder " + std::to_string(i);
+    const std::string name = "n\xff" + std::to_string(i); // mended into U+FFFD
+    bytes += "d6:lengthi" + std::to_string(i) + "e4:pathl" + std::to_string(folder.size()) + ":" + folder +
+             "3:sub" + std::to_string(name.size()) + ":" + name + "ee";
+    expected.push_back({.Path = folder + "/sub", .FileName = "n\xEF\xBF\xBD" + std::to_string(i), .Size = i});
+  }
+  bytes += "e4:name1:x12:piece lengthi1e6:pieces0:ee";
+
+  std::optional<TluTorrentFile> original(std::in_place);
+  {
+    std::string caller = bytes;
+    ASSERT_TRUE(original->LoadFromBytes(caller));
+    caller.assign(caller.size(), 'x');
+  }
+  EXPECT_EQ(Listed(*original), expected);
+
+  const TluTorrentFile copy = *original;
+  ASSERT_TRUE(original->LoadFromFile(DataPath("tr-single.torrent")));
+  EXPECT_EQ(original->FileCount(), 1);
+  original.reset();
+  EXPECT_EQ(Listed(copy), expected);
+
+  TluTorrentFile reloaded = copy;
+  EXPECT_FALSE(reloaded.LoadFromBytes("d4:infod5:filesld6:lengthi1e4:pathl1:aeee4:name1:x6:pieces9:ee"));
+  EXPECT_EQ(reloaded.FileCount(), 0);
+  EXPECT_EQ(Listed(copy), expected);
+}
+
+// A load without the file list (what a magnet link needs) must load, or refuse with the same reason, every
+// torrent the full load does, and give the same hashes, name and trackers.
+TEST(Torrent, LoadWithoutTheListAgreesWithTheFullOne) {
+  std::string overFileCap = "d4:infod5:filesl";
+  for (std::size_t i = 0; i <= TluTorrentFile::kMaxFiles; ++i)
+    overFileCap += "d6:lengthi1e4:pathl1:aee";
+  overFileCap += "e4:name1:x12:piece lengthi1e6:pieces0:ee";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Loads;
+  } cases[] = {
+      {"multi-file", ReadData("tr-multi.torrent"), true},
+      {"single file", ReadData("tr-single.torrent"), true},
+      {"padding files", ReadData("bitcomet-padding.torrent"), true},
+      {"v2 only", ReadData("lt-v2-only.torrent"), true},
+      {"hybrid", ReadData("lt-hybrid-padded.torrent"), true},
+      {"unterminated info", ReadData("unterminated-info.torrent"), false},
+      {"file without a name", "d4:infod5:filesld6:lengthi1e4:pathleee4:name1:x6:pieces0:ee", false},
+      {"negative length", "d4:infod5:filesld6:lengthi-1e4:pathl1:aeee4:name1:x6:pieces0:ee", false},
+      {"broken path element", "d4:infod5:filesld6:lengthi1e4:pathl1:ax3:beee4:name1:x6:pieces0:ee", false},
+      {"more files than the cap", overFileCap, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.Bytes.empty());
+    TluTorrentFile full;
+    TluTorrentFile listless;
+    listless.SetListFiles(false);
+    EXPECT_EQ(full.LoadFromBytes(c.Bytes), c.Loads) << full.LoadError();
+    EXPECT_EQ(listless.LoadFromBytes(c.Bytes), c.Loads);
+    EXPECT_EQ(listless.LoadError(), full.LoadError());
+    EXPECT_EQ(listless.InfoHask(), full.InfoHask());
+    EXPECT_EQ(listless.InfoHashV2(), full.InfoHashV2());
+    EXPECT_EQ(listless.V2Only(), full.V2Only());
+    EXPECT_EQ(listless.TorrentName(), full.TorrentName());
+    EXPECT_EQ(listless.Announces(), full.Announces());
+    EXPECT_EQ(listless.FileCount(), 0);
+    if (full.Loaded() && !full.InfoHask().empty()) {
+      EXPECT_EQ(TorrentMagnetLink(listless), TorrentMagnetLink(full));
+    }
+  }
 }
 
 TEST(Torrent, StreamIsReadFromItsStart) {

@@ -1,6 +1,7 @@
 // The reader and the magnet link beside libtorrent's reading of the same bytes: members in any order,
 // empty strings, empty path elements, legacy name encodings, and the link every client makes.
 
+#include "ListedFiles.h"
 #include "LuMagnet.h"
 #include "LuTorrentFile.h"
 #include "LuUtf8.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using TFiles = std::vector<TBencodFile>;
+using TFiles = TListedFiles;
 
 std::string Str(const std::string& text) {
   return std::to_string(text.size()) + ":" + text;
@@ -65,7 +66,9 @@ TLtFiles LibtorrentFiles(const std::string& bytes) {
 std::vector<std::pair<std::string, std::int64_t>> OurFiles(const TluTorrentFile& torrent) {
   std::vector<std::pair<std::string, std::int64_t>> list;
   for (const TBencodFile& file : torrent.Files())
-    list.emplace_back(file.Path.empty() ? file.FileName : file.Path + "/" + file.FileName, file.Size);
+    list.emplace_back(file.Path.empty() ? std::string(file.FileName)
+                                        : std::string(file.Path) + "/" + std::string(file.FileName),
+                      file.Size);
   return list;
 }
 
@@ -149,7 +152,7 @@ TEST(TorrentInterop, EmptyStringsAreValues) {
   EXPECT_EQ(torrent.Publisher(), u"");
   EXPECT_EQ(torrent.CreationdateSeconds(), 5);
   // The one file keeps its size; its empty name reads as an empty path element does.
-  EXPECT_EQ(torrent.Files(), (TFiles{{.Path = "", .FileName = "_", .Size = 5}}));
+  EXPECT_EQ(Listed(torrent), (TFiles{{.Path = "", .FileName = "_", .Size = 5}}));
 }
 
 // Old torrents name their texts' encoding; "name.utf-8" and "path.utf-8" win where they are.
@@ -201,7 +204,7 @@ TEST(TorrentInterop, NamesInTheTorrentsEncoding) {
     TluTorrentFile torrent;
     ASSERT_TRUE(torrent.LoadFromBytes(c.Bytes)) << torrent.LoadError();
     EXPECT_EQ(U8(torrent.TorrentName()), c.TorrentName);
-    EXPECT_EQ(torrent.Files(), c.Files);
+    EXPECT_EQ(Listed(torrent), c.Files);
     EXPECT_EQ(U8(torrent.Comment()), c.Comment);
   }
   // The magnet link's name is the decoded one.
