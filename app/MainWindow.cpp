@@ -267,10 +267,8 @@ void TQuillonForm::showEvent(QShowEvent* event) {
 void TQuillonForm::FormShow() {
   // Every step runs whatever failed before it; the failures are listed together at the end.
   FStartErrors.clear();
-
   if (!FFolderError.isEmpty())
     FStartErrors.append(FFolderError);
-  FEngines->LoadAll(FPaths.EngineFolders(), FStartErrors);
 
   FOptions.DownloadOpen = FSettings->Read(config::kDownloadOpen);
   FOptions.TorrentDownloadTool = QString::fromStdU16String(FSettings->Read(config::kTorrentDownloadTool));
@@ -281,8 +279,9 @@ void TQuillonForm::FormShow() {
   FResultList->SetMergeDuplicates(FOptions.MergeDuplicates);
   FOptionsForm->LoadOptions();
 
-  // The rest waits for the first paint (paintEvent): starting the audio device is the slowest step of a
-  // start, and the window should not wait for it to appear.
+  // The rest waits for the first paint (paintEvent): loading the engine modules (with the network
+  // libraries they map) and starting the audio device are the slowest steps of a start, and the window
+  // should not wait for them to appear. Nothing offers an engine before the start has finished.
   FAwaitingFirstPaint = true;
   update();
 }
@@ -298,6 +297,7 @@ void TQuillonForm::paintEvent(QPaintEvent* event) {
 void TQuillonForm::FinishStart() {
   if (FClosing)
     return;
+  LoadEngines();
   try {
     FSounds->Load();
   } catch (const std::exception& error) {
@@ -325,6 +325,12 @@ void TQuillonForm::FinishStart() {
   // One box names every failure of this start.
   if (!FStartErrors.isEmpty())
     FMessageBox->ErrorDlg(FStartErrors.join(QLatin1Char('\n')));
+}
+
+void TQuillonForm::LoadEngines() {
+  FEngines->LoadAll(FPaths.EngineFolders(), FStartErrors);
+  // A search dialog opened before this lists them too.
+  FSearchForm->RefreshEngines();
 }
 
 void TQuillonForm::closeEvent(QCloseEvent* event) {

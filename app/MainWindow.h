@@ -101,6 +101,7 @@ private:
   void FormCreate();
   void FormShow();
   void FinishStart();
+  void LoadEngines();
   void FormClose();
   void BuildToolBar();
   // Tool bar commands (also reachable by their shortcuts).

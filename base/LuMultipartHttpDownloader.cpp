@@ -150,25 +150,33 @@ size_t TPartWriter::OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-TMultipartHttpDownloader::TMultipartHttpDownloader() {
+// The transfer handle is made for the first part: a download dialog is built with its window, and the
+// program maps libcurl only once something is fetched.
+TMultipartHttpDownloader::TMultipartHttpDownloader() = default;
+
+TMultipartHttpDownloader::~TMultipartHttpDownloader() {
+  OnWatchSocket = nullptr;
+  OnWatchTimer = nullptr;
+  RemoveAllParts();
+  if (FMulti != nullptr)
+    curl_multi_cleanup(FMulti);
+}
+
+void* TMultipartHttpDownloader::Multi() {
+  if (FMulti != nullptr)
+    return FMulti;
   lu::InitCurl();
-  FMulti = curl_multi_init();
-  if (FMulti == nullptr)
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr)
     throw EluDownloader("cannot create a transfer handle");
-  CURLM* multi = FMulti;
   curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &TMultipartHttpDownloader::SocketCallback);
   curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &TMultipartHttpDownloader::TimerCallback);
   curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
   // Parts gain only on connections of their own; HTTP/2 would carry them all on one.
   curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
-}
-
-TMultipartHttpDownloader::~TMultipartHttpDownloader() {
-  OnWatchSocket = nullptr;
-  OnWatchTimer = nullptr;
-  RemoveAllParts();
-  curl_multi_cleanup(FMulti);
+  FMulti = multi;
+  return FMulti;
 }
 
 int TMultipartHttpDownloader::SocketCallback(void*, int fd, int what, void* user, void*) {
@@ -244,6 +252,7 @@ TMultipartHttpDownloader::AddPart(std::uint64_t begin, std::optional<std::uint64
   part->Begin = begin;
   part->End = end;
   part->LastActivity = TClock::now();
+  CURLM* multi = Multi();
   CURL* h = curl_easy_init();
   if (h == nullptr)
     throw EluDownloader("cannot create a transfer handle");
@@ -276,7 +285,7 @@ TMultipartHttpDownloader::AddPart(std::uint64_t begin, std::optional<std::uint64
   curl_easy_setopt(h, CURLOPT_HEADERDATA, part.get());
   TPart& added = *part;
   FParts.push_back(std::move(part));
-  if (curl_multi_add_handle(FMulti, h) != CURLM_OK) {
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) {
     curl_easy_cleanup(h);
     added.Easy = nullptr;
     throw EluDownloader("cannot start a transfer");

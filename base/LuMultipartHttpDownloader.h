@@ -179,6 +179,7 @@ private:
   [[nodiscard]] std::string PartName(const TPart& part) const;
 
   void* FMulti = nullptr; // CURLM*; kept opaque so that this header needs no curl
+  void* Multi();          // FMulti, made on first use
   std::vector<std::unique_ptr<TPart>> FParts;
   std::map<int, TSocketWatch> FSockets;
   std::optional<TClock::time_point> FCurlDeadline;

@@ -495,12 +495,14 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
 }
 
 // libtorrent comes with the swarm module, which only a fetch from the swarm loads: a started window, up
-// and painted, has mapped neither.
-TEST_F(LaunchTest, StartedWindowHasNoLibtorrentMapped) {
+// and painted, has mapped neither. SDL and mpg123 come with the first sound; a folder without the audio
+// library plays none, so they stay unmapped too.
+TEST_F(LaunchTest, StartedWindowHasNoLibtorrentOrAudioMapped) {
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
   Folder.WriteConfig("[Hosts]\nStateServer=http://127.0.0.1:9\n");
   Folder.Folder().Write("portable", "");
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "libquillon_swarm.so", Folder.Path() / "libquillon_swarm.so");
+  fs::remove(Folder.Path() / "libbass.so");
   const std::string program = (Folder.Path() / "Quillon").string();
   const QString serverName = InstanceServerName(TluProgramPaths::Portable(
       lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
@@ -514,6 +516,8 @@ TEST_F(LaunchTest, StartedWindowHasNoLibtorrentMapped) {
   ASSERT_NE(maps.str().find("libQt6Widgets"), std::string::npos) << maps.str();
   EXPECT_EQ(maps.str().find("libtorrent"), std::string::npos) << maps.str();
   EXPECT_EQ(maps.str().find("libquillon_swarm"), std::string::npos) << maps.str();
+  EXPECT_EQ(maps.str().find("libSDL2"), std::string::npos) << maps.str();
+  EXPECT_EQ(maps.str().find("libmpg123"), std::string::npos) << maps.str();
 }
 
 // The hand-over as another local user meets it: our client at a server that takes only the stranger's

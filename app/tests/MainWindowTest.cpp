@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -897,6 +898,34 @@ TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItSt
 
 // A first start with only a site engine at its placeholder root: the search dialog says what to set up and
 // opens "引擎设置", as the options dialog does.
+TEST_F(MainWindowTest, TheSearchDialogListsTheEnginesOfTheStart) {
+  Folder.AddEngine("OstrelEngine.so");
+  Folder.AddEngine("NimbrelEngine.so");
+  Folder.AddSound();
+  for (const bool openedEarly : {false, true}) {
+    SCOPED_TRACE(openedEarly ? "opened before the start finished" : "opened after the start");
+    auto form = std::make_unique<TQuillonForm>(TStartOptions{.ProgramFolder = Folder.ProgramFolder()});
+    form->show();
+    if (openedEarly)
+      Child<QAction>(form.get(), "Btn_Search")->trigger();
+    ASSERT_TRUE(WaitFor([&form] { return form->StartedUp(); }));
+    if (!openedEarly)
+      Child<QAction>(form.get(), "Btn_Search")->trigger();
+    TSearchForm* search = form->SearchForm();
+    ASSERT_TRUE(search->isVisible());
+    const QComboBox* engineList = Child<QComboBox>(search, "cb_MagnetEngine");
+    QStringList engines;
+    for (int i = 0; i < engineList->count(); ++i)
+      engines << engineList->itemText(i);
+    EXPECT_EQ(engines.size(), 3) << engines.join(u',').toStdString();
+    EXPECT_EQ(engines.value(0), QStringLiteral("全部引擎"));
+    EXPECT_EQ(engineList->currentIndex(), 1) << "the first engine is chosen";
+    EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
+    search->Btn_CancelClick();
+    form->close();
+  }
+}
+
 TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
   Folder.AddEngine("OstrelEngine.so");
   auto form = Start();
