@@ -88,6 +88,7 @@ std::string ConnectFailure(CURL* h, const char* curlText) {
 
 // Per thread, so that searches on two threads cannot give each other their reasons.
 thread_local std::string tLastFetchError;
+thread_local int tLastFetchCode = 0;
 
 } // namespace
 
@@ -97,6 +98,7 @@ TWebResponse FetchUrl(const TWebRequest& request) {
   TCurlHandle curl(curl_easy_init());
   if (!curl) {
     response.Error = "cannot create a transfer handle";
+    response.TransferCode = CURLE_FAILED_INIT;
     return response;
   }
 
@@ -146,15 +148,19 @@ TWebResponse FetchUrl(const TWebRequest& request) {
     return response;
   }
   const char* curlText = errorText[0] ? errorText : curl_easy_strerror(code);
+  response.TransferCode = code;
   if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    response.TransferCode = CURLE_FILESIZE_EXCEEDED;
     response.Outcome = TWebOutcome::TooLarge;
     response.Error = "page over " + TluFileReader::SizeText(request.Limits.MaxBodyBytes);
   } else if (transfer.Cancelled) {
     response.Outcome = TWebOutcome::Failed;
     response.Error = "cancelled";
+    response.TransferCode = CURLE_ABORTED_BY_CALLBACK;
   } else if (transfer.Stalled) {
     response.Outcome = TWebOutcome::TimedOut;
     response.Error = "timed out: no data for " + SecondsText(request.Limits.StallTimeout);
+    response.TransferCode = CURLE_OPERATION_TIMEDOUT;
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     response.Outcome = TWebOutcome::TimedOut;
     // curl says which limit ran out only in its text; the connect phase is over once a status arrived.
@@ -183,8 +189,10 @@ std::u16string GetWebPage(std::u16string_view url, bool decodeUtf8, const TWebLi
   TWebResponse response = FetchUrl(request);
   if (response.Outcome != TWebOutcome::Ok) {
     tLastFetchError = std::move(response.Error);
+    tLastFetchCode = response.TransferCode;
     return {};
   }
+  tLastFetchCode = 0;
   // A site answers a failed search with an error page that can look like a result page (even one with
   // hits, cached or made up); only a success answer is the page that was asked for.
   if (response.Status < 200 || response.Status > 299) {
@@ -202,6 +210,11 @@ const std::string& LastFetchError() {
   return tLastFetchError;
 }
 
-void SetLastFetchError(std::string reason) {
+int LastFetchCode() {
+  return tLastFetchCode;
+}
+
+void SetLastFetchError(std::string reason, int transferCode) {
   tLastFetchError = std::move(reason);
+  tLastFetchCode = transferCode;
 }

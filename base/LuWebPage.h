@@ -53,6 +53,10 @@ struct TWebResponse {
   /// Why it failed, short enough to show a user ("connection refused", "unknown host", "timed out: no data
   /// for 30 s", "page over 64 MiB", "cancelled"); empty when Ok.
   std::string Error;
+  /// curl's code (a CURLcode) for why it failed, so that a window can say it in the user's words: a stall
+  /// counts as CURLE_OPERATION_TIMEDOUT, a body over the cap as CURLE_FILESIZE_EXCEEDED, a cancel as
+  /// CURLE_ABORTED_BY_CALLBACK; 0 when Ok.
+  int TransferCode = 0;
 };
 
 /// Performs one blocking HTTP GET: redirects are followed, the proxy variables of the environment are
@@ -71,6 +75,12 @@ struct TWebResponse {
 /// "page over 64 MiB", ...); empty after a fetch that gave a page, and before the first fetch.
 [[nodiscard]] const std::string& LastFetchError();
 
-/// Sets the calling thread's LastFetchError: for a caller that decides not to fetch at all and wants its
-/// reason to reach the same reader (an engine without a site root).
-void SetLastFetchError(std::string reason);
+/// curl's code (TWebResponse::TransferCode) of the calling thread's last GetWebPage, or of the reason set
+/// last; 0 when that fetch gave a page or an answer (an HTTP error status), or when the reason is no
+/// transfer's.
+[[nodiscard]] int LastFetchCode();
+
+/// Sets the calling thread's LastFetchError and LastFetchCode: for a caller that decides not to fetch at
+/// all and wants its reason to reach the same reader (an engine without a site root), or that fetched
+/// with FetchUrl itself.
+void SetLastFetchError(std::string reason, int transferCode = 0);

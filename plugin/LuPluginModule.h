@@ -41,13 +41,44 @@ inline constexpr const char* kInitPluginsSymbol = "InitPlugins";
 /// say why, so that the program can tell the user.
 inline constexpr const char* kLastFetchErrorSymbol = "luLastFetchError";
 using TLastFetchError = const char* (*)();
-/// Optional export `int luCheckEngine(const char* functionName, char* text, std::size_t textSize)`: checks
-/// the source behind the module's search function `functionName` without a search (a Torznab indexer's
-/// capabilities) and writes what to tell the user into `text` (UTF-8, NUL-terminated, cut to fit, never
-/// holding a secret). 1: the source works; 0: it does not (text says why); -1: the module has no such
-/// function. A module without it is checked with one search.
+/// Optional export `int luLastFetchCode()`: curl's code (a CURLcode) for the same fetch, 0 when no transfer
+/// failed, so that the program says the reason in the user's words rather than the library's.
+inline constexpr const char* kLastFetchCodeSymbol = "luLastFetchCode";
+using TLastFetchCode = int (*)();
+/// Optional export `void luCheckEngine(const char* functionName, TluEngineCheckFacts* facts)`: checks the
+/// source behind the module's search function `functionName` without a search (a Torznab indexer's
+/// capabilities) and fills `facts` (handed in zeroed). A module has no catalogue of texts, so it answers
+/// with facts and the program says them in the user's language. A module without it is checked with one
+/// search.
 inline constexpr const char* kCheckEngineSymbol = "luCheckEngine";
-using TCheckEngine = int (*)(const char* functionName, char* text, std::size_t textSize);
+
+extern "C" {
+
+/// How a module's check of one source ended (TluEngineCheckFacts::State).
+enum TluEngineCheckState : std::int32_t {
+  lcsSearchAvailable = 1, ///< the source answered and offers search (Title)
+  lcsNoSearch = 2,        ///< the source answered but offers no search (Title)
+  lcsNoSource = 3,        ///< the module's settings have no source of that name
+  lcsNoUrl = 4,           ///< the source has no address
+  lcsNotWebAddress = 5,   ///< the source's address is not http(s)
+  lcsNoAnswer = 6,        ///< no answer came (TransferCode, Detail: the transfer library's words)
+  lcsHttpError = 7,       ///< the answer's HTTP status is no success (HttpStatus)
+  lcsErrorAnswer = 8,     ///< the source answered with an error of its own (Detail: its code and words)
+  lcsMalformed = 9,       ///< the answer is no well-formed document (Detail: the parser's reason)
+  lcsNotCapabilities = 10 ///< the answer is a document, but not the one asked for
+};
+
+/// What luCheckEngine found. Texts are UTF-8, NUL-terminated, cut to fit, and never hold a secret.
+struct TluEngineCheckFacts {
+  std::int32_t State;        ///< a TluEngineCheckState
+  std::int32_t HttpStatus;   ///< the answer's HTTP status; 0 when none came
+  std::int32_t TransferCode; ///< lcsNoAnswer: curl's code (TWebResponse::TransferCode)
+  char Title[256];           ///< the server's own title; "" when it gave none
+  char Detail[768];          ///< the words of the source or a library, shown after the program's own
+};
+}
+
+using TCheckEngine = void (*)(const char* functionName, TluEngineCheckFacts* facts);
 
 #define LU_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,10 +6,13 @@
 #include "LuPluginModule.h"
 #include "PluginErrors.h"
 
+#include <condition_variable>
 #include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -41,9 +44,95 @@ void Destroy(TluPlugin* plugin) {
   std::unique_ptr<TluPlugin> owned(plugin);
 }
 
+// The calls inside each living system, by the system's address. Never freed: a worker that was let go
+// may leave its module while the process ends.
+struct TCallTable {
+  struct TEntry {
+    int Calls = 0;
+    bool Open = true;
+  };
+  std::mutex Lock;
+  std::condition_variable Left;
+  std::unordered_map<const TluPluginSystem*, TEntry> Systems;
+};
+
+TCallTable& Calls() {
+  static auto* const table = new TCallTable;
+  return *table;
+}
+
+// Plug-in objects that a worker may still run: they stay, reachable, until the process ends.
+void KeepForever(TluPlugin* plugin) {
+  static std::mutex lock;
+  static auto* const kept = new std::vector<TluPlugin*>;
+  std::lock_guard guard(lock);
+  kept->push_back(plugin);
+}
+
 } // namespace
 
+TModuleCall::TModuleCall(const TluPluginSystem* system) : FSystem(system), FEntered(false) {
+  if (system == nullptr)
+    return;
+  TCallTable& table = Calls();
+  std::lock_guard guard(table.Lock);
+  const auto found = table.Systems.find(system);
+  if (found == table.Systems.end() || !found->second.Open)
+    return;
+  ++found->second.Calls;
+  FEntered = true;
+}
+
+TModuleCall::~TModuleCall() {
+  if (!FEntered)
+    return;
+  TCallTable& table = Calls();
+  {
+    std::lock_guard guard(table.Lock);
+    const auto found = table.Systems.find(FSystem);
+    if (found != table.Systems.end() && found->second.Calls > 0 && --found->second.Calls == 0 &&
+        !found->second.Open)
+      table.Systems.erase(found);
+  }
+  table.Left.notify_all();
+}
+
+TluPluginSystem::TluPluginSystem() {
+  TCallTable& table = Calls();
+  std::lock_guard guard(table.Lock);
+  table.Systems[this] = {};
+}
+
+void TluPluginSystem::CloseCalls() {
+  TCallTable& table = Calls();
+  std::lock_guard guard(table.Lock);
+  const auto found = table.Systems.find(this);
+  if (found == table.Systems.end())
+    return;
+  found->second.Open = false;
+  if (found->second.Calls == 0)
+    table.Systems.erase(found);
+}
+
+bool TluPluginSystem::WaitForCalls(std::chrono::steady_clock::time_point deadline) const {
+  TCallTable& table = Calls();
+  std::unique_lock lock(table.Lock);
+  const auto idle = [&] {
+    const auto found = table.Systems.find(this);
+    return found == table.Systems.end() || found->second.Calls == 0;
+  };
+  return table.Left.wait_until(lock, deadline, idle);
+}
+
 TluPluginSystem::~TluPluginSystem() {
+  CloseCalls();
+  if (!WaitForCalls(std::chrono::steady_clock::now() + kModuleCallLeaveWait)) {
+    // A worker still runs the module's code on these objects; they are left to the end of the process.
+    for (int i = 0; i < Plugins.Length(); ++i)
+      KeepForever(Plugins[i]);
+    Plugins.SetLength(0);
+    return;
+  }
   Plugins.MakeUnique();
   for (int i = 0; i < Plugins.Length(); ++i) {
     TluPlugin* plugin = Plugins[i];
@@ -211,19 +300,25 @@ std::string TluPluginSystem::LastFetchError() const {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-std::optional<TluPluginSystem::TEngineCheckAnswer>
-TluPluginSystem::CheckEngine(const std::string& functionName) const {
+int TluPluginSystem::LastFetchCode() const {
+  if (FHandle == nullptr)
+    return 0;
+  const auto lastFetchCode = reinterpret_cast<TLastFetchCode>(dlsym(FHandle, kLastFetchCodeSymbol));
+  return lastFetchCode != nullptr ? lastFetchCode() : 0;
+}
+
+std::optional<TluEngineCheckFacts> TluPluginSystem::CheckEngine(const std::string& functionName) const {
   if (FHandle == nullptr)
     return std::nullopt;
   const auto check = reinterpret_cast<TCheckEngine>(dlsym(FHandle, kCheckEngineSymbol));
   if (check == nullptr)
     return std::nullopt;
-  char text[1024] = {};
-  TEngineCheckAnswer answer;
-  answer.Result = check(functionName.c_str(), text, sizeof text);
-  text[sizeof text - 1] = '\0';
-  answer.Text = text;
-  return answer;
+  TluEngineCheckFacts facts{};
+  check(functionName.c_str(), &facts);
+  // A module's texts are read as C strings, cut or not.
+  facts.Title[sizeof facts.Title - 1] = '\0';
+  facts.Detail[sizeof facts.Detail - 1] = '\0';
+  return facts;
 }
 
 int TluPluginSystem::ReloadPlugins() {

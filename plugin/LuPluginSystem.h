@@ -3,19 +3,38 @@
 // plug-ins it adds, looks them up, calls their functions and reads the module's resources. Destroying
 // the system destroys its plug-ins through their virtual destructors; the module itself stays loaded
 // until the process ends, because its code runs those destructors and may still be referenced.
+//
+// Workers call into a module while the GUI thread may be closing the program: every call made through a
+// TModuleCall counts, a system that goes refuses new calls and waits a bounded time for the counted ones
+// to leave, and the plug-in objects of a call that does not leave in time are never destroyed (the owner,
+// TluPluginTools, then keeps the whole system), so no code of a module runs on a destroyed object.
 
 #include "LuCustomPluginSystem.h"
+#include "LuPluginModule.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+/// How long a system that goes waits for the calls inside its module to leave.
+inline constexpr std::chrono::milliseconds kModuleCallLeaveWait{400};
+
 class TluPluginSystem : public TluCustomPluginSystem {
 public:
-  TluPluginSystem() = default;
-  /// Destroys every plug-in object in list order, each once however often it was added.
+  TluPluginSystem();
+  TluPluginSystem(const TluPluginSystem&) = delete;
+  TluPluginSystem& operator=(const TluPluginSystem&) = delete;
+  /// Refuses new calls and waits up to kModuleCallLeaveWait for the counted ones to leave; then destroys
+  /// every plug-in object in list order, each once however often it was added, or, while a call is still
+  /// inside, none of them.
   ~TluPluginSystem() override;
+
+  /// From now on every TModuleCall into this system is refused.
+  void CloseCalls();
+  /// Waits until no TModuleCall is inside this system or `deadline` passed; true when none is inside.
+  [[nodiscard]] bool WaitForCalls(std::chrono::steady_clock::time_point deadline) const;
 
   [[nodiscard]] int GetPluginCount() const override { return Plugins.Length(); }
   /// Checks the file's structure (CheckMemoryModuleFile, TImageCheck::Structure: a cut-off or corrupt
@@ -58,14 +77,13 @@ public:
   /// What the module's luLastFetchError export says for the calling thread: why its last page fetch gave
   /// no page. Empty when it gave one, or when the module exports no such function.
   [[nodiscard]] std::string LastFetchError() const;
+  /// What the module's luLastFetchCode export says for the calling thread: curl's code for that fetch; 0
+  /// when no transfer failed, or when the module exports no such function.
+  [[nodiscard]] int LastFetchCode() const;
 
-  /// What the module's luCheckEngine export says of its function `functionName` (kCheckEngineSymbol):
-  /// 1, 0 or -1 with the text to show; nothing when the module exports no such check.
-  struct TEngineCheckAnswer {
-    int Result = 0;
-    std::string Text;
-  };
-  [[nodiscard]] std::optional<TEngineCheckAnswer> CheckEngine(const std::string& functionName) const;
+  /// What the module's luCheckEngine export found of its function `functionName` (kCheckEngineSymbol);
+  /// nothing when the module exports no such check.
+  [[nodiscard]] std::optional<TluEngineCheckFacts> CheckEngine(const std::string& functionName) const;
 
   /// Makes the module's plug-ins again, so that a module that reads its settings while InitPlugins runs
   /// (one function per configured source) registers what its settings say now: destroys every plug-in of
@@ -79,4 +97,21 @@ public:
 
 private:
   std::u16string FFileName;
+};
+
+/// One call into a module, counted for as long as this lives (see above). Entered() is false when the
+/// system is going or gone: then nothing of it may be touched. `system` is only compared, never read,
+/// until the call has entered; a null system never enters.
+class TModuleCall {
+public:
+  explicit TModuleCall(const TluPluginSystem* system);
+  TModuleCall(const TModuleCall&) = delete;
+  TModuleCall& operator=(const TModuleCall&) = delete;
+  ~TModuleCall();
+
+  [[nodiscard]] bool Entered() const { return FEntered; }
+
+private:
+  const TluPluginSystem* FSystem;
+  bool FEntered;
 };

@@ -3,6 +3,23 @@
 #include "LuPlugin.h"
 #include "PluginErrors.h"
 
+#include <mutex>
+
+namespace {
+
+// A system that a worker is still inside when its owner lets it go stays whole, reachable, until the
+// process ends: the worker reads it again once its call returns.
+void Retire(std::unique_ptr<TluPluginSystem> system, std::chrono::steady_clock::time_point deadline) {
+  if (system == nullptr || system->WaitForCalls(deadline))
+    return;
+  static std::mutex lock;
+  static auto* const kept = new std::vector<std::unique_ptr<TluPluginSystem>>;
+  std::lock_guard guard(lock);
+  kept->push_back(std::move(system));
+}
+
+} // namespace
+
 TluPluginTools::~TluPluginTools() {
   Clear();
 }
@@ -30,13 +47,20 @@ TluPluginSystem& TluPluginTools::Add(const std::u16string& fileName, void* compo
 }
 
 void TluPluginTools::Delete(int index) {
-  (void)GetPluinSystme(index);
+  TluPluginSystem& pluginSystem = GetPluinSystme(index);
+  pluginSystem.CloseCalls();
+  std::unique_ptr<TluPluginSystem> gone = std::move(FPlugins[static_cast<std::size_t>(index)]);
   FPlugins.erase(FPlugins.begin() + index);
+  Retire(std::move(gone), std::chrono::steady_clock::now() + kModuleCallLeaveWait);
 }
 
 void TluPluginTools::Clear() {
+  // Every module refuses new calls first, so that a worker let go cannot move on to the next one.
   for (auto& pluginSystem : FPlugins)
-    pluginSystem.reset();
+    pluginSystem->CloseCalls();
+  const auto deadline = std::chrono::steady_clock::now() + kModuleCallLeaveWait;
+  for (auto& pluginSystem : FPlugins)
+    Retire(std::move(pluginSystem), deadline);
   FPlugins.clear();
 }
 

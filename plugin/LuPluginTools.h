@@ -1,6 +1,7 @@
 #pragma once
 // Holds the plug-in systems of all loaded engine modules; the program's main window owns one. It owns
-// its systems and destroys them, in list order, when cleared or destroyed.
+// its systems and destroys them, in list order, when cleared or destroyed; a system that a worker's call
+// is still inside after the bounded wait (kModuleCallLeaveWait) is kept, whole, until the process ends.
 
 #include "LuPluginSystem.h"
 

@@ -1,5 +1,6 @@
 #include "SearchCall.h"
 
+#include "LuErrorText.h"
 #include "LuPluginSystem.h"
 #include "LuText.h"
 #include "LuUtf8.h"
@@ -47,6 +48,19 @@ private:
   TOnSearchComplete FOnComplete;
 };
 
+// A transfer's failure in the user's language where we have words for it (the same as a download's),
+// without their full stop: it stands in brackets after the outcome. The library's words otherwise.
+std::string ReasonInOurWords(std::string reason, int transferCode) {
+  if (transferCode == 0)
+    return reason;
+  std::string words = lu::ToUtf8(TransferErrorText(-transferCode, reason));
+  if (words.empty())
+    return reason;
+  if (words.ends_with('.'))
+    words.pop_back();
+  return words;
+}
+
 // Tenths of a second, rounded, written with a point whatever the locale says.
 std::string SecondsText(std::chrono::milliseconds time) {
   const long long tenths = (time.count() + 50) / 100;
@@ -69,12 +83,20 @@ TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& param
   std::unique_lock<std::mutex> moduleLock;
   if (module != nullptr)
     moduleLock = std::unique_lock(ModuleLock(module));
+  // Counted from here to the last read of the module, so that the program, closing meanwhile, keeps it.
+  const TModuleCall call(module);
+  if (module != nullptr && !call.Entered()) {
+    outcome.End = TSearchEnd::Failed;
+    return outcome;
+  }
   const auto started = std::chrono::steady_clock::now();
   try {
     outcome.Status = entry.Execute(counted);
     // Read at once, on this thread and before the module is free for another call.
-    if (module != nullptr)
+    if (module != nullptr) {
       outcome.Reason = module->LastFetchError();
+      outcome.Reason = ReasonInOurWords(std::move(outcome.Reason), module->LastFetchCode());
+    }
   } catch (const std::exception& error) {
     outcome.End = TSearchEnd::Failed;
     outcome.Reason = error.what();

@@ -33,14 +33,16 @@ struct TSearchOutcome {
   std::chrono::milliseconds Time{0};
   std::uint32_t Status = 0;       ///< the engine function's status (0 when Failed)
   std::optional<bool> Completion; ///< the completion callback's success; none when it was not called
-  /// NoPage: the module's own words; Failed: the error's message; Hits and Incomplete: the module's note
-  /// on what it left out or why the page broke off ("3 条没有磁力链接"), usually empty.
+  /// NoPage: the module's own words, or ours (in the user's language) for a transfer that failed in a way
+  /// we have words for (refused, time-out, unknown host, TLS: the module's luLastFetchCode); Failed: the
+  /// error's message; Hits and Incomplete: the module's note on what it left out or why the page broke off
+  /// ("3 条没有磁力链接"), usually empty.
   std::string Reason;
 };
 
 /// Calls `entry` with `parameter` (Execute, so the entry keeps its copy of the record) and tells how it
-/// went. Never throws: an error of the call ends it as Failed. Calls into the same module wait for each
-/// other (see above).
+/// went. Never throws: an error of the call ends it as Failed, and so does a module that is going (its
+/// system refuses the call, TModuleCall). Calls into the same module wait for each other (see above).
 [[nodiscard]] TSearchOutcome CallSearchEntry(TPluginItem& entry, const TPluginParameter& parameter);
 
 /// What the outcome says to a user, in UTF-8 and in the user's language (the program's translator; as

@@ -3,6 +3,7 @@
 // site; closing the program with Ctrl+Q ends the demo, stops the site and removes the copy. It runs once
 // per language: the locale alone decides the language of the program's window.
 
+#include "ChildProcess.h"
 #include "ProgramRunner.h"
 #include "TempFolder.h"
 
@@ -29,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::HasProgram;
+using e2e::TChild;
 using e2e::TRun;
 
 // The program's caption in the language its locale picks.
@@ -36,49 +39,6 @@ struct TDemoLanguage {
   const char* Name;
   const char* Locale;
   const char* Caption;
-};
-
-bool HasProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A child process in a process group of its own, ended with its group unless it has ended.
-class TChild {
-public:
-  TChild() = default;
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-  ~TChild() {
-    if (FPid > 0) {
-      kill(-FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  void Start(const std::function<void()>& exec) {
-    FPid = fork();
-    if (FPid == 0) {
-      setpgid(0, 0);
-      exec();
-      _exit(127);
-    }
-  }
-  /// The exit status once it ends within `timeout`.
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(FPid, &status, WNOHANG) == FPid) {
-        FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-  [[nodiscard]] pid_t Pid() const { return FPid; }
-
-private:
-  pid_t FPid = -1;
 };
 
 // The value after `prefix` on a line of `text`; empty when no line starts with it.
@@ -108,28 +68,8 @@ TEST_P(DemoScript, ServesTheProgramAndStopsWhenItCloses) {
     GTEST_SKIP() << "Xvfb and xdotool come with scripts/setup";
   testkit::TTempFolder scratch{"demo-test"};
 
-  // Xvfb picks a free display and writes its number to the pipe.
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
   TChild xvfb;
-  xvfb.Start([&] {
-    close(pipeFds[0]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string fd = std::to_string(pipeFds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-  });
-  close(pipeFds[1]);
-  std::string display;
-  pollfd ready{pipeFds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-    display += c;
-  close(pipeFds[0]);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-  setenv("DISPLAY", (":" + display).c_str(), 1);
+  ASSERT_FALSE(e2e::StartXvfb(xvfb).empty()) << "Xvfb did not start";
 
   const fs::path out = scratch / "demo.txt";
   // In a sanitizer build the program's leak check would report what the system's D-Bus library, reached

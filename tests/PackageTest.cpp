@@ -5,6 +5,7 @@
 // may stay. Needs root (CI runs as root); a quillon package that was there before is left alone.
 
 #include "CacheSiteCatalogue.h"
+#include "ChildProcess.h"
 #include "FixtureSite.h"
 #include "NoProxyEnvironment.h"
 #include "ProgramRunner.h"
@@ -35,15 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::HasProgram;
+using e2e::StartXvfb;
+using e2e::TChild;
 using e2e::TRun;
 
 constexpr const char* kPackage = "quillon";
 // The window's caption in the C locale.
 constexpr const char* kCaption = "Tovik  磁力链接搜索工具";
-
-bool HasProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 /// dpkg's short status of the package ("ii ", "rc "...); empty when dpkg has never heard of it.
 std::string PackageStatus(const fs::path& scratch) {
@@ -76,69 +76,6 @@ private:
   fs::path FScratch;
   bool FTried = false;
 };
-
-/// A child process in a process group of its own, killed with its group unless it has ended.
-class TChild {
-public:
-  TChild() = default;
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-  ~TChild() {
-    if (FPid > 0) {
-      kill(-FPid, SIGKILL);
-      waitpid(FPid, nullptr, 0);
-    }
-  }
-  void Start(const std::function<void()>& exec) {
-    FPid = fork();
-    if (FPid == 0) {
-      setpgid(0, 0);
-      exec();
-      _exit(127);
-    }
-  }
-  std::optional<int> Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(FPid, &status, WNOHANG) == FPid) {
-        FPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-  }
-
-private:
-  pid_t FPid = -1;
-};
-
-/// Starts Xvfb on a free display and sets DISPLAY; empty when it does not start.
-std::string StartXvfb(TChild& xvfb) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0)
-    return {};
-  xvfb.Start([&] {
-    close(pipeFds[0]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string fd = std::to_string(pipeFds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-  });
-  close(pipeFds[1]);
-  std::string display;
-  pollfd ready{pipeFds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-    display += c;
-  close(pipeFds[0]);
-  if (!display.empty())
-    setenv("DISPLAY", (":" + display).c_str(), 1);
-  return display;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

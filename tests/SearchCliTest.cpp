@@ -158,8 +158,9 @@ TEST_F(SearchCli, EmptySearchSaysWhyNoPageCame) {
     std::string Reason;
   } const cases[] = {
       {"error answer with hits", FSite.BaseUrl() + std::string(kOstrelFixturePath), "broken", "HTTP 500"},
-      {"page over the cap", FSite.BaseUrl() + std::string(kOstrelFixturePath), "big", "page over 8 MiB"},
-      {"site down", closedRoot, "ubuntu", "connection refused"},
+      // A transfer's failure in the program's words, as a download's.
+      {"page over the cap", FSite.BaseUrl() + std::string(kOstrelFixturePath), "big", "文件太大"},
+      {"site down", closedRoot, "ubuntu", "服务器拒绝了连接"},
       {"placeholder root", "", "ubuntu",
        "no site root set: put Root= in Engines/OstrelEngine.ini, see README"},
   };

@@ -111,8 +111,10 @@ TEST_F(SourcesCli, ErrorsSayWhyWithoutTheKey) {
        "Jackett: 页面不完整 \\(XML: not well-formed \\(invalid token\\) at line [0-9]+, column [0-9]+\\)"},
       {{"search", "--engine", "Jackett", "nothing"}, 1, "Jackett: 页面无结果"},
       {{"engines", "--test", "Jackett"}, 0, ""},
-      {{"engines", "--test", "Wrong key"}, 1, "quillon-cli: engines: Wrong key: 100 Invalid API Key"},
-      {{"engines", "--test", "Gone"}, 1, "quillon-cli: engines: Gone: .+"},
+      {{"engines", "--test", "Wrong key"},
+       1,
+       "quillon-cli: engines: Wrong key: 服务器回答错误: 100 Invalid API Key"},
+      {{"engines", "--test", "Gone"}, 1, "quillon-cli: engines: Gone: 服务器拒绝了连接\\."},
       {{"engines", "--test", "Fixture Atom"}, 0, ""},
       {{"engines", "--test", "Nobody"},
        2,
@@ -131,7 +133,7 @@ TEST_F(SourcesCli, ErrorsSayWhyWithoutTheKey) {
     EXPECT_TRUE(std::regex_match(err.back(), std::regex(c.LastLine))) << err.back();
   }
   TRun run = Run({"engines", "--test", "Jackett"});
-  EXPECT_EQ(run.Out, "Jackett: server \"Quillon fixture indexer\", search available\n");
+  EXPECT_EQ(run.Out, "Jackett: 服务器 \"Quillon fixture indexer\": 可以搜索.\n");
   run = Run({"engines", "--test", "Fixture Atom"});
   EXPECT_TRUE(std::regex_match(run.Out, std::regex("Fixture Atom: 2 条, [0-9]+\\.[0-9] 秒\n"))) << run.Out;
 

@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>EngineCheck</name>
+    <message>
+        <source>服务器可以搜索.</source>
+        <translation>The server offers search.</translation>
+    </message>
+    <message>
+        <source>服务器 &quot;%1&quot;: 可以搜索.</source>
+        <translation>Server &quot;%1&quot;: search available.</translation>
+    </message>
+    <message>
+        <source>服务器不提供搜索.</source>
+        <translation>The server offers no search.</translation>
+    </message>
+    <message>
+        <source>服务器 &quot;%1&quot;: 不提供搜索.</source>
+        <translation>Server &quot;%1&quot;: no search offered.</translation>
+    </message>
+    <message>
+        <source>设置中没有这个来源.</source>
+        <translation>No source of this name in the settings.</translation>
+    </message>
+    <message>
+        <source>没有填写地址.</source>
+        <translation>No address is set.</translation>
+    </message>
+    <message>
+        <source>地址不是 http(s) 地址.</source>
+        <translation>The address is not an http(s) address.</translation>
+    </message>
+    <message>
+        <source>站点无法访问.</source>
+        <translation>Site unreachable.</translation>
+    </message>
+    <message>
+        <source>站点无法访问 (%1).</source>
+        <translation>Site unreachable (%1).</translation>
+    </message>
+    <message>
+        <source>服务器回答 HTTP %1.</source>
+        <translation>The server answered HTTP %1.</translation>
+    </message>
+    <message>
+        <source>服务器回答错误: %1</source>
+        <translation>The server answered with an error: %1</translation>
+    </message>
+    <message>
+        <source>页面不完整 (%1).</source>
+        <translation>Incomplete page (%1).</translation>
+    </message>
+    <message>
+        <source>回答不是 Torznab 能力文档.</source>
+        <translation>The answer is no Torznab capabilities document.</translation>
+    </message>
+    <message>
+        <source>引擎的检查结果无法识别.</source>
+        <translation>The engine gave a check result that is not known.</translation>
+    </message>
+</context>
+<context>
     <name>LuBass</name>
     <message>
         <source>未知的错误!</source>

@@ -5,6 +5,7 @@
 #include "FixtureSite.h"
 #include "NoProxyEnvironment.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -235,6 +236,7 @@ TEST(BaseWebPage, HungAnswerEndsAtTheStallTimeout) {
     auto response = FetchWithDeadline(request, 15s, [&] { site.ReleaseHung(); });
     ASSERT_TRUE(response.has_value()) << path << " waited past its stall time-out";
     EXPECT_EQ(response->Outcome, TWebOutcome::TimedOut) << path;
+    EXPECT_EQ(response->TransferCode, CURLE_OPERATION_TIMEDOUT) << path;
     EXPECT_EQ(response->Body, "") << path;
   }
   // The same through GetWebPage: the empty result.
@@ -323,6 +325,8 @@ TEST(BaseWebPage, BodyOverTheCapGivesTheEmptyResult) {
     TWebResponse response = Fetch(site.Url(c.path), limits);
     EXPECT_EQ(response.Outcome, c.outcome) << c.path << ": " << response.Error;
     EXPECT_EQ(response.Body.size(), c.bodyBytes) << c.path;
+    EXPECT_EQ(response.TransferCode, c.outcome == TWebOutcome::Ok ? CURLE_OK : CURLE_FILESIZE_EXCEEDED)
+        << c.path;
     EXPECT_EQ(GetWebPage(U16(site.Url(c.path)), true, limits).size(), c.bodyBytes) << c.path;
   }
 }

@@ -1,6 +1,7 @@
 // What the dispatcher answers for every command: --version, COMMAND --help, the prefix of error lines,
 // and output that cannot be written.
 
+#include "CliTestKit.h"
 #include "LuCli.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,8 @@
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-TRun RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  cli::TCliContext context{"/nonexistent/", out, err};
-  const int code = cli::RunCli(args, context);
-  return {code, out.str(), err.str()};
-}
+using clitest::RunCommand;
+using clitest::TRun;
 
 TEST(Cli, VersionAndHelpOfEachCommand) {
   const TRun version = RunCommand({"--version"});

@@ -1,3 +1,4 @@
+#include "CliTestKit.h"
 #include "LuCli.h"
 
 #include <gtest/gtest.h>
@@ -6,24 +7,13 @@
 // torrent_tests).
 #define HYBRID_V2 "6387de57e5418b4c2d97ac13409a79be7d725874b3e5e810725300b034899ce3"
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-TRun RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  cli::TCliContext context{"/nonexistent/", out, err};
-  const int code = cli::RunCli(args, context);
-  return {code, out.str(), err.str()};
-}
+using clitest::RunCommand;
+using clitest::TRun;
 
 std::string Data(const std::string& name) {
   return std::string(QUILLON_TEST_DATA_DIR) + "/" + name;

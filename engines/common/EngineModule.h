@@ -100,7 +100,7 @@ public:
 
 /// Defines an engine module's exports: InitPlugins (one `TPlugin` handed to the plug-in system, which owns
 /// it from then on; the module keeps a reference in gPlugin), the version texts with the file description
-/// `description`, and luLastFetchError (see kLastFetchErrorSymbol).
+/// `description`, luLastFetchError and luLastFetchCode (see kLastFetchErrorSymbol, kLastFetchCodeSymbol).
 #define LU_ENGINE_MODULE(TPlugin, description)                                                               \
   namespace {                                                                                                \
   TPlugin* gPlugin = nullptr;                                                                                \
@@ -113,6 +113,9 @@ public:
   }                                                                                                          \
   LU_MODULE_EXPORT const char* luLastFetchError() {                                                          \
     return LastFetchError().c_str();                                                                         \
+  }                                                                                                          \
+  LU_MODULE_EXPORT int luLastFetchCode() {                                                                   \
+    return LastFetchCode();                                                                                  \
   }                                                                                                          \
   LU_MODULE_VERSION(description)
 

@@ -3,6 +3,8 @@
 #include "LuAsciiCase.h"
 #include "LuWebPage.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 
 std::string NoMagnetNote(std::size_t count) {
@@ -62,6 +64,24 @@ std::string SourceValue(const TluIniFile& ini, std::string_view section, std::u1
   return text.substr(first);
 }
 
+std::uint64_t SourcePageNumber(std::string_view page) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(page.data(), page.data() + page.size(), number);
+  if (error != std::errc() || end != page.data() + page.size() || number == 0 || number > 100'000'000)
+    return 1;
+  return number;
+}
+
+int SourceLimit(const TluIniFile& ini, std::string_view section, int fallback) {
+  constexpr int kMaxLimit = 10000;
+  const std::string limit = SourceValue(ini, section, u"Limit");
+  int value = 0;
+  if (const auto [end, error] = std::from_chars(limit.data(), limit.data() + limit.size(), value);
+      error == std::errc() && end == limit.data() + limit.size() && value > 0)
+    return std::min(value, kMaxLimit);
+  return fallback;
+}
+
 TFeedSearch::TFeedSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete)
     : TEngineSearch(onSearchResult, onSearchComplete) {}
 
@@ -72,7 +92,7 @@ bool TFeedSearch::SearchFeed(TNodeHandle node, const std::string& url, TFeedHitR
   const auto started = std::chrono::steady_clock::now();
   const TWebResponse response = FetchUrl(request);
   if (response.Outcome != TWebOutcome::Ok) {
-    SetLastFetchError(HideSecret(response.Error, secret));
+    SetLastFetchError(HideSecret(response.Error, secret), response.TransferCode);
     return false;
   }
   TXmlLimits limits;

@@ -8,7 +8,9 @@
 #include "FeedItems.h"
 #include "LuIniFile.h"
 #include "LuUtf8.h"
+#include "LuWebPage.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,13 @@
 [[nodiscard]] std::string SourceValue(const TluIniFile& ini, std::string_view section,
                                       std::u16string_view key);
 
+/// The number of a page text ("3"); a text that is no number from 1 to 100,000,000 counts as page 1.
+[[nodiscard]] std::uint64_t SourcePageNumber(std::string_view page);
+
+/// The hits per page of `section` ("Limit="), at most 10,000; `fallback` when it is missing or no number
+/// above 0.
+[[nodiscard]] int SourceLimit(const TluIniFile& ini, std::string_view section, int fallback);
+
 using TFeedHitRule = std::optional<TFeedHit> (*)(const TFeedItem&);
 
 class TFeedSearch : public TEngineSearch {
@@ -50,6 +59,44 @@ protected:
   /// appears in a reason.
   bool SearchFeed(TNodeHandle node, const std::string& url, TFeedHitRule rule, const std::string& engine,
                   const std::string& home, std::string_view secret);
+};
+
+/// The search of one source of the module's settings file (an indexer, a feed): the source is read when
+/// the search is made, or given as it is.
+template <class TSource> class TSourceSearch : public TFeedSearch {
+public:
+  using TRead = std::optional<TSource> (*)(const std::filesystem::path& ini, std::string_view name);
+  using TProblem = std::string (*)(const TSource& source);
+
+protected:
+  /// The section `name` of the module's settings file, as `read` makes it.
+  TSourceSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
+                std::string name, TRead read)
+      : TFeedSearch(onSearchResult, onSearchComplete), FName(std::move(name)) {
+    if (const std::filesystem::path module = ModuleFileName(); !module.empty())
+      FSource = read(EngineSettingsFile(module), FName);
+  }
+  TSourceSearch(const TOnSearchResult& onSearchResult, const TOnSearchComplete& onSearchComplete,
+                TSource source)
+      : TFeedSearch(onSearchResult, onSearchComplete), FName(source.Name), FSource(std::move(source)) {}
+
+  /// The source to search; null, with LastFetchError saying why, when the settings have no such section
+  /// (`missing` + the name + `in`) or when `problem` finds something wrong with it.
+  [[nodiscard]] const TSource* UsableSource(std::string_view missing, std::string_view in, TProblem problem) {
+    if (!FSource) {
+      SetLastFetchError(std::string(missing) + " \"" + FName + "\" " + std::string(in));
+      return nullptr;
+    }
+    if (std::string reason = problem(*FSource); !reason.empty()) {
+      SetLastFetchError(std::move(reason));
+      return nullptr;
+    }
+    return &*FSource;
+  }
+
+private:
+  std::string FName;
+  std::optional<TSource> FSource;
 };
 
 /// The plug-in object of a module whose sources are the sections of its settings file (EngineSettingsFile):

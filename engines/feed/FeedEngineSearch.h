@@ -31,7 +31,7 @@ struct TFeedSource {
 [[nodiscard]] std::string FeedPageUrl(const TFeedSource& source, std::string_view phrase,
                                       std::string_view page);
 
-class TFeedEngineSearch : public TFeedSearch {
+class TFeedEngineSearch : public TSourceSearch<TFeedSource> {
 public:
   static constexpr const char* kModuleName = "FeedEngine";
 
@@ -44,8 +44,4 @@ public:
 
   [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
                              const std::u16string& index) override;
-
-private:
-  std::string FName;
-  std::optional<TFeedSource> FSource;
 };

@@ -8,12 +8,18 @@ class TTorznabEnginePlugin final : public TSourceEnginePlugin<TTorznabSearch> {}
 
 LU_ENGINE_MODULE(TTorznabEnginePlugin, "Torznab磁力搜索引擎");
 
-LU_CHECK_ENGINE(name, text, textSize) {
+LU_CHECK_ENGINE(name, facts) {
   const std::filesystem::path module = ModuleFileName();
   const std::optional<TTorznabIndexer> indexer =
-      module.empty() ? std::nullopt : ReadTorznabIndexer(EngineSettingsFile(module), name);
-  if (!indexer)
-    return CopyCheckText("no indexer \"" + std::string(name) + "\" in TorznabEngine.ini", text, textSize, -1);
+      module.empty() || name == nullptr ? std::nullopt : ReadTorznabIndexer(EngineSettingsFile(module), name);
+  if (!indexer) {
+    facts->State = lcsNoSource;
+    return;
+  }
   const TTorznabCaps caps = CheckTorznabIndexer(*indexer);
-  return CopyCheckText(caps.Text, text, textSize, caps.Ok ? 1 : 0);
+  facts->State = caps.State;
+  facts->HttpStatus = static_cast<std::int32_t>(caps.HttpStatus);
+  facts->TransferCode = caps.TransferCode;
+  SetCheckText(facts->Title, caps.Title);
+  SetCheckText(facts->Detail, caps.Detail);
 }

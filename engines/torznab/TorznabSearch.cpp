@@ -3,11 +3,7 @@
 #include "LuURLCoding.h"
 #include "LuWebPage.h"
 
-#include <charconv>
-
 namespace {
-
-constexpr int kMaxLimit = 10000;
 
 std::string Encoded(std::string_view text) {
   return lu::ToUtf8(URLEncode(lu::FromUtf8(text)));
@@ -18,14 +14,6 @@ std::string Base(const TTorznabIndexer& indexer, std::string_view function) {
   std::string url = indexer.Url;
   url += url.find('?') == std::string::npos ? '?' : '&';
   return url + "t=" + std::string(function);
-}
-
-std::uint64_t PageNumber(std::string_view page) {
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(page.data(), page.data() + page.size(), number);
-  if (error != std::errc() || end != page.data() + page.size() || number == 0 || number > 100'000'000)
-    return 1;
-  return number;
 }
 
 // Reads a t=caps answer: <caps><server title=".."/><searching><search available="yes"/>.
@@ -84,11 +72,7 @@ std::optional<TTorznabIndexer> ReadTorznabIndexer(const std::filesystem::path& i
   for (const char c : SourceValue(file, name, u"Categories"))
     if ((c >= '0' && c <= '9') || c == ',')
       indexer.Categories += c;
-  const std::string limit = SourceValue(file, name, u"Limit");
-  int value = 0;
-  if (const auto [end, error] = std::from_chars(limit.data(), limit.data() + limit.size(), value);
-      error == std::errc() && end == limit.data() + limit.size() && value > 0)
-    indexer.Limit = std::min(value, kMaxLimit);
+  indexer.Limit = SourceLimit(file, name, indexer.Limit);
   return indexer;
 }
 
@@ -101,7 +85,7 @@ std::string TorznabIndexerProblem(const TTorznabIndexer& indexer) {
 }
 
 std::string TorznabSearchUrl(const TTorznabIndexer& indexer, std::string_view phrase, std::string_view page) {
-  const std::uint64_t offset = (PageNumber(page) - 1) * static_cast<std::uint64_t>(indexer.Limit);
+  const std::uint64_t offset = (SourcePageNumber(page) - 1) * static_cast<std::uint64_t>(indexer.Limit);
   std::string url = Base(indexer, "search") + "&q=" + Encoded(phrase) + "&apikey=" + Encoded(indexer.ApiKey) +
                     "&limit=" + std::to_string(indexer.Limit) + "&offset=" + std::to_string(offset);
   if (!indexer.Categories.empty())
@@ -115,65 +99,59 @@ std::string TorznabCapsUrl(const TTorznabIndexer& indexer) {
 
 TTorznabCaps CheckTorznabIndexer(const TTorznabIndexer& indexer) {
   TTorznabCaps caps;
-  if (std::string problem = TorznabIndexerProblem(indexer); !problem.empty()) {
-    caps.Text = std::move(problem);
+  if (indexer.Url.empty()) {
+    caps.State = lcsNoUrl;
+    return caps;
+  }
+  if (!IsWebAddress(indexer.Url)) {
+    caps.State = lcsNotWebAddress;
     return caps;
   }
   TWebRequest request;
   request.Url = TorznabCapsUrl(indexer);
   const auto started = std::chrono::steady_clock::now();
   const TWebResponse response = FetchUrl(request);
+  caps.HttpStatus = response.Status;
   if (response.Outcome != TWebOutcome::Ok) {
-    caps.Text = HideSecret(response.Error, indexer.ApiKey);
+    caps.State = lcsNoAnswer;
+    caps.TransferCode = response.TransferCode;
+    caps.Detail = HideSecret(response.Error, indexer.ApiKey);
     return caps;
   }
   TCapsReader reader;
   TXmlLimits limits;
   limits.Deadline = started + request.Limits.TotalTimeout;
   const TXmlRead read = ReadXml(response.Body, reader, limits);
+  // An indexer answers a wrong key with an error document under any status; its words say more.
   if (reader.IsError) {
-    caps.Text = HideSecret(reader.Error.empty() ? "error answer without a description" : reader.Error,
-                           indexer.ApiKey);
-    return caps;
+    caps.State = lcsErrorAnswer;
+    caps.Detail = HideSecret(reader.Error, indexer.ApiKey);
+  } else if (response.Status < 200 || response.Status > 299) {
+    caps.State = lcsHttpError;
+  } else if (!read.Ok) {
+    caps.State = lcsMalformed;
+    caps.Detail = HideSecret(read.Text(), indexer.ApiKey);
+  } else if (!reader.Caps) {
+    caps.State = lcsNotCapabilities;
+  } else {
+    caps.State = reader.SearchAvailable ? lcsSearchAvailable : lcsNoSearch;
+    caps.Title = HideSecret(reader.Title, indexer.ApiKey);
   }
-  if (response.Status < 200 || response.Status > 299) {
-    caps.Text = "HTTP " + std::to_string(response.Status);
-    return caps;
-  }
-  if (!read.Ok) {
-    caps.Text = HideSecret(read.Text(), indexer.ApiKey);
-    return caps;
-  }
-  if (!reader.Caps) {
-    caps.Text = "the answer is no Torznab capabilities document";
-    return caps;
-  }
-  const std::string title = HideSecret(reader.Title.empty() ? "(no title)" : reader.Title, indexer.ApiKey);
-  caps.Ok = reader.SearchAvailable;
-  caps.Text = "server \"" + title + "\", " + (caps.Ok ? "search available" : "search not available");
   return caps;
 }
 
 TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
                                const TOnSearchComplete& onSearchComplete, std::string name)
-    : TFeedSearch(onSearchResult, onSearchComplete), FName(std::move(name)) {
-  if (const std::filesystem::path module = ModuleFileName(); !module.empty())
-    FIndexer = ReadTorznabIndexer(EngineSettingsFile(module), FName);
-}
+    : TSourceSearch(onSearchResult, onSearchComplete, std::move(name), &ReadTorznabIndexer) {}
 
 TTorznabSearch::TTorznabSearch(const TOnSearchResult& onSearchResult,
                                const TOnSearchComplete& onSearchComplete, TTorznabIndexer indexer)
-    : TFeedSearch(onSearchResult, onSearchComplete), FName(indexer.Name), FIndexer(std::move(indexer)) {}
+    : TSourceSearch(onSearchResult, onSearchComplete, std::move(indexer)) {}
 
 bool TTorznabSearch::Execute(TNodeHandle node, const std::u16string& name, const std::u16string& index) {
-  if (!FIndexer) {
-    SetLastFetchError("no indexer \"" + FName + "\" in TorznabEngine.ini");
+  const TTorznabIndexer* indexer = UsableSource("no indexer", "in TorznabEngine.ini", &TorznabIndexerProblem);
+  if (indexer == nullptr)
     return false;
-  }
-  if (std::string problem = TorznabIndexerProblem(*FIndexer); !problem.empty()) {
-    SetLastFetchError(std::move(problem));
-    return false;
-  }
-  return SearchFeed(node, TorznabSearchUrl(*FIndexer, lu::ToUtf8(name), lu::ToUtf8(index)), &TorznabHit,
-                    FIndexer->Name, SourceHome(FIndexer->Url), FIndexer->ApiKey);
+  return SearchFeed(node, TorznabSearchUrl(*indexer, lu::ToUtf8(name), lu::ToUtf8(index)), &TorznabHit,
+                    indexer->Name, SourceHome(indexer->Url), indexer->ApiKey);
 }

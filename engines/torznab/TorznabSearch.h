@@ -11,6 +11,7 @@
 // The API key is a secret: it goes into the request and nowhere else (no reason, no hit, no home text).
 
 #include "FeedSearch.h"
+#include "LuPluginModule.h"
 
 #include <optional>
 #include <string>
@@ -38,16 +39,20 @@ struct TTorznabIndexer {
 /// Url?t=caps&apikey=KEY.
 [[nodiscard]] std::string TorznabCapsUrl(const TTorznabIndexer& indexer);
 
-/// The outcome of a t=caps request: the server's title and whether it offers search.
+/// The outcome of a t=caps request, as facts the program words (TluEngineCheckFacts).
 struct TTorznabCaps {
-  bool Ok = false;  ///< the server answered with capabilities that include search
-  std::string Text; ///< what to tell the user, without the key
+  TluEngineCheckState State = lcsNoAnswer;
+  long HttpStatus = 0;
+  int TransferCode = 0;
+  std::string Title;  ///< the server's title, without the key
+  std::string Detail; ///< the server's error, the parser's reason or curl's words, without the key
+  [[nodiscard]] bool Ok() const { return State == lcsSearchAvailable; }
 };
 
 /// Asks `indexer` for its capabilities (blocking, the site engines' limits).
 [[nodiscard]] TTorznabCaps CheckTorznabIndexer(const TTorznabIndexer& indexer);
 
-class TTorznabSearch : public TFeedSearch {
+class TTorznabSearch : public TSourceSearch<TTorznabIndexer> {
 public:
   /// The module's file name without ".so", also its plug-in's name.
   static constexpr const char* kModuleName = "TorznabEngine";
@@ -61,8 +66,4 @@ public:
 
   [[nodiscard]] bool Execute(TNodeHandle node, const std::u16string& name,
                              const std::u16string& index) override;
-
-private:
-  std::string FName;
-  std::optional<TTorznabIndexer> FIndexer;
 };

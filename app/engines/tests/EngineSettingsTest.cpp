@@ -5,11 +5,14 @@
 
 #include "EngineScanner.h"
 #include "FeedSiteCatalogue.h"
+#include "Language.h"
 #include "LuProgramPaths.h"
 #include "engines/EngineSettingsForm.h"
 #include "engines/EngineSourceForm.h"
+#include "search/SearchGate.h"
 #include "search/tests/SearchTestKit.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -381,43 +384,76 @@ TEST(EngineSettings, NothingChangesWhileASearchRuns) {
   EXPECT_EQ(s.Env.Items.Count(), static_cast<int>(entries) + 1);
 }
 
+// "测试" says what the indexer answered in the window's language, whatever the module knows of languages.
 TEST(EngineSettings, TestShowsTheServerOrItsReason) {
-  TSettingsEnv s({});
-  const std::string api = s.Env.Site.Url(kTorznabFixturePath);
-  s.Env.Folder.Write("Engines/TorznabEngine.ini", "[Jackett]\nUrl=" + api +
-                                                      "\nApiKey=" + std::string(kTorznabFixtureKey) +
-                                                      "\n[Wrong key]\nUrl=" + api + "\nApiKey=wrong-key\n");
-  ASSERT_TRUE(TEngineScanner(s.Env.Tools, s.Env.Items, {}).ReloadModule(u"TorznabEngine"));
-  s.ShowTab(kTorznabTab);
-  ASSERT_EQ(s.Rows().size(), 2);
   struct TCase {
     int Row;
     QString Text;
-  } const cases[] = {
-      {0, QStringLiteral("Jackett: 测试通过 - server \"") + Q(kTorznabFixtureTitle) +
-              QStringLiteral("\", search available")},
-      {1, QStringLiteral("Wrong key: 测试失败 - 100 Invalid API Key")},
   };
-  for (const TCase& c : cases) {
-    s.ChooseRow(c.Row);
-    QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
-    // The dialog stays usable meanwhile: the test button waits, the tabs do not.
-    EXPECT_TRUE(s.Settings->Testing());
-    EXPECT_FALSE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
-    ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
-    EXPECT_EQ(Child<QLabel>(s.Settings, "Lab_Test")->text(), c.Text);
-    EXPECT_TRUE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
-    TSettingsEnv::ExpectNoKeyShown(*s.Settings);
+  struct TLanguageCase {
+    TLanguage Language;
+    std::vector<TCase> Cases;
+    QString ClosedFeed; // a feed is checked with one search
+  } const languages[] = {
+      {TLanguage::Chinese,
+       {{0, QStringLiteral("Jackett: 测试通过 - 服务器 \"") + Q(kTorznabFixtureTitle) +
+                QStringLiteral("\": 可以搜索.")},
+        {1, QStringLiteral("Wrong key: 测试失败 - 服务器回答错误: 100 Invalid API Key")},
+        {2, QStringLiteral("Closed: 测试失败 - 服务器拒绝了连接.")}},
+       QStringLiteral("Closed feed: 测试失败 - 站点无法访问 (服务器拒绝了连接)")},
+      {TLanguage::English,
+       {{0, QStringLiteral("Jackett: works - Server \"") + Q(kTorznabFixtureTitle) +
+                QStringLiteral("\": search available.")},
+        {1, QStringLiteral("Wrong key: failed - The server answered with an error: 100 Invalid API Key")},
+        {2, QStringLiteral("Closed: failed - The server refused the connection.")}},
+       QStringLiteral("Closed feed: failed - Site unreachable (The server refused the connection)")},
+  };
+  for (const TLanguageCase& language : languages) {
+    ASSERT_TRUE(InstallLanguage(language.Language));
+    {
+      TSettingsEnv s({});
+      const std::string api = s.Env.Site.Url(kTorznabFixturePath);
+      // Nothing listens on port 1 of the loopback address.
+      s.Env.Folder.Write("Engines/TorznabEngine.ini",
+                         "[Jackett]\nUrl=" + api + "\nApiKey=" + std::string(kTorznabFixtureKey) +
+                             "\n[Wrong key]\nUrl=" + api +
+                             "\nApiKey=wrong-key\n[Closed]\nUrl=http://127.0.0.1:1/api\n");
+      s.Env.Folder.Write("Engines/FeedEngine.ini", "[Closed feed]\nUrl=http://127.0.0.1:1/rss?q={query}\n");
+      ASSERT_TRUE(TEngineScanner(s.Env.Tools, s.Env.Items, {}).ReloadModule(u"TorznabEngine"));
+      ASSERT_TRUE(TEngineScanner(s.Env.Tools, s.Env.Items, {}).ReloadModule(u"FeedEngine"));
+      s.ShowTab(kTorznabTab);
+      ASSERT_EQ(s.Rows().size(), 3);
+      for (const TCase& c : language.Cases) {
+        s.ChooseRow(c.Row);
+        QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
+        // The dialog stays usable meanwhile: the test button waits, the tabs do not.
+        EXPECT_TRUE(s.Settings->Testing());
+        EXPECT_FALSE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
+        ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
+        EXPECT_EQ(Child<QLabel>(s.Settings, "Lab_Test")->text(), c.Text);
+        EXPECT_TRUE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
+        TSettingsEnv::ExpectNoKeyShown(*s.Settings);
+      }
+      s.ShowTab(kFeedTab);
+      s.ChooseRowNamed(QStringLiteral("Closed feed"));
+      QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
+      ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
+      EXPECT_EQ(Child<QLabel>(s.Settings, "Lab_Test")->text(), language.ClosedFeed);
+      if (language.Language == TLanguage::Chinese) {
+        // A site engine is checked with one search.
+        s.ShowTab(kSiteTab);
+        s.ChooseRowNamed(QStringLiteral("Ostrel磁力引擎"));
+        QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
+        ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
+        EXPECT_TRUE(Child<QLabel>(s.Settings, "Lab_Test")
+                        ->text()
+                        .startsWith(QStringLiteral("Ostrel磁力引擎: 测试通过 - ")))
+            << Child<QLabel>(s.Settings, "Lab_Test")->text().toStdString();
+      }
+      EXPECT_TRUE(s.TakeBoxes().isEmpty());
+    }
+    ASSERT_TRUE(InstallLanguage(TLanguage::Chinese));
   }
-  // A site engine is checked with one search.
-  s.ShowTab(kSiteTab);
-  s.ChooseRowNamed(QStringLiteral("Ostrel磁力引擎"));
-  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
-  ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
-  EXPECT_TRUE(
-      Child<QLabel>(s.Settings, "Lab_Test")->text().startsWith(QStringLiteral("Ostrel磁力引擎: 测试通过 - ")))
-      << Child<QLabel>(s.Settings, "Lab_Test")->text().toStdString();
-  EXPECT_TRUE(s.TakeBoxes().isEmpty());
 }
 
 TEST(EngineSettings, ClosingWhileATestRunsNeitherHangsNorCrashes) {
@@ -445,6 +481,45 @@ TEST(EngineSettings, ClosingWhileATestRunsNeitherHangsNorCrashes) {
   delete s.Settings;
   s.Settings = nullptr;
   held.Release();
+  QTest::qWait(300);
+}
+
+// The program closed while a search and a test still wait on their sites: the modules go as the main
+// window lets them go, the workers come back from the sites only afterwards, and they run no module code
+// on anything that is gone (the address sanitizer build sees every such touch).
+TEST(EngineSettings, ModulesOutliveTheWorkersStillInThem) {
+  TSettingsEnv s({});
+  searchtest::THeldPage held(s.Env.Site, "/held/api", "<rss/>");
+  s.Env.Site.AddHungRoute(searchtest::OstrelPath("hung", 1));
+  s.Env.Folder.Write("Engines/TorznabEngine.ini", "[Slow]\nUrl=" + s.Env.Site.Url("/held/api") +
+                                                      "\nApiKey=" + std::string(kTorznabFixtureKey) + "\n");
+  ASSERT_TRUE(TEngineScanner(s.Env.Tools, s.Env.Items, {}).ReloadModule(u"TorznabEngine"));
+  s.Env.OpenDialog();
+  s.Env.TypePhrase(QStringLiteral("hung"));
+  s.Env.ChooseEngine(searchtest::kOstrel);
+  s.Env.ClickSearch();
+  ASSERT_TRUE(
+      searchtest::WaitFor([&] { return s.Env.Site.RequestCount(searchtest::OstrelPath("hung", 1)) == 1; }));
+  s.ShowTab(kTorznabTab);
+  s.ChooseRow(0);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
+  ASSERT_TRUE(held.WaitAsked());
+  const std::weak_ptr<TSearchGate> gate = s.Env.List->Gate();
+
+  // As the main window closes: the settings dialog goes, the search lets go, then the modules.
+  delete s.Settings;
+  s.Settings = nullptr;
+  EXPECT_FALSE(s.Env.Close()) << "the search was still waiting";
+  QElapsedTimer timer;
+  timer.start();
+  s.Env.Tools.Clear();
+  EXPECT_LT(timer.elapsed(), 3000) << "the modules wait a bounded time for the workers";
+  EXPECT_EQ(s.Env.Tools.Count(), 0);
+
+  // Only now do the sites answer; both workers come back into module code and end.
+  held.Release();
+  s.Env.Site.ReleaseHung();
+  EXPECT_TRUE(searchtest::WaitFor([&] { return gate.expired(); }, 20000));
   QTest::qWait(300);
 }
 

@@ -17,10 +17,23 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
 using enginetest::THitRecorder;
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 class TorznabEngine : public ::testing::Test {
 protected:
@@ -176,13 +189,46 @@ TEST_F(TorznabEngine, ReadsAThousandItemPage) {
   EXPECT_EQ(FRecorder.Hits[999].Video.View(), "Fixture item 999 1080p WEB-DL");
 }
 
+// The check answers with facts only (the program words them): each way an indexer can answer t=caps.
 TEST_F(TorznabEngine, ChecksCapabilities) {
-  TTorznabCaps caps = CheckTorznabIndexer(Indexer());
-  EXPECT_TRUE(caps.Ok);
-  EXPECT_EQ(caps.Text, "server \"Quillon fixture indexer\", search available");
-  caps = CheckTorznabIndexer(Indexer("bad-key-987654"));
-  EXPECT_FALSE(caps.Ok);
-  EXPECT_EQ(caps.Text, "100 Invalid API Key");
+  FSite.AddPage("/caps/no-search",
+                "<caps><server title=\"Bare\"/><searching><search available=\"no\"/></searching></caps>");
+  FSite.AddPage("/caps/rss", "<rss version=\"2.0\"><channel/></rss>");
+  FSite.AddPage("/caps/broken", "<caps><server title=");
+  const auto at = [&](std::string url, std::string key = std::string(kTorznabFixtureKey)) {
+    TTorznabIndexer indexer = Indexer(std::move(key));
+    indexer.Url = std::move(url);
+    return indexer;
+  };
+  struct TCase {
+    const char* What;
+    TTorznabIndexer Indexer;
+    TluEngineCheckState State;
+    const char* Title;
+    const char* DetailStart;
+    long HttpStatus;
+    int TransferCode;
+  } const cases[] = {
+      {"works", Indexer(), lcsSearchAvailable, "Quillon fixture indexer", "", 200, 0},
+      {"wrong key", Indexer("bad-key-987654"), lcsErrorAnswer, "", "100 Invalid API Key", 401, 0},
+      {"no search", at(FSite.Url("/caps/no-search")), lcsNoSearch, "Bare", "", 200, 0},
+      {"not caps", at(FSite.Url("/caps/rss")), lcsNotCapabilities, "", "", 200, 0},
+      {"broken", at(FSite.Url("/caps/broken")), lcsMalformed, "", "XML: ", 200, 0},
+      {"missing", at(FSite.Url("/caps/missing")), lcsHttpError, "", "", 404, 0},
+      {"refused", at("http://127.0.0.1:1/api"), lcsNoAnswer, "", "connection refused", 0, 7},
+      {"no url", at(""), lcsNoUrl, "", "", 0, 0},
+      {"not web", at("file:///etc/passwd"), lcsNotWebAddress, "", "", 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const TTorznabCaps caps = CheckTorznabIndexer(c.Indexer);
+    EXPECT_EQ(caps.State, c.State) << c.What;
+    EXPECT_EQ(caps.Ok(), c.State == lcsSearchAvailable) << c.What;
+    EXPECT_EQ(caps.Title, c.Title) << c.What;
+    EXPECT_EQ(caps.Detail.rfind(c.DetailStart, 0), 0u) << c.What << ": " << caps.Detail;
+    EXPECT_EQ(caps.HttpStatus, c.HttpStatus) << c.What;
+    EXPECT_EQ(caps.TransferCode, c.TransferCode) << c.What;
+    EXPECT_EQ(caps.Detail.find(kTorznabFixtureKey), std::string::npos) << c.What;
+  }
 }
 
 // The module copied into a portable folder with its settings file: one entry per indexer, each searching
@@ -218,12 +264,13 @@ TEST_F(TorznabEngine, ModuleRegistersOneEntryPerIndexerAndReloads) {
   EXPECT_EQ(outcome.End, TSearchEnd::NoPage);
   EXPECT_EQ(outcome.Reason, "100 Invalid API Key");
 
+  // Through the module's export, in the program's words (Chinese without a translator).
   TEngineCheck check = CheckEngineEntry(items[1]);
   EXPECT_TRUE(check.Ok);
-  EXPECT_EQ(check.Text, "server \"Quillon fixture indexer\", search available");
+  EXPECT_EQ(check.Text, "服务器 \"Quillon fixture indexer\": 可以搜索.");
   check = CheckEngineEntry(items[2]);
   EXPECT_FALSE(check.Ok);
-  EXPECT_EQ(check.Text, "100 Invalid API Key");
+  EXPECT_EQ(check.Text, "服务器回答错误: 100 Invalid API Key");
 
   // Saved anew through the settings file class, private since it holds a key.
   TluIniFile settings(ini);
@@ -261,6 +308,52 @@ TEST_F(TorznabEngine, ModuleRegistersOneEntryPerIndexerAndReloads) {
   ASSERT_TRUE(scanner.ReloadModule(u"TorznabEngine"));
   ASSERT_EQ(items.Count(), 2);
   EXPECT_EQ(items[1].FunctionName(), u"Again");
+}
+
+// The program lets its modules go (at exit) while a worker is still inside one, waiting on an indexer:
+// the module's objects stay for that worker, which comes back from the indexer into live code and reads
+// its reason, while a worker that had not entered yet is refused without touching anything that went.
+TEST_F(TorznabEngine, ModulesLetGoStayForTheWorkerInside) {
+  enginetest::TTempFolder folder;
+  enginetest::InstallModule(folder.Path(), "TorznabEngine", "");
+  FSite.AddHungRoute("/held/api");
+  std::ofstream(folder.Path() / "Engines" / "TorznabEngine.ini")
+      << "[Held]\nUrl=" << FSite.Url("/held/api") << "\nApiKey=" << kTorznabFixtureKey << "\n";
+  auto tools = std::make_unique<TluPluginTools>();
+  TPluginItems items;
+  TEngineScanner scanner(*tools, items, {});
+  scanner.LoadEngines(lu::FromUtf8(folder.Path().string() + "/Engines/"));
+  ASSERT_EQ(items.Count(), 1);
+
+  const auto search = [&items] {
+    enginetest::THitRecorder recorder;
+    return CallSearchEntry(items[0], enginetest::MakeParameter("held", "1", 3, recorder));
+  };
+  std::future<TSearchOutcome> inside = std::async(std::launch::async, search);
+  ASSERT_TRUE(WaitUntil([&] { return FSite.RequestCount("/held/api") == 1; }));
+  // Calls into one module take turns: this one waits outside until the first has left.
+  std::future<TSearchOutcome> waiting = std::async(std::launch::async, search);
+  std::future<TEngineCheck> check =
+      std::async(std::launch::async, [&items] { return CheckEngineEntry(items[0]); });
+  ASSERT_TRUE(WaitUntil([&] { return FSite.RequestCount("/held/api") == 2; }));
+
+  const auto started = std::chrono::steady_clock::now();
+  tools.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kModuleCallLeaveWait + std::chrono::seconds(2));
+  EXPECT_EQ(inside.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+  FSite.ReleaseHung();
+  const TSearchOutcome first = inside.get();
+  EXPECT_EQ(first.End, TSearchEnd::NoPage);
+  EXPECT_EQ(first.Reason.rfind("HTTP ", 0), 0u) << first.Reason;
+  const TEngineCheck checked = check.get();
+  EXPECT_FALSE(checked.Ok);
+  EXPECT_EQ(checked.Text.rfind("服务器回答 HTTP ", 0), 0u) << checked.Text;
+  const TSearchOutcome second = waiting.get();
+  EXPECT_EQ(second.End, TSearchEnd::Failed);
+  EXPECT_EQ(FSite.RequestCount("/held/api"), 2u) << "no call entered the module after it was let go";
+  // Through the entry that outlived its module: refused the same way.
+  EXPECT_FALSE(CheckEngineEntry(items[0]).Ok);
 }
 
 } // namespace
