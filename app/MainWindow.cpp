@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "DesktopOpener.h"
 #include "DhtIndexRunner.h"
-#include "EngineScanner.h"
+#include "EngineLoader.h"
 #include "Language.h"
-#include "LuAboutDialog.h"
 #include "LuBasisUnits.h"
 #include "LuBass.h"
 #include "LuIniFile.h"
@@ -13,12 +13,12 @@
 #include "LuPluginTools.h"
 #include "LuSettings.h"
 #include "LuUtf8.h"
+#include "MainToolBar.h"
 #include "OptionsForm.h"
 #include "Pictures.h"
 #include "PlaySound.h"
 #include "PluginItems.h"
 #include "QuillonApplication.h"
-#include "ShownText.h"
 #include "StateThread.h"
 #include "TorrentTarget.h"
 #include "WindowPlace.h"
@@ -31,24 +31,12 @@
 #include "torrent/TorrentViewForm.h"
 
 #include <QAction>
-#include <QDir>
-#include <QEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImage>
+#include <QCloseEvent>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
+#include <QPointer>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
-#include <QTreeView>
 #include <QUrl>
 
 #include <filesystem>
@@ -56,45 +44,13 @@
 
 namespace {
 
-constexpr int kToolButtonWidth = 39;
-constexpr int kToolButtonHeight = 38;
-// The status notice's caption and address are network text; the caption shares the tool bar's row.
-constexpr qsizetype kNoticeChars = 64;
-constexpr qsizetype kNoticeAddressChars = 300;
-// Room kept between the title-bar buttons and the window's right edge.
-constexpr int kTitleButtonsMargin = 8;
-
-const QString kVersion = QStringLiteral("1.0.0.1");
+// The designed client size: the window never resizes.
+constexpr int kClientWidth = 548;
+constexpr int kClientHeight = 615;
 
 // A function, not a static: the language is installed after statics are built.
 QString Caption() {
   return TQuillonForm::tr("Tovik  磁力链接搜索工具");
-}
-
-// The about box's picture (98 x 139): the program's icon over a calm gradient.
-QPixmap AboutPicture() {
-  QPixmap picture(98, 139);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient gradient(0, 0, 0, 139);
-  gradient.setColorAt(0, QColor(0x24, 0x3b, 0x55));
-  gradient.setColorAt(1, QColor(0x12, 0x1d, 0x2a));
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(gradient);
-  painter.drawRoundedRect(QRectF(0, 0, 98, 139), 6, 6);
-  ProgramPicture().paint(&painter, QRect(17, 22, 64, 64));
-  painter.setPen(QColor(0xe8, 0xee, 0xf4));
-  QFont font = painter.font();
-  font.setPixelSize(15);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(QRect(0, 96, 98, 22), Qt::AlignCenter, QStringLiteral("Tovik"));
-  font.setPixelSize(10);
-  font.setBold(false);
-  painter.setFont(font);
-  painter.drawText(QRect(0, 116, 98, 16), Qt::AlignCenter, TQuillonForm::tr("磁力链接搜索"));
-  return picture;
 }
 
 } // namespace
@@ -163,6 +119,7 @@ void TQuillonForm::FormCreate() {
     FIcon16.append(SmallPicture(static_cast<TSmallPicture>(i)));
   for (int i = 0; i < static_cast<int>(TToolPicture::Count); ++i)
     FIcon32.append(ToolBarPicture(static_cast<TToolPicture>(i)));
+  FEngines = std::make_unique<TEngineLoader>(*FPluginTools, *FPluginItems, FIcon16, this);
 
   FContext = std::make_unique<TAppContext>(TAppContext{
       .PluginItems = *FPluginItems,
@@ -178,14 +135,13 @@ void TQuillonForm::FormCreate() {
 
   BuildToolBar();
 
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusBar->setSizeGripEnabled(false); // the window has a fixed size
-  setStatusBar(StatusBar);
+  auto* statusBar = new QStatusBar(this);
+  statusBar->setObjectName(QStringLiteral("StatusBar"));
+  statusBar->setSizeGripEnabled(false); // the window has a fixed size
+  setStatusBar(statusBar);
 
   // The result list fills the client area; the search dialog adds its rows.
-  FResultList = new TResultList(*FContext, StatusBar, this);
-  SearchResultTree = FResultList->View();
+  FResultList = new TResultList(*FContext, statusBar, this);
   setCentralWidget(FResultList->Panel());
 
   FOptionsForm = new TOptionsForm(FOptions, this);
@@ -198,9 +154,9 @@ void TQuillonForm::FormCreate() {
       FMessageBox->ErrorDlg(QString::fromUtf8(error.what()));
     }
   };
-  auto* indexStatus = new QLabel(StatusBar);
+  auto* indexStatus = new QLabel(statusBar);
   indexStatus->setObjectName(QStringLiteral("DhtIndexStatus"));
-  StatusBar->addPermanentWidget(indexStatus);
+  statusBar->addPermanentWidget(indexStatus);
   FDhtIndex = new TDhtIndexRunner(TDhtIndexRunner::ReadOptions(*FConfigIni, FPaths.IndexDatabase()),
                                   indexStatus, this);
   FOptionsForm->OnDhtIndexChanged = [this](bool on) {
@@ -219,12 +175,26 @@ void TQuillonForm::FormCreate() {
       [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
   FSearchForm = new TSearchForm(*FContext, *FResultList, this);
   FDownloadForm = new TDownloadForm(*FContext, this);
-  FResultList->SetShowTorrentDownload(
-      [this](TNodeHandle node) { return FDownloadForm->ShowTorrentDownload(FResultList->Model(), node); });
-  // A search still waiting on its site is let go, not waited for.
-  OnClosing = [this] { FSearchForm->Shutdown(); };
+  FResultList->SetShowTorrentDownload([this](TNodeHandle node) {
+    const QPointer<TSearchResultModel> rows = &FResultList->Model();
+    // The row is found again by its handle when the transfer ends: the focus may have moved, and the row
+    // may be gone (a failed search removes its rows), in which case nothing is written.
+    return FDownloadForm->ShowTorrentDownload(rows->Record(node), [rows, node](const QString& path) {
+      if (rows != nullptr)
+        (void)rows->SetTorrentFile(node, path);
+    });
+  });
   BuildEngineSettings();
-  BuildAboutDialog();
+  FAboutBox = new TAboutBox(
+      Caption(), FContext->Hosts.MakerPage, [this] { PlaySound(TSoundEffect::About); },
+      [this] {
+        try {
+          FSounds->Stop();
+        } catch (const std::exception&) {
+          // A sound that cannot be stopped has nothing more to say to the user.
+        }
+      },
+      this);
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
   setFixedSize(kClientWidth, kClientHeight);
@@ -232,146 +202,40 @@ void TQuillonForm::FormCreate() {
 }
 
 void TQuillonForm::BuildToolBar() {
-  ToolBar = new QToolBar(this);
-  ToolBar->setObjectName(QStringLiteral("ToolBar"));
-  ToolBar->setMovable(false);
-  ToolBar->setFloatable(false);
-  ToolBar->setIconSize(QSize(32, 32));
-  ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-  addToolBar(Qt::TopToolBarArea, ToolBar);
+  FToolBar = new TMainToolBar(FIcon32, FIcon16, FContext->Hosts,
+                              {
+                                  .Search = [this] { Btn_SearchClick(); },
+                                  .SaveResult = [this] { FResultList->Btn_SaveResultClick(); },
+                                  .OpenResult = [this] { FResultList->Btn_OpenResultClick(); },
+                                  .Clear = [this] { FResultList->Btn_ClearClick(); },
+                                  .DeleteTorrentFiles = [this] { Btn_DeleteTorrentFileClick(); },
+                                  .TorrentToMagnet = [this] { Btn_Torrent2MagnetClick(); },
+                                  .Options = [this] { Btn_OptionsClick(); },
+                                  .About = [this] { FAboutBox->Show(); },
+                                  .OpenAddress =
+                                      [](const QString& address) {
+                                        // Addresses come from the network or Config.ini: only web addresses
+                                        // go to the desktop.
+                                        if (IsWebAddress(address))
+                                          (void)TDesktopOpener::OpenUrl(QUrl(address));
+                                      },
+                              },
+                              this);
+  addToolBar(Qt::TopToolBarArea, FToolBar);
 
-  const auto addButton = [this](const char* name, TToolPicture picture, const QString& hint,
-                                const QKeySequence& shortcut, std::function<void()> handler) {
-    auto* action = new QAction(FIcon32[static_cast<int>(picture)], QString(), this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(hint);
-    action->setStatusTip(QString());
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
-    ToolBar->addAction(action);
-    if (auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action))) {
-      button->setObjectName(QString::fromLatin1(name));
-      button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
-      button->setAutoRaise(true);
-    }
-    return action;
-  };
-  Btn_Search = addButton("Btn_Search", TToolPicture::Search, tr("搜索磁力链接."),
-                         QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Btn_SearchClick(); });
-  ToolBar->addSeparator();
-  Btn_SaveResult = addButton("Btn_SaveResult", TToolPicture::Save, tr("保存所有搜索的结果."),
-                             QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Btn_SaveResultClick(); });
-  Btn_OpenResult =
-      addButton("Btn_OpenResult", TToolPicture::OpenResults, tr("打开搜索结果"),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { Btn_OpenResultClick(); });
-  ToolBar->addSeparator();
-  Btn_Clear = addButton("Btn_Clear", TToolPicture::Clear, tr("清空所有的搜索结果."), QKeySequence(),
-                        [this] { Btn_ClearClick(); });
-  ToolBar->addSeparator();
-  Btn_DeleteTorrentFile =
-      addButton("Btn_DeleteTorrentFile", TToolPicture::DeleteTorrents, tr("删除全部下载的种子文件."),
-                QKeySequence(), [this] { (void)Btn_DeleteTorrentFileClick(); });
-  Btn_Torrent2Magnet = addButton("Btn_Torrent2Magnet", TToolPicture::TorrentToMagnet, tr("种子转磁力链接."),
-                                 QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Btn_Torrent2MagnetClick(); });
-  ToolBar->addSeparator();
-  Btn_Options = addButton("Btn_Options", TToolPicture::Options, tr("软件设置选项."),
-                          QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { Btn_OptionsClick(); });
-  ToolBar->addSeparator();
-  Btn_About = addButton("Btn_About", TToolPicture::About, tr("关于这软件."), QKeySequence(Qt::Key_F1),
-                        [this] { Btn_AboutClick(); });
-
-  // The link label fills the rest of the bar; the two title-bar buttons sit at its right end.
-  sPanel = new QWidget(ToolBar);
-  sPanel->setObjectName(QStringLiteral("sPanel"));
-  sPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* panelLayout = new QHBoxLayout(sPanel);
-  panelLayout->setContentsMargins(6, 0, kTitleButtonsMargin, 0);
-  Lab_Link = new QLabel(sPanel);
-  Lab_Link->setObjectName(QStringLiteral("Lab_Link"));
-  // Network text: never markup, never a link Qt would follow by itself.
-  Lab_Link->setTextFormat(Qt::PlainText);
-  Lab_Link->setCursor(Qt::PointingHandCursor);
-  Lab_Link->setText(tr("访问软件主页"));
-  FLinkAddress = FContext->Hosts.HomePage;
-  Lab_Link->setToolTip(FLinkAddress.toHtmlEscaped());
-  Lab_Link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // Whatever the notice says, the label takes the room that is left and never pushes itself off the bar.
-  Lab_Link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  Lab_Link->setStyleSheet(QStringLiteral("color: #1f7ad6;"));
-  Lab_Link->installEventFilter(this);
-  panelLayout->addWidget(Lab_Link, 1);
-  const auto addTitleButton = [this, panelLayout](const char* name, TSmallPicture picture,
-                                                  void (TQuillonForm::*handler)()) {
-    auto* button = new QToolButton(sPanel);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(FIcon16[static_cast<int>(picture)]);
-    button->setIconSize(QSize(16, 16));
-    button->setAutoRaise(true);
-    button->setFixedSize(22, 22);
-    connect(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
-    // On the label's middle line, like the text beside them.
-    panelLayout->addWidget(button, 0, Qt::AlignVCenter);
-    return button;
-  };
-  TitleBarItems0 = addTitleButton("TitleBarItems0", TSmallPicture::Home, &TQuillonForm::TitleBarItems0Click);
-  TitleBarItems1 = addTitleButton("TitleBarItems1", TSmallPicture::Web, &TQuillonForm::TitleBarItems1Click);
-  ToolBar->addWidget(sPanel);
-
-  Act_Quit = new QAction(this);
-  Act_Quit->setObjectName(QStringLiteral("Act_Quit"));
-  Act_Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(Act_Quit, &QAction::triggered, this, &QWidget::close);
-  addAction(Act_Quit);
+  auto* quit = new QAction(this);
+  quit->setObjectName(QStringLiteral("Act_Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  addAction(quit);
 }
 
-void TQuillonForm::BuildAboutDialog() {
-  FAboutDialog = new TluAboutDialog(this);
-  FAboutDialog->setObjectName(QStringLiteral("luAboutDialog"));
-  FAboutDialog->SetCaption(tr("关于."));
-  FAboutDialog->SetOptions({TAboutOption::aoImage, TAboutOption::aoWebLink});
-  FAboutDialog->SetHeight(0);
-  FAboutDialog->SetWidth(258);
-  FAboutDialog->SetLinkFontColor(QColor(0x24, 0x92, 0xFF));      // 0xFF9224 as blue, green, red
-  FAboutDialog->SetLinkEnterFontColor(QColor(0xFF, 0x1A, 0x8C)); // 0x8C1AFF
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  FAboutDialog->SetTextFont(font);
-  FAboutDialog->SetWavePlay(false);
-  FAboutDialog->SetGifImage(false);
-  FAboutDialog->SetImage(AboutPicture());
-  FAboutDialog->SetIcon(ProgramPicture());
-  FAboutDialog->SetText({
-      tr("软件: %1").arg(Caption()),
-      tr("版本: %1").arg(kVersion),
-      tr("作者: Quillon 开发组"),
-      tr("版权所有(C): 2026 Quillon 开发组"),
-      tr("QQ: 无"),
-      QStringLiteral("E-Mail: team@quillon.app"),
-      tr("网站: %1").arg(FContext->Hosts.MakerPage),
-  });
-  FAboutDialog->SetLinkTitle(tr("访问软件主页"));
-  FAboutDialog->SetLinkWeb(FContext->Hosts.MakerPage);
-  FAboutDialog->SetOnShow([this](QObject*) { PlaySound(TSoundEffect::About); });
-  FAboutDialog->SetOnHide([this](QObject*) {
-    try {
-      FSounds->Stop();
-    } catch (const std::exception&) {
-      // A sound that cannot be stopped has nothing more to say to the user.
-    }
-  });
+TluAboutDialog& TQuillonForm::luAboutDialog() {
+  return *FAboutBox;
 }
 
-QString TQuillonForm::ProgramVersion() {
-  return kVersion;
-}
-
-int TQuillonForm::AddEngineIcon(std::span<const std::uint8_t> bytes) {
-  QImage image;
-  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "ICO") || image.isNull())
-    throw std::runtime_error(tr("EngineIcon 不是有效的图标.").toStdString());
-  FIcon16.append(QIcon(QPixmap::fromImage(image)));
-  return static_cast<int>(FIcon16.size() - 1);
+const QString& TQuillonForm::LinkAddress() const {
+  return FToolBar->LinkAddress();
 }
 
 void TQuillonForm::BuildEngineSettings() {
@@ -381,30 +245,15 @@ void TQuillonForm::BuildEngineSettings() {
       .MessageBox = *FMessageBox,
       .SettingsFileOf = {},
       .SearchRunning = [this] { return FSearchForm->BMDThread.Running(); },
-      .ReloadModule =
-          [this](const QString& module, QString& error) {
-            TEngineScanner scanner(
-                *FPluginTools, *FPluginItems,
-                [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
-            if (scanner.ReloadModule(module.toStdU16String()))
-              return true;
-            error = scanner.Errors().empty() ? tr("模块没有加载.")
-                                             : QString::fromUtf8(scanner.Errors().front().Message.c_str());
-            return false;
-          },
+      .ReloadModule = [this](const QString& module,
+                             QString& error) { return FEngines->Reload(module, error); },
       .EnginesChanged = [this] { FSearchForm->RefreshEngines(); },
   };
   FEngineSettingsForm = new TEngineSettingsForm(std::move(services), this);
   const auto open = [this] { FEngineSettingsForm->ShowSettings(); };
   FOptionsForm->OnEngineSettings = open;
   FSearchForm->OnEngineSettings = open;
-  FSearchForm->HasUsableSource = [this] {
-    const std::vector<TEngineModule> modules =
-        EngineModules(*FPluginTools, *FPluginItems, [](const std::filesystem::path& module) {
-          return TluProgramPaths::Running().EngineSettingsFile(module);
-        });
-    return AnyUsableSource(modules, FPaths.IndexDatabase());
-  };
+  FSearchForm->HasUsableSource = [this] { return FEngines->HasUsableSource(FPaths.IndexDatabase()); };
 }
 
 void TQuillonForm::showEvent(QShowEvent* event) {
@@ -479,18 +328,7 @@ void TQuillonForm::FinishStart() {
 }
 
 void TQuillonForm::LoadEngines() {
-  TEngineScanner scanner(
-      *FPluginTools, *FPluginItems,
-      [this](std::span<const std::uint8_t> bytes) { return AddEngineIcon(bytes); }, this);
-  for (const std::string& folder : FPaths.EngineFolders())
-    scanner.LoadEngines(lu::PathFromBytes(folder));
-  for (const TEngineLoadError& error : scanner.Errors()) {
-    QString line = QString::fromStdU16String(error.FileName) + QStringLiteral(": ") +
-                   QString::fromUtf8(error.Message.c_str());
-    if (!error.Detail.empty())
-      line += QStringLiteral(" (") + QString::fromUtf8(error.Detail.c_str()) + QLatin1Char(')');
-    FStartErrors.append(line);
-  }
+  FEngines->LoadAll(FPaths.EngineFolders(), FStartErrors);
   // A search dialog opened before this lists them too.
   FSearchForm->RefreshEngines();
 }
@@ -521,8 +359,8 @@ void TQuillonForm::MarkUnattendedClose() {
 void TQuillonForm::FormClose() {
   if (FStateThread)
     FStateThread->Close();
-  if (OnClosing)
-    OnClosing();
+  // A search still waiting on its site is let go, not waited for.
+  FSearchForm->Shutdown();
   // The crawler writes its last batch and leaves the DHT (about a second).
   FDhtIndex->Stop();
   if (FOptions.DeleteTorrentFile) {
@@ -543,27 +381,9 @@ void TQuillonForm::PlaySound(TSoundEffect effect) {
   }
 }
 
-void TQuillonForm::OpenWebAddress(const QString& address) {
-  // Addresses come from the network or Config.ini: only web addresses go to the desktop.
-  if (IsWebAddress(address))
-    (void)TDesktopOpener::OpenUrl(QUrl(address));
-}
-
 void TQuillonForm::Btn_SearchClick() {
   PlaySound(TSoundEffect::Command);
   FSearchForm->ShowSearchDialog();
-}
-
-void TQuillonForm::Btn_SaveResultClick() {
-  FResultList->Btn_SaveResultClick();
-}
-
-void TQuillonForm::Btn_OpenResultClick() {
-  FResultList->Btn_OpenResultClick();
-}
-
-void TQuillonForm::Btn_ClearClick() {
-  FResultList->Btn_ClearClick();
 }
 
 void TQuillonForm::Btn_Torrent2MagnetClick() {
@@ -571,7 +391,7 @@ void TQuillonForm::Btn_Torrent2MagnetClick() {
                        FOptions.MagnetHashOnly ? TMagnetParts::HashOnly : TMagnetParts::Full);
 }
 
-int TQuillonForm::Btn_DeleteTorrentFileClick() {
+void TQuillonForm::Btn_DeleteTorrentFileClick() {
   PlaySound(TSoundEffect::Command);
   int deleted = 0;
   int remaining = 0;
@@ -593,7 +413,6 @@ int TQuillonForm::Btn_DeleteTorrentFileClick() {
   if (remaining > 0) {
     FMessageBox->WarningDlg(tr("有 %1 个种子文件无法删除.").arg(remaining));
   }
-  return deleted;
 }
 
 void TQuillonForm::Btn_OptionsClick() {
@@ -602,37 +421,8 @@ void TQuillonForm::Btn_OptionsClick() {
   FOptionsForm->exec();
 }
 
-void TQuillonForm::Btn_AboutClick() {
-  FAboutDialog->Show();
-}
-
-void TQuillonForm::Lab_LinkClick() {
-  OpenWebAddress(FLinkAddress);
-}
-
-void TQuillonForm::TitleBarItems0Click() {
-  OpenWebAddress(FContext->Hosts.HomePage);
-}
-
-void TQuillonForm::TitleBarItems1Click() {
-  OpenWebAddress(FContext->Hosts.MakerPage);
-}
-
 void TQuillonForm::ShowStateNotice(const QString& wName, const QString& wURL) {
   if (FClosing)
     return;
-  // Network text: one line of a bounded length, or it would push the label off the tool bar.
-  Lab_Link->setText(ShownLine(wName, kNoticeChars));
-  // A tool tip that looks like markup is rendered as rich text; the address is shown as it is.
-  Lab_Link->setToolTip(ShownLine(wURL, kNoticeAddressChars).toHtmlEscaped());
-  FLinkAddress = wURL;
-}
-
-bool TQuillonForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Lab_Link && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    Lab_LinkClick();
-    return true;
-  }
-  return QMainWindow::eventFilter(watched, event);
+  FToolBar->ShowNotice(wName, wURL);
 }

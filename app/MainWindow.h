@@ -8,22 +8,14 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <span>
 
-class QAction;
-class QLabel;
-class QStatusBar;
-class QToolBar;
-class QToolButton;
-class QTreeView;
-class QUrl;
+class TAboutBox;
+class TMainToolBar;
 class TluAboutDialog;
 class TluBass;
 class TluIniFile;
@@ -32,6 +24,7 @@ class TluMessageBox;
 class TluPluginTools;
 class TOptionsForm;
 class TDhtIndexRunner;
+class TEngineLoader;
 class TEngineSettingsForm;
 class TResultList;
 class TSearchForm;
@@ -55,21 +48,17 @@ struct TStartOptions {
 class TQuillonForm : public QMainWindow {
   Q_OBJECT
 public:
-  static constexpr int kClientWidth = 548;
-  static constexpr int kClientHeight = 615;
-
   explicit TQuillonForm(TStartOptions options = {}, QWidget* parent = nullptr);
-  /// The version text of the about box and of `Quillon --version`.
-  [[nodiscard]] static QString ProgramVersion();
   ~TQuillonForm() override;
 
-  // The program-wide objects and what the main window shares with its children.
+  // The program-wide objects and the windows the main window shares with its children, one getter each;
+  // its own widgets are private (tests find them by object name).
   [[nodiscard]] TPluginItems& PluginItems() { return *FPluginItems; }
   [[nodiscard]] TPlaySound& Sounds() { return *FSounds; }
   /// The audio library component the effects play through.
   [[nodiscard]] TluBass& luBass() { return *FBass; }
   [[nodiscard]] TluMessageBox& luMessageBox() { return *FMessageBox; }
-  [[nodiscard]] TluAboutDialog& luAboutDialog() { return *FAboutDialog; }
+  [[nodiscard]] TluAboutDialog& luAboutDialog();
   [[nodiscard]] TRunningOptions& Options() { return FOptions; }
   [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
   [[nodiscard]] TTorrentViewForm* TorrentViewForm() const { return FTorrentViewForm; }
@@ -87,51 +76,17 @@ public:
   /// True once the first show's start-up has run to its end (see Started()).
   [[nodiscard]] bool StartedUp() const { return FStartedUp; }
   /// The address the link label opens.
-  [[nodiscard]] const QString& LinkAddress() const { return FLinkAddress; }
+  [[nodiscard]] const QString& LinkAddress() const;
 
   /// Deletes one file; true when it is gone. Tests make a file undeletable through it (as root nothing
   /// else can).
   std::function<bool(const std::filesystem::path& file)> RemoveFile;
 
-  // Tool bar commands (also reachable by their shortcuts).
-  void Btn_SearchClick();
-  void Btn_SaveResultClick();
-  /// "打开搜索结果": a saved result file back into the list.
-  void Btn_OpenResultClick();
-  void Btn_ClearClick();
-  /// Deletes every .torrent file directly in the Torrent folder; returns how many were deleted.
-  int Btn_DeleteTorrentFileClick();
-  void Btn_Torrent2MagnetClick();
-  void Btn_OptionsClick();
-  void Btn_AboutClick();
-  void Lab_LinkClick();
-  void TitleBarItems0Click();
-  void TitleBarItems1Click();
   /// The next close comes from a caller that cannot answer questions (SIGTERM, SIGINT): a running search
   /// is then let go without asking.
   void MarkUnattendedClose();
   /// The status notice's callback: the link label's caption and address.
   void ShowStateNotice(const QString& wName, const QString& wURL);
-
-  /// Called first when the window closes, before the optional clean-up: a running search lets go here.
-  std::function<void()> OnClosing;
-
-  QToolBar* ToolBar = nullptr;
-  QAction* Btn_Search = nullptr;
-  QAction* Btn_SaveResult = nullptr;
-  QAction* Btn_OpenResult = nullptr;
-  QAction* Btn_Clear = nullptr;
-  QAction* Btn_DeleteTorrentFile = nullptr;
-  QAction* Btn_Torrent2Magnet = nullptr;
-  QAction* Btn_Options = nullptr;
-  QAction* Btn_About = nullptr;
-  QAction* Act_Quit = nullptr;
-  QWidget* sPanel = nullptr;
-  QLabel* Lab_Link = nullptr;
-  QToolButton* TitleBarItems0 = nullptr;
-  QToolButton* TitleBarItems1 = nullptr;
-  QTreeView* SearchResultTree = nullptr;
-  QStatusBar* StatusBar = nullptr;
 
 signals:
   /// The first show's start-up has run (engines, options, sounds, notice, load-time calls).
@@ -141,7 +96,6 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormCreate();
@@ -150,12 +104,13 @@ private:
   void LoadEngines();
   void FormClose();
   void BuildToolBar();
-  void BuildAboutDialog();
+  // Tool bar commands (also reachable by their shortcuts).
+  void Btn_SearchClick();
+  void Btn_DeleteTorrentFileClick();
+  void Btn_Torrent2MagnetClick();
+  void Btn_OptionsClick();
   void PlaySound(TSoundEffect effect);
-  /// Appends an engine's icon bytes to Icon_16 and returns its index; throws when they are no icon.
-  int AddEngineIcon(std::span<const std::uint8_t> bytes);
   void BuildEngineSettings();
-  void OpenWebAddress(const QString& address);
   QString TorrentFolder() const;
 
   TStartOptions FStart;
@@ -166,10 +121,12 @@ private:
   std::unique_ptr<TluSettings> FSettings;
   std::unique_ptr<TPluginItems> FPluginItems;
   std::unique_ptr<TluPluginTools> FPluginTools;
+  std::unique_ptr<TEngineLoader> FEngines;
   std::unique_ptr<TluBass> FBass;
   std::unique_ptr<TPlaySound> FSounds;
   TluMessageBox* FMessageBox = nullptr;
-  TluAboutDialog* FAboutDialog = nullptr;
+  TAboutBox* FAboutBox = nullptr;
+  TMainToolBar* FToolBar = nullptr;
   TOptionsForm* FOptionsForm = nullptr;
   TDhtIndexRunner* FDhtIndex = nullptr;
   TTorrentViewForm* FTorrentViewForm = nullptr;
@@ -183,7 +140,6 @@ private:
   QList<QIcon> FIcon32;
   QStringList FStartErrors;
   QString FFolderError; // an own folder that could not be made, listed with the start's errors
-  QString FLinkAddress; ///< the link label's address (its hint shows it escaped)
   bool FShown = false;
   bool FStartedUp = false;
   bool FAwaitingFirstPaint = false;

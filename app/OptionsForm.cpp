@@ -19,6 +19,7 @@ TOptionsForm::TOptionsForm(TRunningOptions& options, QWidget* parent) : QDialog(
                  Qt::WindowCloseButtonHint);
 
   sLabel1 = new QLabel(tr("默认下载种子关联程序 ↓"), this);
+  sLabel1->setObjectName(QStringLiteral("sLabel1"));
   Edit_OpenTorrent = new QLineEdit(this);
   Edit_OpenTorrent->setObjectName(QStringLiteral("Edit_OpenTorrent"));
   Edit_OpenTorrent->setMaxLength(255);

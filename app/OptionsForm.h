@@ -32,6 +32,13 @@ public:
   /// "引擎设置": opens the engine settings over this dialog.
   std::function<void()> OnEngineSettings;
 
+protected:
+  /// Opens centred on the desktop.
+  void showEvent(QShowEvent* event) override;
+
+private:
+  TRunningOptions& FOptions;
+  // Tests find these by their object names.
   QLabel* sLabel1 = nullptr;
   QLineEdit* Edit_OpenTorrent = nullptr;
   QToolButton* Btn_Browse = nullptr;
@@ -41,11 +48,4 @@ public:
   QCheckBox* cb_MagnetHashOnly = nullptr;
   QCheckBox* cb_DhtIndex = nullptr;
   QPushButton* Btn_EngineSettings = nullptr;
-
-protected:
-  /// Opens centred on the desktop.
-  void showEvent(QShowEvent* event) override;
-
-private:
-  TRunningOptions& FOptions;
 };

@@ -2,6 +2,7 @@
 // to the window already running), then the event loop.
 #include "CloseSignals.h"
 #include "Language.h"
+#include "LuVersion.h"
 #include "MainWindow.h"
 #include "ProgramLauncher.h"
 #include "QuillonApplication.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Quillon %s\n", TQuillonForm::ProgramVersion().toUtf8().constData());
+      std::printf("Quillon %s\n", kProgramVersion);
       return 0;
     }
     // Before the application object, which needs a display.

@@ -124,8 +124,8 @@ void BM_SearchToFirstHitRow(benchmark::State& state) {
   }
   TSearchForm& dialog = *form.SearchForm();
   dialog.ShowSearchDialog();
-  dialog.cb_SearchNames->setEditText(QStringLiteral("ubuntu"));
-  dialog.cb_MagnetEngine->setCurrentIndex(1);
+  dialog.findChild<QComboBox*>(QStringLiteral("cb_SearchNames"))->setEditText(QStringLiteral("ubuntu"));
+  dialog.findChild<QComboBox*>(QStringLiteral("cb_MagnetEngine"))->setCurrentIndex(1);
   QTreeView& view = *form.ResultList()->View();
   if (!TluMessageBoxSeam::TakeShown().empty()) {
     state.SkipWithError("the start showed a message box");
@@ -142,7 +142,7 @@ void BM_SearchToFirstHitRow(benchmark::State& state) {
     view.viewport()->installEventFilter(&spy);
     QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
     timer.start();
-    QTest::mouseClick(dialog.Btn_Search, Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Btn_Search")), Qt::LeftButton);
     if (!spy.Seconds)
       loop.exec();
     const bool painted = spy.Seconds.has_value();

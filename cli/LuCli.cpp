@@ -3,6 +3,7 @@
 #include "DownloadCommand.h"
 #include "EnginesCommand.h"
 #include "IndexCommand.h"
+#include "LuVersion.h"
 #include "SearchCommand.h"
 #include "TorrentCommands.h"
 
@@ -16,9 +17,6 @@
 namespace cli {
 
 namespace {
-
-// The program's version, as the window's about box and `Quillon --version` give it.
-constexpr const char* kVersion = "1.0.0.1";
 
 // Command table: each command lives in its own source file.
 const TCommand kCommands[] = {
@@ -84,7 +82,7 @@ int Dispatch(const std::vector<std::string>& args, TCliContext& context) {
     return 0;
   }
   if (args[0] == "--version") {
-    context.Out << "quillon-cli " << kVersion << "\n";
+    context.Out << "quillon-cli " << kProgramVersion << "\n";
     return 0;
   }
   for (const TCommand& command : Commands()) {

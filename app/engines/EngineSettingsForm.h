@@ -62,18 +62,6 @@ public:
   void Btn_RemoveClick();
   void Btn_TestClick();
 
-  QTabWidget* Tabs = nullptr;
-  QTreeWidget* List_Torznab = nullptr;
-  QTreeWidget* List_Feeds = nullptr;
-  QTreeWidget* List_Sites = nullptr;
-  QPushButton* Btn_Add = nullptr;
-  QPushButton* Btn_Edit = nullptr;
-  QPushButton* Btn_Remove = nullptr;
-  QPushButton* Btn_Test = nullptr;
-  QPushButton* Btn_Close = nullptr;
-  /// The last test's outcome, or a hint.
-  QLabel* Lab_Test = nullptr;
-
 private:
   /// The module shown on tab `tab`, or null when it is not loaded.
   [[nodiscard]] const TEngineModule* ModuleOfTab(int tab) const;
@@ -99,4 +87,17 @@ private:
   QPointer<TEngineSourceForm> FSourceForm;
   bool FTesting = false;    // from "测试" until its outcome is shown
   bool FModuleNote = false; // Lab_Test says a module is not loaded
+
+  // Tests find these by their object names.
+  QTabWidget* Tabs = nullptr;
+  QTreeWidget* List_Torznab = nullptr;
+  QTreeWidget* List_Feeds = nullptr;
+  QTreeWidget* List_Sites = nullptr;
+  QPushButton* Btn_Add = nullptr;
+  QPushButton* Btn_Edit = nullptr;
+  QPushButton* Btn_Remove = nullptr;
+  QPushButton* Btn_Test = nullptr;
+  QPushButton* Btn_Close = nullptr;
+  /// The last test's outcome, or a hint.
+  QLabel* Lab_Test = nullptr;
 };

@@ -24,6 +24,13 @@ public:
   /// Called by "确定" with Source(); true closes the dialog.
   std::function<bool(const TEngineSource& source)> OnAccept;
 
+  void accept() override;
+
+private:
+  TSourceKind FKind;
+  QString FSiteName;
+
+  // Tests find these by their object names.
   QLineEdit* Edit_Name = nullptr;
   QLineEdit* Edit_Url = nullptr;
   /// Masked: what it holds is never shown, and a masked field lets nothing be copied out of it.
@@ -32,10 +39,4 @@ public:
   QLineEdit* Edit_Limit = nullptr;
   QPushButton* Btn_Ok = nullptr;
   QPushButton* Btn_Cancel = nullptr;
-
-  void accept() override;
-
-private:
-  TSourceKind FKind;
-  QString FSiteName;
 };

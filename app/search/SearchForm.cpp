@@ -49,6 +49,7 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   setModal(false);
 
   sLabel1 = new QLabel(tr("搜索名称: "), this);
+  sLabel1->setObjectName(QStringLiteral("sLabel1"));
   cb_SearchNames = new QComboBox(this);
   cb_SearchNames->setObjectName(QStringLiteral("cb_SearchNames"));
   cb_SearchNames->setEditable(true);
@@ -59,6 +60,7 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   cb_SearchNames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_SearchNames->setMinimumContentsLength(kPhraseFieldChars);
   sLabel2 = new QLabel(tr("磁力引擎: "), this);
+  sLabel2->setObjectName(QStringLiteral("sLabel2"));
   cb_MagnetEngine = new QComboBox(this);
   cb_MagnetEngine->setObjectName(QStringLiteral("cb_MagnetEngine"));
   cb_MagnetEngine->setEditable(false);
@@ -81,8 +83,11 @@ TSearchForm::TSearchForm(TAppContext& context, TResultList& resultList, QWidget*
   if (IsWebAddress(context.Hosts.MoreEngines))
     sWebLabel1->SetLink(context.Hosts.MoreEngines);
   Btn_Search = new QPushButton(tr("搜索"), this);
+  Btn_Search->setObjectName(QStringLiteral("Btn_Search"));
   Btn_Next = new QPushButton(tr("下一页"), this);
+  Btn_Next->setObjectName(QStringLiteral("Btn_Next"));
   Btn_Cancel = new QPushButton(tr("取消"), this);
+  Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
   Btn_Settings = new QPushButton(tr("引擎设置"), this);
   Btn_Settings->setObjectName(QStringLiteral("Btn_Settings"));
   // Ctrl+E belongs to the phrase field (end of line), Ctrl+, to the main window (options).

@@ -76,21 +76,6 @@ public:
   /// "取消"; also Esc and the window's close button. Returns true when the dialog closed.
   bool Btn_CancelClick();
 
-  QLabel* sLabel1 = nullptr;
-  QComboBox* cb_SearchNames = nullptr;
-  QLabel* sLabel2 = nullptr;
-  QComboBox* cb_MagnetEngine = nullptr;
-  QLabel* Lab_Page = nullptr;
-  TluLabelLink* sWebLabel1 = nullptr;
-  QPushButton* Btn_Search = nullptr;
-  QPushButton* Btn_Next = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  /// "引擎设置" (Ctrl+G)
-  QPushButton* Btn_Settings = nullptr;
-  /// One line per engine of the last run (empty before the first).
-  QLabel* Lab_Status = nullptr;
-  /// Shown while the phrase field holds all it takes (a longer text was cut).
-  QLabel* Lab_PhraseNote = nullptr;
   TSearchThread BMDThread;
 
 protected:
@@ -125,4 +110,21 @@ private:
   std::vector<int> FEngineEntries;
   QStringList FStatusLines; // of the last run, one per engine
   bool FNoteShown = false;  // Lab_Status holds the note on engines without a source
+
+  // Tests find these by their object names.
+  QLabel* sLabel1 = nullptr;
+  QComboBox* cb_SearchNames = nullptr;
+  QLabel* sLabel2 = nullptr;
+  QComboBox* cb_MagnetEngine = nullptr;
+  QLabel* Lab_Page = nullptr;
+  TluLabelLink* sWebLabel1 = nullptr;
+  QPushButton* Btn_Search = nullptr;
+  QPushButton* Btn_Next = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  /// "引擎设置" (Ctrl+G)
+  QPushButton* Btn_Settings = nullptr;
+  /// One line per engine of the last run (empty before the first).
+  QLabel* Lab_Status = nullptr;
+  /// Shown while the phrase field holds all it takes (a longer text was cut).
+  QLabel* Lab_PhraseNote = nullptr;
 };

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,15 @@ public:
 private:
   TTempFolder FFolder;
 };
+
+/// The descendant of `parent` of type T named `name`, as a test reaches a window's own widgets; throws
+/// when there is none, so the test stops there with the name rather than on a null pointer.
+template <class T> T* Child(const QObject* parent, const char* name) {
+  T* child = parent->findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr)
+    throw std::runtime_error(std::string("no ") + T::staticMetaObject.className() + " named " + name);
+  return child;
+}
 
 /// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -49,6 +50,8 @@ void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
+
+using testkit::Child;
 
 using testkit::WaitFor;
 
@@ -112,7 +115,7 @@ public:
     Viewer = new TTorrentViewForm(Box, Window.get());
     List->SetViewTorrentFile([this](const QString& fileName) { Viewer->ViewTorrentFile(fileName); });
     List->SetShowTorrentDownload(
-        [this](TNodeHandle node) { return Form->ShowTorrentDownload(*Model, node); });
+        [this](TNodeHandle node) { return Form->ShowTorrentDownload(Model->Record(node), NoteOn(node)); });
     Group = Model->AddGroup(QStringLiteral("测试 1"), 0);
   }
 
@@ -123,6 +126,14 @@ public:
   }
   TDownloadEnv(const TDownloadEnv&) = delete;
   TDownloadEnv& operator=(const TDownloadEnv&) = delete;
+
+  /// Writes a saved torrent's path into the row `node` while it is there, as the main window does.
+  TNoteTorrentFile NoteOn(TNodeHandle node) const {
+    return [rows = QPointer<TSearchResultModel>(Model), node](const QString& path) {
+      if (rows != nullptr)
+        (void)rows->SetTorrentFile(node, path);
+    };
+  }
 
   /// A hit row under the group row with the magnet link `magnet`.
   TNodeHandle AddHit(const std::string& magnet, std::string_view name = "video") {
@@ -143,7 +154,7 @@ public:
       if (Form->isVisible())
         Form->close();
     });
-    const TDownloadOutcome outcome = Form->ShowTorrentDownload(*Model, node);
+    const TDownloadOutcome outcome = Form->ShowTorrentDownload(Model->Record(node), NoteOn(node));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(Form->isVisible());
     return outcome;
@@ -173,24 +184,24 @@ public:
 
   /// Picks service `position` in the list with the keyboard, from the top.
   void ChooseService(int position) const {
-    Form->cb_TorrentLib->setFocus();
-    QTest::keyClick(Form->cb_TorrentLib, Qt::Key_Home);
+    Child<QComboBox>(Form, "cb_TorrentLib")->setFocus();
+    QTest::keyClick(Child<QComboBox>(Form, "cb_TorrentLib"), Qt::Key_Home);
     for (int i = 0; i < position; ++i)
-      QTest::keyClick(Form->cb_TorrentLib, Qt::Key_Down);
-    ASSERT_EQ(Form->cb_TorrentLib->currentIndex(), position);
+      QTest::keyClick(Child<QComboBox>(Form, "cb_TorrentLib"), Qt::Key_Down);
+    ASSERT_EQ(Child<QComboBox>(Form, "cb_TorrentLib")->currentIndex(), position);
   }
-  void ClickDownload() const { QTest::mouseClick(Form->Btn_Download, Qt::LeftButton); }
-  void ClickCancel() const { QTest::mouseClick(Form->Btn_Cancel, Qt::LeftButton); }
+  void ClickDownload() const { QTest::mouseClick(Child<QPushButton>(Form, "Btn_Download"), Qt::LeftButton); }
+  void ClickCancel() const { QTest::mouseClick(Child<QPushButton>(Form, "Btn_Cancel"), Qt::LeftButton); }
   /// Types `folder` into the emptied folder field and leaves it.
   void TypeFolder(const QString& folder) const {
     // Leaving a field is a focus change, which only an active window sees.
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
-    Form->Edit_Path->setFocus();
-    Form->Edit_Path->selectAll();
-    QTest::keyClick(Form->Edit_Path, Qt::Key_Backspace);
-    QTest::keyClicks(Form->Edit_Path, folder);
-    QTest::keyClick(Form->Edit_Path, Qt::Key_Tab);
+    Child<QLineEdit>(Form, "Edit_Path")->setFocus();
+    Child<QLineEdit>(Form, "Edit_Path")->selectAll();
+    QTest::keyClick(Child<QLineEdit>(Form, "Edit_Path"), Qt::Key_Backspace);
+    QTest::keyClicks(Child<QLineEdit>(Form, "Edit_Path"), folder);
+    QTest::keyClick(Child<QLineEdit>(Form, "Edit_Path"), Qt::Key_Tab);
   }
   /// Waits until the transfer has ended.
   [[nodiscard]] bool WaitIdle(int timeoutMs = 10000) const {
@@ -265,50 +276,51 @@ TEST(Download, DialogShowsItsControlsAndResetsThemEachTime) {
   env.Show(hit, [&] {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("种子下载"));
     EXPECT_EQ(form.size(), QSize(377, 137));
-    EXPECT_EQ(form.sLabel1->text(), QStringLiteral("磁力: "));
-    EXPECT_EQ(form.sLabel3->text(), QStringLiteral("路径: "));
-    EXPECT_EQ(form.sLabel2->text(), QStringLiteral("库: "));
-    EXPECT_EQ(form.sLabel1->pos(), QPoint(8, 8));
-    EXPECT_EQ(form.sLabel3->pos(), QPoint(8, 33));
-    EXPECT_EQ(form.sLabel2->pos(), QPoint(20, 63));
-    EXPECT_EQ(form.Edit_ShowMagnet->text(), Q(Magnet(kMultiHash)));
-    EXPECT_TRUE(form.Edit_ShowMagnet->isReadOnly());
-    EXPECT_EQ(form.Edit_ShowMagnet->geometry(), QRect(45, 6, 324, 21));
-    EXPECT_EQ(form.Edit_Path->geometry(), QRect(45, 33, 324, 21));
-    EXPECT_EQ(form.cb_TorrentLib->geometry(), QRect(45, 60, 176, 21));
-    EXPECT_EQ(form.Btn_Download->geometry(), QRect(227, 60, 68, 21));
-    EXPECT_EQ(form.Btn_Cancel->geometry(), QRect(301, 60, 68, 21));
-    EXPECT_EQ(form.ProgressBar->geometry(), QRect(8, 113, 361, 16));
-    EXPECT_EQ(form.Lab_DownloadInfo->x(), 45);
-    EXPECT_EQ(form.Lab_DownloadInfo->y(), 90);
-    EXPECT_EQ(form.Btn_Download->text(), QStringLiteral("下载"));
-    EXPECT_EQ(form.Btn_Cancel->text(), QStringLiteral("取消"));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel1")->text(), QStringLiteral("磁力: "));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel3")->text(), QStringLiteral("路径: "));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel2")->text(), QStringLiteral("库: "));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel1")->pos(), QPoint(8, 8));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel3")->pos(), QPoint(8, 33));
+    EXPECT_EQ(Child<QLabel>(&form, "sLabel2")->pos(), QPoint(20, 63));
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_ShowMagnet")->text(), Q(Magnet(kMultiHash)));
+    EXPECT_TRUE(Child<QLineEdit>(&form, "Edit_ShowMagnet")->isReadOnly());
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_ShowMagnet")->geometry(), QRect(45, 6, 324, 21));
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_Path")->geometry(), QRect(45, 33, 324, 21));
+    EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->geometry(), QRect(45, 60, 176, 21));
+    EXPECT_EQ(Child<QPushButton>(&form, "Btn_Download")->geometry(), QRect(227, 60, 68, 21));
+    EXPECT_EQ(Child<QPushButton>(&form, "Btn_Cancel")->geometry(), QRect(301, 60, 68, 21));
+    EXPECT_EQ(Child<QProgressBar>(&form, "ProgressBar")->geometry(), QRect(8, 113, 361, 16));
+    EXPECT_EQ(Child<QLabel>(&form, "Lab_DownloadInfo")->x(), 45);
+    EXPECT_EQ(Child<QLabel>(&form, "Lab_DownloadInfo")->y(), 90);
+    EXPECT_EQ(Child<QPushButton>(&form, "Btn_Download")->text(), QStringLiteral("下载"));
+    EXPECT_EQ(Child<QPushButton>(&form, "Btn_Cancel")->text(), QStringLiteral("取消"));
     // The folder beside the program without its final '/'; the five services by host, the first chosen.
-    EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
-    ASSERT_EQ(form.cb_TorrentLib->count(), 6);
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_Path")->text(), torrentFolder);
+    ASSERT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->count(), 6);
     for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(form.cb_TorrentLib->itemText(i), Q(env.Host));
-    EXPECT_EQ(form.cb_TorrentLib->itemText(5), QStringLiteral("DHT 网络")) << "the swarm after the five";
-    EXPECT_FALSE(form.cb_TorrentLib->isEditable());
-    EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
-    EXPECT_TRUE(form.Lab_DownloadInfo->text().isEmpty());
-    EXPECT_EQ(form.ProgressBar->value(), 0);
-    EXPECT_TRUE(form.Btn_Download->isEnabled());
+      EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->itemText(i), Q(env.Host));
+    EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->itemText(5), QStringLiteral("DHT 网络"))
+        << "the swarm after the five";
+    EXPECT_FALSE(Child<QComboBox>(&form, "cb_TorrentLib")->isEditable());
+    EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->currentIndex(), 0);
+    EXPECT_TRUE(Child<QLabel>(&form, "Lab_DownloadInfo")->text().isEmpty());
+    EXPECT_EQ(Child<QProgressBar>(&form, "ProgressBar")->value(), 0);
+    EXPECT_TRUE(Child<QPushButton>(&form, "Btn_Download")->isEnabled());
 
     // Leaving the folder field marks a folder that does not exist.
     env.TypeFolder(torrentFolder + QStringLiteral("/missing"));
-    EXPECT_EQ(form.Edit_Path->toolTip(), QStringLiteral("保持路径不正确."));
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_Path")->toolTip(), QStringLiteral("保持路径不正确."));
     env.TypeFolder(QStringLiteral("/"));
-    EXPECT_TRUE(form.Edit_Path->toolTip().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(&form, "Edit_Path")->toolTip().isEmpty());
     env.TypeFolder(QStringLiteral("/no-such-folder"));
     env.ChooseService(3);
   });
 
   // The next showing starts afresh: folder, its mark and the service reset.
   env.Show(hit, [&] {
-    EXPECT_EQ(form.Edit_Path->text(), torrentFolder);
-    EXPECT_TRUE(form.Edit_Path->toolTip().isEmpty());
-    EXPECT_EQ(form.cb_TorrentLib->currentIndex(), 0);
+    EXPECT_EQ(Child<QLineEdit>(&form, "Edit_Path")->text(), torrentFolder);
+    EXPECT_TRUE(Child<QLineEdit>(&form, "Edit_Path")->toolTip().isEmpty());
+    EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->currentIndex(), 0);
   });
   EXPECT_TRUE(env.Requested().empty());
 }
@@ -333,9 +345,9 @@ TEST(Download, ServicesComeFromConfigOrTheBuiltInDefaults) {
                       .PlaySound = {},
                       .Icon16 = {}};
   TDownloadForm defaults(context, env.Window.get());
-  ASSERT_EQ(defaults.cb_TorrentLib->count(), 6);
+  ASSERT_EQ(Child<QComboBox>(&defaults, "cb_TorrentLib")->count(), 6);
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(defaults.cb_TorrentLib->itemText(i),
+    EXPECT_EQ(Child<QComboBox>(&defaults, "cb_TorrentLib")->itemText(i),
               QString::fromStdU16String(DefaultCacheHosts()[static_cast<std::size_t>(i)]));
 }
 
@@ -343,8 +355,9 @@ TEST(Download, RowWithoutRecordIsNotShown) {
   TDownloadEnv env;
   const TNodeHandle hit = env.AddHit(Magnet(kMultiHash));
   ASSERT_TRUE(env.Model->DeleteRow(hit));
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, hit), TDownloadOutcome::NoRecord);
-  EXPECT_EQ(env.Form->ShowTorrentDownload(*env.Model, 0), TDownloadOutcome::NoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(env.Model->Record(hit), env.NoteOn(hit)),
+            TDownloadOutcome::NoRecord);
+  EXPECT_EQ(env.Form->ShowTorrentDownload(env.Model->Record(0), env.NoteOn(0)), TDownloadOutcome::NoRecord);
   EXPECT_FALSE(env.Form->isVisible());
 }
 
@@ -384,7 +397,7 @@ TEST_P(DownloadSuccess, SavesTheTorrentAndRecordsItInItsRow) {
   const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ChooseService(c.Service);
     env.ClickDownload();
-    EXPECT_FALSE(env.Form->Btn_Download->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
   });
 
@@ -399,7 +412,7 @@ TEST_P(DownloadSuccess, SavesTheTorrentAndRecordsItInItsRow) {
   EXPECT_TRUE(env.Boxes().isEmpty());
   ASSERT_FALSE(env.Requested().empty());
   EXPECT_EQ(env.Requested().front(), c.ExpectedPath);
-  EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,9 +465,9 @@ TEST_P(DownloadFailure, WarnsKeepsTheDialogOpenAndLeavesNothing) {
     ASSERT_TRUE(env.WaitIdle());
     boxes = env.WaitBoxes(1);
     EXPECT_TRUE(env.Form->isVisible());
-    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
-    EXPECT_TRUE(env.Form->Lab_DownloadInfo->text().isEmpty());
-    EXPECT_EQ(env.Form->ProgressBar->value(), 0);
+    EXPECT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
+    EXPECT_TRUE(Child<QLabel>(env.Form, "Lab_DownloadInfo")->text().isEmpty());
+    EXPECT_EQ(Child<QProgressBar>(env.Form, "ProgressBar")->value(), 0);
   });
 
   EXPECT_EQ(outcome, TDownloadOutcome::Failed);
@@ -497,7 +510,7 @@ TEST(Download, FailedServiceThenAnotherSucceeds) {
     env.ClickDownload();
     ASSERT_TRUE(env.WaitIdle());
     boxes = env.WaitBoxes(1);
-    ASSERT_TRUE(env.Form->Btn_Download->isEnabled());
+    ASSERT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
     env.ChooseService(0);
     env.ClickDownload();
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
@@ -535,7 +548,7 @@ TEST_P(DownloadRefusal, RefusesBeforeAnythingIsCreatedOrFetched) {
 
   const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
-    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
     EXPECT_FALSE(env.Form->Downloader().Running());
   });
 
@@ -573,7 +586,7 @@ TEST(Download, StartThatFailsNamesTheReasonAndEnablesDownloadAgain) {
 
   const TDownloadOutcome outcome = env.Show(hit, [&] {
     env.ClickDownload();
-    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
   });
 
   const QStringList boxes = env.Boxes();
@@ -610,11 +623,11 @@ TEST(Download, BrowseButtonPutsTheChosenFolderInTheField) {
   const std::filesystem::path chosen = env.Folder.MakeFolder("chosen");
   env.Show(hit, [&] {
     TFileDialogSeam::QueueFileName(QString::fromStdString(chosen.string()) + u'/');
-    env.Form->Btn_Browse->trigger();
-    EXPECT_EQ(env.Form->Edit_Path->text(), QString::fromStdString(chosen.string()));
+    Child<QAction>(env.Form, "Btn_Browse")->trigger();
+    EXPECT_EQ(Child<QLineEdit>(env.Form, "Edit_Path")->text(), QString::fromStdString(chosen.string()));
     // Cancelling the folder dialog keeps the field.
-    env.Form->Btn_Browse->trigger();
-    EXPECT_EQ(env.Form->Edit_Path->text(), QString::fromStdString(chosen.string()));
+    Child<QAction>(env.Form, "Btn_Browse")->trigger();
+    EXPECT_EQ(Child<QLineEdit>(env.Form, "Edit_Path")->text(), QString::fromStdString(chosen.string()));
   });
   EXPECT_EQ(TFileDialogSeam::TakeShown().size(), 2u);
 }
@@ -633,8 +646,8 @@ TEST(Download, CancelDuringATransferEndsItAsCancelled) {
     // Aborted at once, and the dialog stays open for another try.
     EXPECT_FALSE(env.Form->Downloader().Running());
     EXPECT_TRUE(env.Form->isVisible());
-    EXPECT_TRUE(env.Form->Btn_Download->isEnabled());
-    EXPECT_TRUE(env.Form->Lab_DownloadInfo->text().isEmpty());
+    EXPECT_TRUE(Child<QPushButton>(env.Form, "Btn_Download")->isEnabled());
+    EXPECT_TRUE(Child<QLabel>(env.Form, "Lab_DownloadInfo")->text().isEmpty());
     QTest::qWait(50);
   });
 
@@ -717,11 +730,12 @@ TEST(Download, StatisticsLineFollowsTheTransfer) {
     env.ClickDownload();
     ASSERT_TRUE(WaitFor([&] {
       const auto received = env.Form->Downloader().Downloader().TotalCount();
-      return received > 0 && received < length && !env.Form->Lab_DownloadInfo->text().isEmpty();
+      return received > 0 && received < length &&
+             !Child<QLabel>(env.Form, "Lab_DownloadInfo")->text().isEmpty();
     }));
-    line = env.Form->Lab_DownloadInfo->text();
-    maximum = env.Form->ProgressBar->maximum();
-    value = env.Form->ProgressBar->value();
+    line = Child<QLabel>(env.Form, "Lab_DownloadInfo")->text();
+    maximum = Child<QProgressBar>(env.Form, "ProgressBar")->maximum();
+    value = Child<QProgressBar>(env.Form, "ProgressBar")->value();
     EXPECT_TRUE(WaitFor([&] { return !env.Form->isVisible(); }));
   });
 
@@ -778,18 +792,22 @@ TEST(Download, DialogInBothLanguages) {
                          env.TypeFolder(torrentFolder + QStringLiteral("/missing"));
                          states[QStringLiteral("idle")] = testkit::WindowTexts(&form);
                          // A translated caption never runs under its field.
-                         for (const QLabel* label : {form.sLabel1, form.sLabel2, form.sLabel3})
-                           EXPECT_LE(label->x() + label->width(), form.Edit_Path->x())
+                         for (const QLabel* label :
+                              {Child<QLabel>(&form, "sLabel1"), Child<QLabel>(&form, "sLabel2"),
+                               Child<QLabel>(&form, "sLabel3")})
+                           EXPECT_LE(label->x() + label->width(), Child<QLineEdit>(&form, "Edit_Path")->x())
                                << label->objectName().toStdString();
-                         EXPECT_EQ(form.cb_TorrentLib->itemText(kSwarmService), c.Swarm);
+                         EXPECT_EQ(Child<QComboBox>(&form, "cb_TorrentLib")->itemText(kSwarmService),
+                                   c.Swarm);
                          env.TypeFolder(torrentFolder);
                          env.ChooseService(2);
                          env.ClickDownload();
                          ASSERT_TRUE(WaitFor([&] {
                            const auto received = form.Downloader().Downloader().TotalCount();
-                           return received > 0 && received < 448 && !form.Lab_DownloadInfo->text().isEmpty();
+                           return received > 0 && received < 448 &&
+                                  !Child<QLabel>(&form, "Lab_DownloadInfo")->text().isEmpty();
                          }));
-                         line = form.Lab_DownloadInfo->text();
+                         line = Child<QLabel>(&form, "Lab_DownloadInfo")->text();
                          states[QStringLiteral("downloading")] = testkit::WindowTexts(&form);
                          EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
                        }),
@@ -1153,7 +1171,8 @@ TEST(Download, MainWindowWiresTheDialogToTheResultList) {
     TDownloadForm* form = window.DownloadForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->parent(), &window);
-    EXPECT_EQ(form->cb_TorrentLib->itemText(0), Q("127.0.0.1:" + std::to_string(site.Port())));
+    EXPECT_EQ(Child<QComboBox>(form, "cb_TorrentLib")->itemText(0),
+              Q("127.0.0.1:" + std::to_string(site.Port())));
 
     TResultList& list = *window.ResultList();
     const TNodeHandle group = list.AddSearchResultNode(QStringLiteral("测试 1"), 0);
@@ -1164,7 +1183,7 @@ TEST(Download, MainWindowWiresTheDialogToTheResultList) {
     list.View()->setCurrentIndex(list.Model().IndexOf(hit));
     QAction* download = list.PM_SearchResultTree->actions().front();
     ASSERT_EQ(download->text(), QStringLiteral("下载种子"));
-    WhenShown(form, [&] { QTest::mouseClick(form->Btn_Download, Qt::LeftButton); });
+    WhenShown(form, [&] { QTest::mouseClick(Child<QPushButton>(form, "Btn_Download"), Qt::LeftButton); });
     download->trigger();
 
     const std::filesystem::path saved = folder.Path() / "Torrent" / (kMultiHash + ".torrent");

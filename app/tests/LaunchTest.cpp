@@ -42,6 +42,8 @@ using testkit::WaitFor;
 
 namespace {
 
+using testkit::Child;
+
 namespace fs = std::filesystem;
 
 const QString kMulti = QStringLiteral(QUILLON_TEST_DATA_DIR "/tr-multi.torrent");
@@ -193,7 +195,7 @@ TEST_F(LaunchTest, MagnetLinkOpensTheDownloadDialog) {
   TProgramLauncher launcher(Settings());
   ASSERT_EQ(launcher.Start({magnet}, Err), std::nullopt);
   TDownloadForm* dialog = launcher.Form()->DownloadForm();
-  TShowWatch watch(dialog, [dialog] { return dialog->Edit_ShowMagnet->text(); });
+  TShowWatch watch(dialog, [dialog] { return Child<QLineEdit>(dialog, "Edit_ShowMagnet")->text(); });
   ASSERT_TRUE(watch.WaitForCount(1));
   EXPECT_EQ(watch.Seen, QStringList{magnet});
   EXPECT_EQ(dialog->Tag(), TDownloadOutcome::Cancelled) << "closed without a download";

@@ -9,6 +9,7 @@
 #include "LuBass.h"
 #include "LuMessageBox.h"
 #include "LuStdCtrls.h"
+#include "LuVersion.h"
 #include "MainWindow.h"
 #include "MessageBoxSeam.h"
 #include "OptionsForm.h"
@@ -45,6 +46,7 @@
 #include <chrono>
 #include <memory>
 
+using testkit::Child;
 using testkit::TLanguageScope;
 using testkit::TPortableFolder;
 using testkit::WaitFor;
@@ -105,7 +107,7 @@ testkit::TShownTexts OwnTexts(TQuillonForm& form) {
 
 std::vector<std::string> ToolBarLayout(const TQuillonForm& form) {
   std::vector<std::string> items;
-  for (QAction* action : form.ToolBar->actions()) {
+  for (QAction* action : Child<QToolBar>(&form, "ToolBar")->actions()) {
     if (action->isSeparator())
       items.emplace_back("|");
     else if (!action->objectName().isEmpty())
@@ -133,25 +135,29 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
     const char* Hint;
     QKeySequence Shortcut;
   };
+  const QToolBar* toolBar = Child<QToolBar>(form.get(), "ToolBar");
   const TButton buttons[] = {
-      {form->Btn_Search, "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
-      {form->Btn_SaveResult, "保存所有搜索的结果.", QKeySequence(Qt::CTRL | Qt::Key_S)},
-      {form->Btn_OpenResult, "打开搜索结果", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-      {form->Btn_Clear, "清空所有的搜索结果.", QKeySequence()},
-      {form->Btn_DeleteTorrentFile, "删除全部下载的种子文件.", QKeySequence()},
-      {form->Btn_Torrent2Magnet, "种子转磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_O)},
-      {form->Btn_Options, "软件设置选项.", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-      {form->Btn_About, "关于这软件.", QKeySequence(Qt::Key_F1)},
+      {Child<QAction>(form.get(), "Btn_Search"), "搜索磁力链接.", QKeySequence(Qt::CTRL | Qt::Key_F)},
+      {Child<QAction>(form.get(), "Btn_SaveResult"), "保存所有搜索的结果.",
+       QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {Child<QAction>(form.get(), "Btn_OpenResult"), "打开搜索结果",
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {Child<QAction>(form.get(), "Btn_Clear"), "清空所有的搜索结果.", QKeySequence()},
+      {Child<QAction>(form.get(), "Btn_DeleteTorrentFile"), "删除全部下载的种子文件.", QKeySequence()},
+      {Child<QAction>(form.get(), "Btn_Torrent2Magnet"), "种子转磁力链接.",
+       QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {Child<QAction>(form.get(), "Btn_Options"), "软件设置选项.", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+      {Child<QAction>(form.get(), "Btn_About"), "关于这软件.", QKeySequence(Qt::Key_F1)},
   };
   for (const TButton& b : buttons) {
     EXPECT_EQ(b.Action->toolTip(), QString::fromUtf8(b.Hint)) << b.Action->objectName().toStdString();
     EXPECT_EQ(b.Action->shortcut(), b.Shortcut) << b.Action->objectName().toStdString();
-    QWidget* button = form->ToolBar->widgetForAction(b.Action);
+    QWidget* button = toolBar->widgetForAction(b.Action);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->size(), QSize(39, 38)) << b.Action->objectName().toStdString();
   }
-  EXPECT_EQ(form->ToolBar->iconSize(), QSize(32, 32));
-  EXPECT_EQ(form->Act_Quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
+  EXPECT_EQ(Child<QAction>(form.get(), "Act_Quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_EQ(form->Icon32().size(), 8);
   EXPECT_EQ(form->Icon16().size(), 5) << "no engine adds an icon";
   for (const QIcon& icon : form->Icon16() + form->Icon32()) {
@@ -160,19 +166,20 @@ TEST_F(MainWindowTest, FirstStartWithNothingShowsTheDesignedWindowAndWritesNothi
   }
 
   // The title-bar buttons sit right of the link label, at the end of the tool bar.
-  EXPECT_GT(form->TitleBarItems0->mapTo(form.get(), QPoint()).x(),
-            form->Lab_Link->mapTo(form.get(), QPoint()).x());
-  EXPECT_GT(form->TitleBarItems1->mapTo(form.get(), QPoint()).x(),
-            form->TitleBarItems0->mapTo(form.get(), QPoint()).x());
+  const auto left = [&form](const char* name) {
+    return Child<QWidget>(form.get(), name)->mapTo(form.get(), QPoint()).x();
+  };
+  EXPECT_GT(left("TitleBarItems0"), left("Lab_Link"));
+  EXPECT_GT(left("TitleBarItems1"), left("TitleBarItems0"));
   EXPECT_EQ(form->centralWidget(), form->ResultList()->Panel()) << "the filter field above the list";
-  EXPECT_TRUE(form->centralWidget()->isAncestorOf(form->SearchResultTree));
+  EXPECT_TRUE(form->centralWidget()->isAncestorOf(Child<QTreeView>(form.get(), "SearchResultTree")));
 
   EXPECT_EQ(form->PluginItems().Count(), 0);
   EXPECT_FALSE(form->Options().DownloadOpen);
   EXPECT_TRUE(form->Options().TorrentDownloadTool.isEmpty());
   EXPECT_FALSE(form->Options().DeleteTorrentFile);
-  EXPECT_FALSE(form->OptionsForm()->cb_DownOvOpen->isChecked());
-  EXPECT_FALSE(form->OptionsForm()->cb_DeleteTorrentFile->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DownOvOpen")->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DeleteTorrentFile")->isChecked());
   EXPECT_TRUE(form->StartErrors().isEmpty()) << form->StartErrors().join(u'\n').toStdString();
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 
@@ -229,19 +236,22 @@ TEST_F(MainWindowTest, OptionsComeFromConfigAndTheDialogChangesOnlyTheRunningVal
     TOptionsForm* dialog = form->OptionsForm();
     sawDialog = QTest::qWaitForWindowExposed(dialog) && dialog->isModal();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选项"));
-    EXPECT_EQ(dialog->sLabel1->text(), QStringLiteral("默认下载种子关联程序 ↓"));
-    EXPECT_EQ(dialog->cb_DownOvOpen->text(), QStringLiteral("种子下载完成查看种子信息"));
-    EXPECT_EQ(dialog->cb_DeleteTorrentFile->text(), QStringLiteral("退出程序删除所有种子文件"));
-    EXPECT_EQ(dialog->Edit_OpenTorrent->maxLength(), 255);
-    EXPECT_EQ(dialog->Edit_OpenTorrent->text(), QStringLiteral("/usr/bin/transmission-gtk"));
+    EXPECT_EQ(Child<QLabel>(dialog, "sLabel1")->text(), QStringLiteral("默认下载种子关联程序 ↓"));
+    EXPECT_EQ(Child<QCheckBox>(dialog, "cb_DownOvOpen")->text(), QStringLiteral("种子下载完成查看种子信息"));
+    EXPECT_EQ(Child<QCheckBox>(dialog, "cb_DeleteTorrentFile")->text(),
+              QStringLiteral("退出程序删除所有种子文件"));
+    QLineEdit* tool = Child<QLineEdit>(dialog, "Edit_OpenTorrent");
+    EXPECT_EQ(tool->maxLength(), 255);
+    EXPECT_EQ(tool->text(), QStringLiteral("/usr/bin/transmission-gtk"));
     // On the box itself: a check box stretched by the layout does not react right of its text.
-    for (QCheckBox* box : {dialog->cb_DownOvOpen, dialog->cb_DeleteTorrentFile})
+    for (QCheckBox* box :
+         {Child<QCheckBox>(dialog, "cb_DownOvOpen"), Child<QCheckBox>(dialog, "cb_DeleteTorrentFile")})
       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    dialog->Edit_OpenTorrent->selectAll();
-    QTest::keyClicks(dialog->Edit_OpenTorrent, QStringLiteral("/opt/qbt"));
+    tool->selectAll();
+    QTest::keyClicks(tool, QStringLiteral("/opt/qbt"));
     TFileDialogSeam::Enable(true);
     TFileDialogSeam::QueueFileName(QStringLiteral("/opt/chosen"));
-    QTest::mouseClick(dialog->Btn_Browse, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(dialog, "Btn_Browse"), Qt::LeftButton);
     TFileDialogSeam::Reset();
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
@@ -347,7 +357,7 @@ TEST_F(MainWindowTest, DeleteAllRemovesDownloadsOnlyAndCountsWhatWentAway) {
         return file.filename() != c.Undeletable && defaultRemove(file);
       };
       (void)TluMessageBoxSeam::TakeShown();
-      form.Btn_DeleteTorrentFile->trigger();
+      Child<QAction>(&form, "Btn_DeleteTorrentFile")->trigger();
       const auto shown = TluMessageBoxSeam::TakeShown();
       std::vector<std::string> kinds;
       for (const auto& box : shown)
@@ -431,21 +441,22 @@ TEST_F(MainWindowTest, StatusNoticeTakesOnlyGoodDocumentsAndOpensOnlyWebAddresse
       opened.append(request.Url);
       return true;
     });
-    const QString initialCaption = form.Lab_Link->text();
+    QLabel* link = Child<QLabel>(&form, "Lab_Link");
+    const QString initialCaption = link->text();
     form.show();
     const std::string path = std::string(c.Root) + "/tovik/State.txt";
     ASSERT_TRUE(WaitFor([&] { return site.RequestCount(path) > 0; })) << c.Root;
     if (c.Changes) {
-      EXPECT_TRUE(WaitFor([&] { return form.Lab_Link->text() != initialCaption; })) << c.Root;
-      EXPECT_EQ(form.Lab_Link->text(), c.Caption) << c.Root;
-      EXPECT_EQ(form.Lab_Link->textFormat(), Qt::PlainText) << c.Root;
+      EXPECT_TRUE(WaitFor([&] { return link->text() != initialCaption; })) << c.Root;
+      EXPECT_EQ(link->text(), c.Caption) << c.Root;
+      EXPECT_EQ(link->textFormat(), Qt::PlainText) << c.Root;
       EXPECT_EQ(form.LinkAddress(), c.Url) << c.Root;
     } else {
       QTest::qWait(300);
-      EXPECT_EQ(form.Lab_Link->text(), initialCaption) << c.Root;
+      EXPECT_EQ(link->text(), initialCaption) << c.Root;
       EXPECT_EQ(form.LinkAddress(), QStringLiteral("https://home.example/")) << c.Root;
     }
-    QTest::mouseClick(form.Lab_Link, Qt::LeftButton);
+    QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(opened.size(), c.ClickOpens ? 1 : 0) << c.Root;
     if (c.ClickOpens && !opened.isEmpty()) {
       EXPECT_EQ(opened[0].toString(), c.Changes ? c.Url : QStringLiteral("https://home.example/")) << c.Root;
@@ -472,7 +483,7 @@ TEST_F(MainWindowTest, NoticeArrivingAfterCloseBeganIsDropped) {
   auto form = Start();
   form->close();
   form->ShowStateNotice(QStringLiteral("late"), QStringLiteral("https://late.example/"));
-  EXPECT_NE(form->Lab_Link->text(), QStringLiteral("late"));
+  EXPECT_NE(Child<QLabel>(form.get(), "Lab_Link")->text(), QStringLiteral("late"));
 }
 
 TEST(MainWindowStateDocument, ParsesOnlyStrictDocumentsWithBothTexts) {
@@ -499,8 +510,8 @@ TEST(MainWindowStateDocument, ParsesOnlyStrictDocumentsWithBothTexts) {
 TEST_F(MainWindowTest, TitleBarButtonsOpenTheMakersPagesFromConfig) {
   Folder.WriteConfig("[Hosts]\nHomePage=https://home.example/\nMakerPage=http://maker.example/\n");
   auto form = Start();
-  QTest::mouseClick(form->TitleBarItems0, Qt::LeftButton);
-  QTest::mouseClick(form->TitleBarItems1, Qt::LeftButton);
+  QTest::mouseClick(Child<QToolButton>(form.get(), "TitleBarItems0"), Qt::LeftButton);
+  QTest::mouseClick(Child<QToolButton>(form.get(), "TitleBarItems1"), Qt::LeftButton);
   ASSERT_EQ(Opened.size(), 2);
   EXPECT_EQ(Opened[0].toString(), QStringLiteral("https://home.example/"));
   EXPECT_EQ(Opened[1].toString(), QStringLiteral("http://maker.example/"));
@@ -563,7 +574,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
       shown.Options = testkit::WindowTexts(dialog);
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    form->Btn_Options->trigger();
+    Child<QAction>(form.get(), "Btn_Options")->trigger();
     QTimer::singleShot(50, form.get(), [&] {
       QDialog* dialog = form->luAboutDialog().AboutDlg();
       if (dialog == nullptr)
@@ -571,7 +582,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
       shown.About = testkit::WindowTexts(dialog);
       dialog->reject();
     });
-    form->Btn_About->trigger();
+    Child<QAction>(form.get(), "Btn_About")->trigger();
     shown.AboutLines = form->luAboutDialog().Text();
     shown.Picture = form->luAboutDialog().Image().toImage();
     form->close();
@@ -593,7 +604,7 @@ TEST_F(MainWindowTest, WindowsShowTheirTextsInTheInstalledLanguage) {
   ASSERT_EQ(english.AboutLines.size(), 7);
   EXPECT_EQ(english.AboutLines[0],
             CatalogueEnglish("软件: %1").arg(CatalogueEnglish("Tovik  磁力链接搜索工具")));
-  EXPECT_EQ(english.AboutLines[1], CatalogueEnglish("版本: %1").arg(TQuillonForm::ProgramVersion()));
+  EXPECT_EQ(english.AboutLines[1], CatalogueEnglish("版本: %1").arg(QString::fromLatin1(kProgramVersion)));
   EXPECT_EQ(english.AboutLines[6],
             CatalogueEnglish("网站: %1").arg(QStringLiteral("https://maker.example/")));
   EXPECT_EQ(chinese.AboutLines[6], QStringLiteral("网站: https://maker.example/"));
@@ -672,13 +683,15 @@ TEST_F(MainWindowTest, TheNoticeIsShownAsOneBoundedLine) {
   const QString name = QStringLiteral("Free\u202Egpj.exe\r\nsecond line ") + QString(200, u'x');
   const QString url = QStringLiteral("https://notice.example/\u202Epath");
   form->ShowStateNotice(name, url);
-  const QString shown = form->Lab_Link->text();
+  QLabel* link = Child<QLabel>(form.get(), "Lab_Link");
+  const QString shown = link->text();
   EXPECT_TRUE(shown.startsWith(QStringLiteral("Free\uFFFDgpj.exe  second line x"))) << shown.toStdString();
   EXPECT_LE(shown.size(), 65);
   EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-  EXPECT_EQ(form->Lab_Link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
+  EXPECT_EQ(link->toolTip(), QStringLiteral("https://notice.example/\uFFFDpath"));
   EXPECT_EQ(form->LinkAddress(), url) << "the address stays as it came";
-  EXPECT_TRUE(form->ToolBar->widgetForAction(form->ToolBar->actions().constLast())->isVisible())
+  const QToolBar* toolBar = Child<QToolBar>(form.get(), "ToolBar");
+  EXPECT_TRUE(toolBar->widgetForAction(toolBar->actions().constLast())->isVisible())
       << "the label stays on the tool bar";
   form->close();
 }
@@ -689,9 +702,12 @@ TEST_F(MainWindowTest, TitleBarButtonsLineUpWithTheLinkLabel) {
   const auto middle = [&form](QWidget* widget) {
     return widget->mapTo(form.get(), widget->rect().center()).y();
   };
-  for (QToolButton* button : {form->TitleBarItems0, form->TitleBarItems1})
-    EXPECT_LE(std::abs(middle(button) - middle(form->Lab_Link)), 1) << button->objectName().toStdString();
-  const int right = form->TitleBarItems1->mapTo(form.get(), QPoint(form->TitleBarItems1->width(), 0)).x();
+  QToolButton* const home = Child<QToolButton>(form.get(), "TitleBarItems0");
+  QToolButton* const web = Child<QToolButton>(form.get(), "TitleBarItems1");
+  for (QToolButton* button : {home, web})
+    EXPECT_LE(std::abs(middle(button) - middle(Child<QLabel>(form.get(), "Lab_Link"))), 1)
+        << button->objectName().toStdString();
+  const int right = web->mapTo(form.get(), QPoint(web->width(), 0)).x();
   EXPECT_GE(form->width() - right, 6) << "room at the right edge";
   form->close();
 }
@@ -718,7 +734,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
     if (byKey)
       QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
     else
-      form.Btn_Torrent2Magnet->trigger();
+      Child<QAction>(&form, "Btn_Torrent2Magnet")->trigger();
     const auto shown = TluMessageBoxSeam::TakeShown();
     EXPECT_EQ(shown.size(), 1u);
     if (!shown.empty()) {
@@ -733,13 +749,13 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->cb_MagnetHashOnly->text(), QStringLiteral("磁力链接只含哈希值"));
-    EXPECT_FALSE(dialog->cb_MagnetHashOnly->isChecked());
-    QTest::mouseClick(dialog->cb_MagnetHashOnly, Qt::LeftButton, {},
-                      QPoint(6, dialog->cb_MagnetHashOnly->height() / 2));
+    QCheckBox* hashOnly = Child<QCheckBox>(dialog, "cb_MagnetHashOnly");
+    EXPECT_EQ(hashOnly->text(), QStringLiteral("磁力链接只含哈希值"));
+    EXPECT_FALSE(hashOnly->isChecked());
+    QTest::mouseClick(hashOnly, Qt::LeftButton, {}, QPoint(6, hashOnly->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(form->Options().MagnetHashOnly);
   EXPECT_EQ(toMagnet(*form, false), bare);
   form->close();
@@ -749,7 +765,7 @@ TEST_F(MainWindowTest, CtrlOTurnsAChosenTorrentIntoAMagnetLinkOnTheClipboard) {
   Folder.WriteConfig("[Options]\nMagnetHashOnly=1\n");
   auto configured = Start();
   EXPECT_TRUE(configured->Options().MagnetHashOnly);
-  EXPECT_TRUE(configured->OptionsForm()->cb_MagnetHashOnly->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(configured->OptionsForm(), "cb_MagnetHashOnly")->isChecked());
   configured->close();
 }
 
@@ -773,12 +789,12 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   EXPECT_EQ(TFileDialogSeam::TakeShown().at(0).Caption, QStringLiteral("打开搜索结果"));
   EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
 
-  form->SearchResultTree->setFocus();
+  Child<QTreeView>(form.get(), "SearchResultTree")->setFocus();
   QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
   EXPECT_TRUE(list.Edit_Filter->hasFocus());
   QTest::keyClicks(list.Edit_Filter, QStringLiteral("kubuntu"));
   EXPECT_EQ(list.Model().ShownHitCount(), 1);
-  EXPECT_EQ(form->StatusBar->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
+  EXPECT_EQ(form->statusBar()->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
   QTest::keyClick(list.Edit_Filter, Qt::Key_Escape);
   EXPECT_TRUE(list.Edit_Filter->text().isEmpty());
   EXPECT_EQ(list.Model().ShownHitCount(), 2);
@@ -787,13 +803,13 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->cb_MergeDuplicates->text(), QStringLiteral("合并重复结果"));
-    EXPECT_FALSE(dialog->cb_MergeDuplicates->isChecked());
-    QTest::mouseClick(dialog->cb_MergeDuplicates, Qt::LeftButton, {},
-                      QPoint(6, dialog->cb_MergeDuplicates->height() / 2));
+    QCheckBox* merge = Child<QCheckBox>(dialog, "cb_MergeDuplicates");
+    EXPECT_EQ(merge->text(), QStringLiteral("合并重复结果"));
+    EXPECT_FALSE(merge->isChecked());
+    QTest::mouseClick(merge, Qt::LeftButton, {}, QPoint(6, merge->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(form->Options().MergeDuplicates);
   EXPECT_TRUE(list.Model().MergeDuplicates());
   EXPECT_EQ(list.Model().ShownHitCount(), 1) << "the second row has the first one's hash";
@@ -804,7 +820,7 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   auto again = Start();
   EXPECT_TRUE(again->Options().MergeDuplicates);
   EXPECT_TRUE(again->ResultList()->Model().MergeDuplicates());
-  EXPECT_TRUE(again->OptionsForm()->cb_MergeDuplicates->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(again->OptionsForm(), "cb_MergeDuplicates")->isChecked());
   TFileDialogSeam::Reset();
   again->close();
 }
@@ -816,7 +832,7 @@ void ClickDhtIndexOption(TQuillonForm& form) {
   QTimer::singleShot(50, &form, [&form] {
     TOptionsForm* dialog = form.OptionsForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QCheckBox* box = dialog->cb_DhtIndex;
+    QCheckBox* box = Child<QCheckBox>(dialog, "cb_DhtIndex");
     EXPECT_EQ(box->text(), QStringLiteral("在后台建立 DHT 索引"));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -844,7 +860,7 @@ TEST_F(MainWindowTest, DhtIndexingStartsFromTheOptionsShowsTheIndexAndStops) {
   QLabel* status = IndexStatus(*form);
   ASSERT_NE(status, nullptr);
   EXPECT_FALSE(status->isVisible()) << "off by default";
-  EXPECT_FALSE(form->OptionsForm()->cb_DhtIndex->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(form->OptionsForm(), "cb_DhtIndex")->isChecked());
 
   ClickDhtIndexOption(*form);
   EXPECT_TRUE(form->Options().DhtIndex);
@@ -869,7 +885,7 @@ TEST_F(MainWindowTest, DhtIndexingChosenBeforeStartsWithTheWindowAndShowsWhyItSt
   Folder.WriteConfig("[Options]\nDhtIndex=1\n[DhtIndex]\nListen=127.0.0.1:0\nBootstrap=127.0.0.1:1\n");
   Folder.Folder().MakeFolder("data/index.db"); // a folder where the database should be
   auto form = Start();
-  EXPECT_TRUE(form->OptionsForm()->cb_DhtIndex->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(form->OptionsForm(), "cb_DhtIndex")->isChecked());
   QLabel* status = IndexStatus(*form);
   ASSERT_NE(status, nullptr);
   EXPECT_TRUE(WaitFor([&] { return status->text().startsWith(QStringLiteral("DHT 索引已停止: ")); }, 30000))
@@ -891,18 +907,19 @@ TEST_F(MainWindowTest, TheSearchDialogListsTheEnginesOfTheStart) {
     auto form = std::make_unique<TQuillonForm>(TStartOptions{.ProgramFolder = Folder.ProgramFolder()});
     form->show();
     if (openedEarly)
-      form->Btn_Search->trigger();
+      Child<QAction>(form.get(), "Btn_Search")->trigger();
     ASSERT_TRUE(WaitFor([&form] { return form->StartedUp(); }));
     if (!openedEarly)
-      form->Btn_Search->trigger();
+      Child<QAction>(form.get(), "Btn_Search")->trigger();
     TSearchForm* search = form->SearchForm();
     ASSERT_TRUE(search->isVisible());
+    const QComboBox* engineList = Child<QComboBox>(search, "cb_MagnetEngine");
     QStringList engines;
-    for (int i = 0; i < search->cb_MagnetEngine->count(); ++i)
-      engines << search->cb_MagnetEngine->itemText(i);
+    for (int i = 0; i < engineList->count(); ++i)
+      engines << engineList->itemText(i);
     EXPECT_EQ(engines.size(), 3) << engines.join(u',').toStdString();
     EXPECT_EQ(engines.value(0), QStringLiteral("全部引擎"));
-    EXPECT_EQ(search->cb_MagnetEngine->currentIndex(), 1) << "the first engine is chosen";
+    EXPECT_EQ(engineList->currentIndex(), 1) << "the first engine is chosen";
     EXPECT_TRUE(TluMessageBoxSeam::TakeShown().empty());
     search->Btn_CancelClick();
     form->close();
@@ -919,23 +936,24 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(dialog->Btn_EngineSettings->text(), QStringLiteral("引擎设置..."));
-    QTest::mouseClick(dialog->Btn_EngineSettings, Qt::LeftButton);
+    QPushButton* engines = Child<QPushButton>(dialog, "Btn_EngineSettings");
+    EXPECT_EQ(engines->text(), QStringLiteral("引擎设置..."));
+    QTest::mouseClick(engines, Qt::LeftButton);
     openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
-    QTest::mouseClick(settings->Btn_Close, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(settings, "Btn_Close"), Qt::LeftButton);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  form->Btn_Options->trigger();
+  Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(openedFromOptions);
   EXPECT_FALSE(settings->isVisible());
 
-  form->Btn_Search->trigger();
+  Child<QAction>(form.get(), "Btn_Search")->trigger();
   TSearchForm* search = form->SearchForm();
   ASSERT_TRUE(search->isVisible());
-  EXPECT_TRUE(search->Lab_Status->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
-      << search->Lab_Status->text().toStdString();
-  ASSERT_TRUE(search->Btn_Settings->isVisible());
-  QTest::mouseClick(search->Btn_Settings, Qt::LeftButton);
+  EXPECT_TRUE(Child<QLabel>(search, "Lab_Status")->text().startsWith(QStringLiteral("还没有可用的搜索来源.")))
+      << Child<QLabel>(search, "Lab_Status")->text().toStdString();
+  ASSERT_TRUE(Child<QPushButton>(search, "Btn_Settings")->isVisible());
+  QTest::mouseClick(Child<QPushButton>(search, "Btn_Settings"), Qt::LeftButton);
   EXPECT_TRUE(settings->isVisible());
   settings->close();
   search->Btn_CancelClick();

@@ -3,9 +3,8 @@
 // dialog's own event loop (a test waiting outside would wait for ever), queued from the dialog's show event
 // so that no showing is missed, not even one that follows another at once.
 //
-//   TShowWatch watch(form.DownloadForm(), [&] { return form.DownloadForm()->Edit_ShowMagnet->text(); });
-//   watch.OnShown = [](QDialog* dialog) { ...clicks...; dialog->reject(); };
-//   launcher.Start(...);
+//   TShowWatch watch(dialog, [dialog] { return testkit::Child<QLineEdit>(dialog, "Edit_ShowMagnet")->text();
+//   }); watch.OnShown = [](QDialog* dialog) { ...clicks...; dialog->reject(); }; launcher.Start(...);
 //   ASSERT_TRUE(watch.WaitForCount(1));
 
 #include "AppTestKit.h"

@@ -32,6 +32,8 @@ using testkit::WaitFor;
 
 namespace {
 
+using testkit::Child;
+
 namespace fs = std::filesystem;
 
 const QString kUnknownMagnet = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567");
@@ -63,13 +65,13 @@ protected:
 
   // Picks "DHT 网络" ("DHT network" in English), the list's last entry, with the keyboard and clicks "下载".
   static void DownloadFromTheSwarm(TDownloadForm& dialog) {
-    dialog.cb_TorrentLib->setFocus();
-    QTest::keyClick(dialog.cb_TorrentLib, Qt::Key_End);
-    ASSERT_EQ(dialog.cb_TorrentLib->currentIndex(), kSwarmService);
-    ASSERT_EQ(dialog.cb_TorrentLib->currentText(), InstalledLanguage() == TLanguage::English
-                                                       ? QStringLiteral("DHT network")
-                                                       : QStringLiteral("DHT 网络"));
-    QTest::mouseClick(dialog.Btn_Download, Qt::LeftButton);
+    Child<QComboBox>(&dialog, "cb_TorrentLib")->setFocus();
+    QTest::keyClick(Child<QComboBox>(&dialog, "cb_TorrentLib"), Qt::Key_End);
+    ASSERT_EQ(Child<QComboBox>(&dialog, "cb_TorrentLib")->currentIndex(), kSwarmService);
+    ASSERT_EQ(Child<QComboBox>(&dialog, "cb_TorrentLib")->currentText(),
+              InstalledLanguage() == TLanguage::English ? QStringLiteral("DHT network")
+                                                        : QStringLiteral("DHT 网络"));
+    QTest::mouseClick(Child<QPushButton>(&dialog, "Btn_Download"), Qt::LeftButton);
   }
 
   std::set<std::string> TorrentNames() const { return Folder.Folder().Names("Torrent"); }
@@ -82,11 +84,11 @@ protected:
 
 TEST_F(SwarmDownloadTest, FetchesTheTorrentFromThePeerAndCloses) {
   TDownloadForm& dialog = Start(30);
-  TShowWatch watch(&dialog, [&dialog] { return dialog.Edit_ShowMagnet->text(); });
+  TShowWatch watch(&dialog, [&dialog] { return Child<QLineEdit>(&dialog, "Edit_ShowMagnet")->text(); });
   bool busy = false;
   watch.OnShown = [&](QDialog*) {
     DownloadFromTheSwarm(dialog);
-    busy = dialog.ProgressBar->maximum() == 0 || !dialog.isVisible();
+    busy = Child<QProgressBar>(&dialog, "ProgressBar")->maximum() == 0 || !dialog.isVisible();
     // Saving closes the dialog.
     EXPECT_TRUE(WaitFor([&dialog] { return !dialog.isVisible(); }, 20000));
   };
@@ -126,21 +128,21 @@ TEST_F(SwarmDownloadTest, TimeLimitEndsAsAFailureWithPeersInTheStatisticsLine) {
     // The main window, and with it the dialog and its message box, built in the language.
     testkit::TLanguageScope scope(c.Language);
     TDownloadForm& dialog = Start(2);
-    TShowWatch watch(&dialog, [&dialog] { return dialog.Edit_ShowMagnet->text(); });
+    TShowWatch watch(&dialog, [&dialog] { return Child<QLineEdit>(&dialog, "Edit_ShowMagnet")->text(); });
     QString statistics;
     watch.OnShown = [&](QDialog*) {
       DownloadFromTheSwarm(dialog);
-      EXPECT_FALSE(dialog.Btn_Download->isEnabled());
+      EXPECT_FALSE(Child<QPushButton>(&dialog, "Btn_Download")->isEnabled());
       // The seeder is this link's peer, though it has another torrent: it is found.
       EXPECT_TRUE(WaitFor([&] {
         if (dialog.SwarmFetcher().Running())
-          statistics = dialog.Lab_DownloadInfo->text();
+          statistics = Child<QLabel>(&dialog, "Lab_DownloadInfo")->text();
         return statistics.startsWith(c.Found);
       }));
       busy[c.Language] = testkit::WindowTexts(&dialog);
       EXPECT_TRUE(WaitFor([&dialog] { return !dialog.SwarmFetcher().Running(); }, 10000));
-      EXPECT_TRUE(dialog.Btn_Download->isEnabled());
-      EXPECT_TRUE(dialog.Lab_DownloadInfo->text().isEmpty());
+      EXPECT_TRUE(Child<QPushButton>(&dialog, "Btn_Download")->isEnabled());
+      EXPECT_TRUE(Child<QLabel>(&dialog, "Lab_DownloadInfo")->text().isEmpty());
       dialog.close();
     };
     const QString magnet =
@@ -163,16 +165,16 @@ TEST_F(SwarmDownloadTest, TimeLimitEndsAsAFailureWithPeersInTheStatisticsLine) {
 
 TEST_F(SwarmDownloadTest, CancelAndCloseEndTheFetchAtOnce) {
   TDownloadForm& dialog = Start(60);
-  TShowWatch watch(&dialog, [&dialog] { return dialog.Edit_ShowMagnet->text(); });
+  TShowWatch watch(&dialog, [&dialog] { return Child<QLineEdit>(&dialog, "Edit_ShowMagnet")->text(); });
   watch.OnShown = [&](QDialog*) {
     if (watch.Seen.size() == 1) {
       DownloadFromTheSwarm(dialog);
       ASSERT_TRUE(dialog.SwarmFetcher().Running());
       EXPECT_EQ(TorrentNames().size(), 1u) << "the temporary file";
-      QTest::mouseClick(dialog.Btn_Cancel, Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(&dialog, "Btn_Cancel"), Qt::LeftButton);
       // Ended by the time the click returns: nothing waits for the time limit.
       EXPECT_FALSE(dialog.SwarmFetcher().Running());
-      EXPECT_TRUE(dialog.Btn_Download->isEnabled());
+      EXPECT_TRUE(Child<QPushButton>(&dialog, "Btn_Download")->isEnabled());
       EXPECT_TRUE(dialog.isVisible()) << "取消 closes nothing";
       EXPECT_TRUE(TorrentNames().empty());
       dialog.close();

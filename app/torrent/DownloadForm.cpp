@@ -6,7 +6,6 @@
 #include "LuSettings.h"
 #include "LuUtf8.h"
 #include "WindowPlace.h"
-#include "search/SearchResultModel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -136,22 +136,19 @@ TDownloadForm::~TDownloadForm() {
   FSwarm.OnDone = nullptr;
 }
 
-TDownloadOutcome TDownloadForm::ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node) {
-  const TSearchResultNode* record = rows.Record(node);
+TDownloadOutcome TDownloadForm::ShowTorrentDownload(const TSearchResultNode* record,
+                                                    TNoteTorrentFile noteFile) {
   if (record == nullptr)
     return TDownloadOutcome::NoRecord;
   const std::string_view magnet = record->ResultTag.Magnet.View();
-  FRows = &rows;
-  FNode = node;
+  FNoteFile = std::move(noteFile);
   ShowFor(QString::fromUtf8(magnet.data(), static_cast<qsizetype>(magnet.size())));
-  FRows = nullptr;
-  FNode = 0;
+  FNoteFile = nullptr;
   return FTag;
 }
 
 TDownloadOutcome TDownloadForm::ShowMagnetDownload(const QString& magnet) {
-  FRows = nullptr;
-  FNode = 0;
+  FNoteFile = nullptr;
   return ShowFor(magnet);
 }
 
@@ -263,10 +260,8 @@ void TDownloadForm::DownloaderRequestDone(const TTorrentDownloadResult& result) 
   using TEnd = TTorrentDownloadResult::TEnd;
   if (result.End == TEnd::Saved) {
     PlaySound(TSoundEffect::Done);
-    // The row the dialog was opened for, found again by its handle: the focus may have moved, and the
-    // row may be gone (a failed search removes its rows), in which case nothing is written.
-    if (FRows != nullptr && FNode != 0)
-      (void)FRows->SetTorrentFile(FNode, QString::fromStdU16String(result.Path));
+    if (FNoteFile)
+      FNoteFile(QString::fromStdU16String(result.Path));
     FSavedPath = QString::fromStdU16String(result.Path);
     FTag = TDownloadOutcome::Done;
     accept();

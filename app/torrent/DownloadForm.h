@@ -7,6 +7,7 @@
 // shows it modally and returns its outcome (the form's Tag): TDownloadOutcome::Done when the torrent was
 // saved, TDownloadOutcome::Failed when the last start or transfer failed, TDownloadOutcome::Cancelled when
 // the user cancelled or closed it without a download, TDownloadOutcome::NoRecord when the row has no record.
+// The dialog knows no result model: it is handed the row's record and where the saved file's path goes.
 //
 // The transfer runs on the GUI thread's event loop (TDownloadDriver), so its statistics and completion
 // arrive here between other events and the handlers touch the controls directly.
@@ -19,8 +20,9 @@
 #include "TorrentDownload.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -28,7 +30,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class TSearchResultModel;
+
+/// Hands a saved torrent's full path to the result row a download was for; the row is found again when the
+/// transfer ends and may be gone by then.
+using TNoteTorrentFile = std::function<void(const QString& path)>;
 
 class TDownloadForm : public QDialog {
   Q_OBJECT
@@ -42,11 +47,10 @@ public:
   /// A transfer still running is ended without any event and its temporary file removed.
   ~TDownloadForm() override;
 
-  /// Shows the dialog modally for the hit row `node` of `rows` and returns the outcome when it closes
-  /// (see the top of this file). A saved torrent's full path is written into that row, found again by
-  /// its handle when the transfer ends; nothing is written when the row is gone by then. `rows` must
-  /// outlive the call.
-  TDownloadOutcome ShowTorrentDownload(TSearchResultModel& rows, TNodeHandle node);
+  /// Shows the dialog modally for the hit row whose record is `record` and returns the outcome when it
+  /// closes (see the top of this file); a row without a record (null) is not shown. A saved torrent's
+  /// full path goes to `noteFile`.
+  TDownloadOutcome ShowTorrentDownload(const TSearchResultNode* record, TNoteTorrentFile noteFile);
   /// Shows the dialog modally for a magnet link that belongs to no row (one the desktop handed over) and
   /// returns the outcome when it closes; SavedPath() then names the torrent saved in this showing.
   TDownloadOutcome ShowMagnetDownload(const QString& magnet);
@@ -72,18 +76,6 @@ public:
   /// Ends the dialog; a transfer still running is aborted first (as "取消" does) and has ended when
   /// this returns.
   void done(int result) override;
-
-  QLabel* sLabel1 = nullptr;
-  QLineEdit* Edit_ShowMagnet = nullptr;
-  QLabel* sLabel3 = nullptr;
-  QLineEdit* Edit_Path = nullptr;
-  QAction* Btn_Browse = nullptr; ///< the folder edit's browse button
-  QLabel* sLabel2 = nullptr;
-  QComboBox* cb_TorrentLib = nullptr;
-  QPushButton* Btn_Download = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QLabel* Lab_DownloadInfo = nullptr;
-  QProgressBar* ProgressBar = nullptr;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -113,6 +105,18 @@ private:
   QTimer FSwarmTimer;
   QString FSavedPath;
   TDownloadOutcome FTag = TDownloadOutcome::Done;
-  QPointer<TSearchResultModel> FRows;
-  TNodeHandle FNode = 0;
+  TNoteTorrentFile FNoteFile; ///< set while a result row's download is shown
+
+  // Tests find these by their object names.
+  QLabel* sLabel1 = nullptr;
+  QLineEdit* Edit_ShowMagnet = nullptr;
+  QLabel* sLabel3 = nullptr;
+  QLineEdit* Edit_Path = nullptr;
+  QAction* Btn_Browse = nullptr; ///< the folder edit's browse button
+  QLabel* sLabel2 = nullptr;
+  QComboBox* cb_TorrentLib = nullptr;
+  QPushButton* Btn_Download = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QLabel* Lab_DownloadInfo = nullptr;
+  QProgressBar* ProgressBar = nullptr;
 };

@@ -517,6 +517,45 @@
     </message>
 </context>
 <context>
+    <name>TAboutBox</name>
+    <message>
+        <source>磁力链接搜索</source>
+        <translation>Magnet search</translation>
+    </message>
+    <message>
+        <source>关于.</source>
+        <translation>About.</translation>
+    </message>
+    <message>
+        <source>软件: %1</source>
+        <translation>Program: %1</translation>
+    </message>
+    <message>
+        <source>版本: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>作者: Quillon 开发组</source>
+        <translation>Author: the Quillon team</translation>
+    </message>
+    <message>
+        <source>版权所有(C): 2026 Quillon 开发组</source>
+        <translation>Copyright (C): 2026 the Quillon team</translation>
+    </message>
+    <message>
+        <source>QQ: 无</source>
+        <translation>QQ: none</translation>
+    </message>
+    <message>
+        <source>网站: %1</source>
+        <translation>Website: %1</translation>
+    </message>
+    <message>
+        <source>访问软件主页</source>
+        <translation>Visit the home page</translation>
+    </message>
+</context>
+<context>
     <name>TDhtIndexRunner</name>
     <message>
         <source>DHT 索引: 正在启动</source>
@@ -564,6 +603,17 @@
     <message>
         <source>选择保存种子的文件夹</source>
         <translation>Choose the folder to save torrents in</translation>
+    </message>
+</context>
+<context>
+    <name>TEngineLoader</name>
+    <message>
+        <source>模块没有加载.</source>
+        <translation>The module is not loaded.</translation>
+    </message>
+    <message>
+        <source>EngineIcon 不是有效的图标.</source>
+        <translation>EngineIcon is not a valid icon.</translation>
     </message>
 </context>
 <context>
@@ -761,6 +811,45 @@
     </message>
 </context>
 <context>
+    <name>TMainToolBar</name>
+    <message>
+        <source>搜索磁力链接.</source>
+        <translation>Search for magnet links.</translation>
+    </message>
+    <message>
+        <source>保存所有搜索的结果.</source>
+        <translation>Save all search results.</translation>
+    </message>
+    <message>
+        <source>打开搜索结果</source>
+        <translation>Open search results</translation>
+    </message>
+    <message>
+        <source>清空所有的搜索结果.</source>
+        <translation>Clear all search results.</translation>
+    </message>
+    <message>
+        <source>删除全部下载的种子文件.</source>
+        <translation>Delete all downloaded torrent files.</translation>
+    </message>
+    <message>
+        <source>种子转磁力链接.</source>
+        <translation>Turn a torrent into a magnet link.</translation>
+    </message>
+    <message>
+        <source>软件设置选项.</source>
+        <translation>Program options.</translation>
+    </message>
+    <message>
+        <source>关于这软件.</source>
+        <translation>About this program.</translation>
+    </message>
+    <message>
+        <source>访问软件主页</source>
+        <translation>Visit the home page</translation>
+    </message>
+</context>
+<context>
     <name>TOptionsForm</name>
     <message>
         <source>选项</source>
@@ -805,80 +894,8 @@
 <context>
     <name>TQuillonForm</name>
     <message>
-        <source>访问软件主页</source>
-        <translation>Visit the home page</translation>
-    </message>
-    <message>
         <source>Tovik  磁力链接搜索工具</source>
         <translation>Tovik  Magnet Link Search Tool</translation>
-    </message>
-    <message>
-        <source>磁力链接搜索</source>
-        <translation>Magnet search</translation>
-    </message>
-    <message>
-        <source>搜索磁力链接.</source>
-        <translation>Search for magnet links.</translation>
-    </message>
-    <message>
-        <source>保存所有搜索的结果.</source>
-        <translation>Save all search results.</translation>
-    </message>
-    <message>
-        <source>打开搜索结果</source>
-        <translation>Open search results</translation>
-    </message>
-    <message>
-        <source>清空所有的搜索结果.</source>
-        <translation>Clear all search results.</translation>
-    </message>
-    <message>
-        <source>删除全部下载的种子文件.</source>
-        <translation>Delete all downloaded torrent files.</translation>
-    </message>
-    <message>
-        <source>种子转磁力链接.</source>
-        <translation>Turn a torrent into a magnet link.</translation>
-    </message>
-    <message>
-        <source>软件设置选项.</source>
-        <translation>Program options.</translation>
-    </message>
-    <message>
-        <source>关于这软件.</source>
-        <translation>About this program.</translation>
-    </message>
-    <message>
-        <source>关于.</source>
-        <translation>About.</translation>
-    </message>
-    <message>
-        <source>软件: %1</source>
-        <translation>Program: %1</translation>
-    </message>
-    <message>
-        <source>版本: %1</source>
-        <translation>Version: %1</translation>
-    </message>
-    <message>
-        <source>作者: Quillon 开发组</source>
-        <translation>Author: the Quillon team</translation>
-    </message>
-    <message>
-        <source>版权所有(C): 2026 Quillon 开发组</source>
-        <translation>Copyright (C): 2026 the Quillon team</translation>
-    </message>
-    <message>
-        <source>QQ: 无</source>
-        <translation>QQ: none</translation>
-    </message>
-    <message>
-        <source>网站: %1</source>
-        <translation>Website: %1</translation>
-    </message>
-    <message>
-        <source>EngineIcon 不是有效的图标.</source>
-        <translation>EngineIcon is not a valid icon.</translation>
     </message>
     <message>
         <source>清理完毕,共删除 - %1 个种子文件.</source>
@@ -887,10 +904,6 @@
     <message>
         <source>有 %1 个种子文件无法删除.</source>
         <translation>%1 torrent file(s) could not be deleted.</translation>
-    </message>
-    <message>
-        <source>模块没有加载.</source>
-        <translation>The module is not loaded.</translation>
     </message>
 </context>
 <context>

@@ -4,11 +4,16 @@
 // hits of a page.
 
 #include "EngineSearch.h"
+#include "LuURLCoding.h"
 #include "LuUtf8.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
+
+/// The HTML search sites with an engine of their own.
+enum class TSite { Ostrel, Nimbrel };
 
 /// What tells one site engine from another.
 struct TSiteNames {
@@ -18,9 +23,20 @@ struct TSiteNames {
   /// to set a real root in "<Module>.ini" beside the module.
   std::u16string_view DefaultRoot;
   const char* Engine; ///< engine text handed with every hit
+  /// A result page's address is root + "/search/" + URLEncode(phrase) + PageJoin + page index + PageEnd.
+  std::u16string_view PageJoin;
+  std::u16string_view PageEnd;
 };
 
-template <const TSiteNames& Names> class TSiteSearch : public TEngineSearch {
+/// One row per TSite, in its order.
+inline constexpr TSiteNames kSiteNames[] = {
+    {"OstrelEngine", "Ostrel磁力引擎", u"http://ostrel.invalid", "Ostrel", u"/", u"-1.html"},
+    {"NimbrelEngine", "Nimbrel磁力引擎", u"http://nimbrel.invalid", "Nimbrel", u"_ctime_", u".html"},
+};
+
+template <TSite Site> class TSiteSearch : public TEngineSearch {
+  static constexpr const TSiteNames& Names = kSiteNames[static_cast<std::size_t>(Site)];
+
 public:
   static constexpr const char* kModuleName = Names.Module;
   static constexpr const char* kFunctionName = Names.Function;
@@ -44,9 +60,12 @@ public:
     return true;
   }
 
-  /// The address of one result page.
-  [[nodiscard]] virtual std::u16string PageUrl(const std::u16string& name,
-                                               const std::u16string& index) const = 0;
+  /// The address of result page `index` for the phrase `name` (see TSiteNames::PageJoin).
+  [[nodiscard]] std::u16string PageUrl(const std::u16string& name, const std::u16string& index) const {
+    std::u16string url = SiteRoot() + u"/search/" + URLEncode(name);
+    url.append(Names.PageJoin).append(index).append(Names.PageEnd);
+    return url;
+  }
 
 protected:
   /// The records of the hits on the result page at `url`, in page order; none when the page cannot be

@@ -1,7 +1,6 @@
 #include "NimbrelSearch.h"
 
 #include "LuBasisUnits.h"
-#include "LuURLCoding.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
 
@@ -16,10 +15,6 @@ constexpr std::u16string_view kEndMarker = u"</ul>";
 constexpr std::u16string_view kColon = u"：";
 
 } // namespace
-
-std::u16string TNimbrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
-  return SiteRoot() + u"/search/" + URLEncode(name) + u"_ctime_" + index + u".html";
-}
 
 std::u16string TNimbrelSearch::MagnetFromLink(std::u16string_view link) {
   std::u16string_view path = link.substr(0, link.find_first_of(u"?#"));

@@ -11,18 +11,9 @@
 #include <string>
 #include <string_view>
 
-inline constexpr TSiteNames kNimbrelNames{.Module = "NimbrelEngine",
-                                          .Function = "Nimbrel磁力引擎",
-                                          .DefaultRoot = u"http://nimbrel.invalid",
-                                          .Engine = "Nimbrel"};
-
-class TNimbrelSearch : public TSiteSearch<kNimbrelNames> {
+class TNimbrelSearch : public TSiteSearch<TSite::Nimbrel> {
 public:
   using TSiteSearch::TSiteSearch;
-
-  /// root + "/search/" + URLEncode(name) + "_ctime_" + index + ".html".
-  [[nodiscard]] std::u16string PageUrl(const std::u16string& name,
-                                       const std::u16string& index) const override;
 
   /// The magnet link of a detail-page link: the last segment of the link's path (scheme, host, query
   /// and fragment left aside), without ".html" in any letter case, in upper case, after

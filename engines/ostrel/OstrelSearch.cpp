@@ -6,13 +6,8 @@
 #include "HtmlParserUnits.h"
 #include "LabelValues.h"
 #include "LuReadHTMLElement.h"
-#include "LuURLCoding.h"
 #include "LuUtf8.h"
 #include "LuWebPage.h"
-
-std::u16string TOstrelSearch::PageUrl(const std::u16string& name, const std::u16string& index) const {
-  return SiteRoot() + u"/search/" + URLEncode(name) + u"/" + index + u"-1.html";
-}
 
 std::u16string TOstrelSearch::GetResultPage(const std::u16string& url) const {
   TWebLimits limits;

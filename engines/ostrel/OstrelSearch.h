@@ -10,13 +10,9 @@
 #include <string>
 #include <string_view>
 
-inline constexpr TSiteNames kOstrelNames{.Module = "OstrelEngine",
-                                         .Function = "Ostrel磁力引擎",
-                                         .DefaultRoot = u"http://ostrel.invalid",
-                                         .Engine = "Ostrel"};
-
-class TOstrelSearch : public TSiteSearch<kOstrelNames> {
-public: /// Every link target holding this (case-sensitive) is a hit's magnet link.
+class TOstrelSearch : public TSiteSearch<TSite::Ostrel> {
+public:
+  /// Every link target holding this (case-sensitive) is a hit's magnet link.
   static constexpr std::u16string_view kMagnetPrefix = u"magnet:?xt=urn:btih:";
   /// Largest result page read (a larger one ends the fetch: "page over 8 MiB"). Cutting the result region
   /// out of a page builds the page's whole HTML5 document tree, which takes about twenty times the page's
@@ -25,10 +21,6 @@ public: /// Every link target holding this (case-sensitive) is a hit's magnet li
   static constexpr std::size_t kMaxPageBytes = std::size_t{8} << 20;
 
   using TSiteSearch::TSiteSearch;
-
-  /// root + "/search/" + URLEncode(name) + "/" + index + "-1.html".
-  [[nodiscard]] std::u16string PageUrl(const std::u16string& name,
-                                       const std::u16string& index) const override;
 
   /// The hits of a result region: one record per link whose target holds kMagnetPrefix, in page order;
   /// the text of the n-th li element as the title of record n; every labelled span's values in the record

@@ -21,6 +21,8 @@
 
 namespace {
 
+using testkit::Child;
+
 using searchtest::Q;
 using searchtest::TSearchEnv;
 
@@ -65,9 +67,11 @@ public:
 
   void ShowTab(int tab) {
     Settings->ShowSettings();
-    Settings->Tabs->setCurrentIndex(tab);
+    Child<QTabWidget>(Settings, "Tabs")->setCurrentIndex(tab);
   }
-  QTreeWidget* List() const { return qobject_cast<QTreeWidget*>(Settings->Tabs->currentWidget()); }
+  QTreeWidget* List() const {
+    return qobject_cast<QTreeWidget*>(Child<QTabWidget>(Settings, "Tabs")->currentWidget());
+  }
   void ChooseRow(int row) {
     QTreeWidget* list = List();
     ASSERT_LT(row, list->topLevelItemCount());
@@ -120,26 +124,26 @@ public:
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->isVisible());
     if (fields.Name != nullptr)
-      Type(form->Edit_Name, Q(fields.Name));
-    Type(form->Edit_Url, Q(fields.Url));
+      Type(Child<QLineEdit>(form, "Edit_Name"), Q(fields.Name));
+    Type(Child<QLineEdit>(form, "Edit_Url"), Q(fields.Url));
     if (fields.ApiKey != nullptr)
-      Type(form->Edit_ApiKey, Q(fields.ApiKey));
+      Type(Child<QLineEdit>(form, "Edit_ApiKey"), Q(fields.ApiKey));
     if (fields.Categories != nullptr)
-      Type(form->Edit_Categories, Q(fields.Categories));
+      Type(Child<QLineEdit>(form, "Edit_Categories"), Q(fields.Categories));
     if (fields.Limit != nullptr)
-      Type(form->Edit_Limit, Q(fields.Limit));
+      Type(Child<QLineEdit>(form, "Edit_Limit"), Q(fields.Limit));
     ExpectNoKeyShown(*form);
-    QTest::mouseClick(form->Btn_Ok, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "Btn_Ok"), Qt::LeftButton);
   }
   void Add(const TFields& fields) {
-    QTest::mouseClick(Settings->Btn_Add, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(Settings, "Btn_Add"), Qt::LeftButton);
     FillAndConfirm(fields);
   }
   /// The combo items of the search dialog.
   QStringList EngineList() const {
     QStringList names;
-    for (int i = 0; i < Env.Form->cb_MagnetEngine->count(); ++i)
-      names << Env.Form->cb_MagnetEngine->itemText(i);
+    for (int i = 0; i < Child<QComboBox>(Env.Form, "cb_MagnetEngine")->count(); ++i)
+      names << Child<QComboBox>(Env.Form, "cb_MagnetEngine")->itemText(i);
     return names;
   }
   /// The same, sorted: where a module's entries go in the registry is the scanner's business.
@@ -227,9 +231,9 @@ TEST(EngineSettings, AddEditRemoveSaveAndReachTheSearchDialog) {
 
   // Edited: renamed, the limit emptied; the key stays as it was.
   s.ChooseRow(0);
-  QTest::mouseClick(s.Settings->Btn_Edit, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Edit"), Qt::LeftButton);
   ASSERT_NE(s.Settings->SourceForm(), nullptr);
-  EXPECT_EQ(s.Settings->SourceForm()->Edit_ApiKey->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Child<QLineEdit>(s.Settings->SourceForm(), "Edit_ApiKey")->echoMode(), QLineEdit::Password);
   s.FillAndConfirm({.Name = "Prowlarr", .Url = api, .Limit = ""});
   EXPECT_EQ(s.Env.Folder.Read(torznab), "[Prowlarr]\nUrl=" + api + "\nApiKey=" +
                                             std::string(kTorznabFixtureKey) + "\nCategories=2000,5000\n");
@@ -248,7 +252,7 @@ TEST(EngineSettings, AddEditRemoveSaveAndReachTheSearchDialog) {
   s.ShowTab(kSiteTab);
   ASSERT_EQ(s.Rows().size(), 2);
   s.ChooseRowNamed(QStringLiteral("Ostrel磁力引擎"));
-  QTest::mouseClick(s.Settings->Btn_Edit, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Edit"), Qt::LeftButton);
   s.FillAndConfirm({.Url = "https://ostrel.example.org"});
   const std::string ostrelIni = s.Env.Folder.Read(s.Env.Folder / "Engines" / "OstrelEngine.ini");
   EXPECT_NE(ostrelIni.find("Root=https://ostrel.example.org\n"), std::string::npos) << ostrelIni;
@@ -257,11 +261,11 @@ TEST(EngineSettings, AddEditRemoveSaveAndReachTheSearchDialog) {
   s.ShowTab(kTorznabTab);
   s.ChooseRow(0);
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
-  QTest::mouseClick(s.Settings->Btn_Remove, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Remove"), Qt::LeftButton);
   EXPECT_EQ(s.TakeBoxes(), QStringList{QStringLiteral("question: 删除 \"Prowlarr\"?")});
   EXPECT_EQ(s.Rows().size(), 1);
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
-  QTest::mouseClick(s.Settings->Btn_Remove, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Remove"), Qt::LeftButton);
   (void)s.TakeBoxes();
   EXPECT_EQ(s.Env.Folder.Read(torznab), "");
   EXPECT_TRUE(s.Rows().isEmpty());
@@ -271,8 +275,8 @@ TEST(EngineSettings, AddEditRemoveSaveAndReachTheSearchDialog) {
   s.Env.Search(QStringLiteral("ubuntu"),
                static_cast<int>(s.EngineList().indexOf(QStringLiteral("Fixture RSS"))));
   EXPECT_EQ(s.Env.GroupCaptions().size(), 1);
-  EXPECT_TRUE(s.Env.Form->Lab_Status->text().startsWith(QStringLiteral("Fixture RSS: 3 条")))
-      << s.Env.Form->Lab_Status->text().toStdString();
+  EXPECT_TRUE(Child<QLabel>(s.Env.Form, "Lab_Status")->text().startsWith(QStringLiteral("Fixture RSS: 3 条")))
+      << Child<QLabel>(s.Env.Form, "Lab_Status")->text().toStdString();
 }
 
 TEST(EngineSettings, RefusalsWriteNothing) {
@@ -328,7 +332,7 @@ TEST(EngineSettings, RefusalsWriteNothing) {
     s.ShowTab(c.Tab);
     if (c.Tab == kSiteTab) {
       s.ChooseRowNamed(QStringLiteral("Ostrel磁力引擎"));
-      QTest::mouseClick(s.Settings->Btn_Edit, Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Edit"), Qt::LeftButton);
       s.FillAndConfirm(c.Fields);
     } else {
       s.Add(c.Fields);
@@ -375,7 +379,7 @@ TEST(EngineSettings, NothingChangesWhileASearchRuns) {
   ASSERT_TRUE(s.Env.WaitIdle());
   // Once the search has ended the same fields are saved.
   ASSERT_NE(s.Settings->SourceForm(), nullptr);
-  QTest::mouseClick(s.Settings->SourceForm()->Btn_Ok, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings->SourceForm(), "Btn_Ok"), Qt::LeftButton);
   EXPECT_TRUE(s.TakeBoxes().isEmpty());
   EXPECT_EQ(s.Env.Items.Count(), static_cast<int>(entries) + 1);
 }
@@ -421,28 +425,30 @@ TEST(EngineSettings, TestShowsTheServerOrItsReason) {
       ASSERT_EQ(s.Rows().size(), 3);
       for (const TCase& c : language.Cases) {
         s.ChooseRow(c.Row);
-        QTest::mouseClick(s.Settings->Btn_Test, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
         // The dialog stays usable meanwhile: the test button waits, the tabs do not.
         EXPECT_TRUE(s.Settings->Testing());
-        EXPECT_FALSE(s.Settings->Btn_Test->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
         ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
-        EXPECT_EQ(s.Settings->Lab_Test->text(), c.Text);
-        EXPECT_TRUE(s.Settings->Btn_Test->isEnabled());
+        EXPECT_EQ(Child<QLabel>(s.Settings, "Lab_Test")->text(), c.Text);
+        EXPECT_TRUE(Child<QPushButton>(s.Settings, "Btn_Test")->isEnabled());
         TSettingsEnv::ExpectNoKeyShown(*s.Settings);
       }
       s.ShowTab(kFeedTab);
       s.ChooseRowNamed(QStringLiteral("Closed feed"));
-      QTest::mouseClick(s.Settings->Btn_Test, Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
       ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
-      EXPECT_EQ(s.Settings->Lab_Test->text(), language.ClosedFeed);
+      EXPECT_EQ(Child<QLabel>(s.Settings, "Lab_Test")->text(), language.ClosedFeed);
       if (language.Language == TLanguage::Chinese) {
         // A site engine is checked with one search.
         s.ShowTab(kSiteTab);
         s.ChooseRowNamed(QStringLiteral("Ostrel磁力引擎"));
-        QTest::mouseClick(s.Settings->Btn_Test, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
         ASSERT_TRUE(searchtest::WaitFor([&] { return !s.Settings->Testing(); }));
-        EXPECT_TRUE(s.Settings->Lab_Test->text().startsWith(QStringLiteral("Ostrel磁力引擎: 测试通过 - ")))
-            << s.Settings->Lab_Test->text().toStdString();
+        EXPECT_TRUE(Child<QLabel>(s.Settings, "Lab_Test")
+                        ->text()
+                        .startsWith(QStringLiteral("Ostrel磁力引擎: 测试通过 - ")))
+            << Child<QLabel>(s.Settings, "Lab_Test")->text().toStdString();
       }
       EXPECT_TRUE(s.TakeBoxes().isEmpty());
     }
@@ -458,15 +464,15 @@ TEST(EngineSettings, ClosingWhileATestRunsNeitherHangsNorCrashes) {
   ASSERT_TRUE(TEngineScanner(s.Env.Tools, s.Env.Items, {}).ReloadModule(u"TorznabEngine"));
   s.ShowTab(kTorznabTab);
   s.ChooseRow(0);
-  QTest::mouseClick(s.Settings->Btn_Test, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
   ASSERT_TRUE(held.WaitAsked());
   // Closed: hidden at once; a change is still refused while the test runs.
-  QTest::mouseClick(s.Settings->Btn_Close, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Close"), Qt::LeftButton);
   EXPECT_FALSE(s.Settings->isVisible());
   s.ShowTab(kTorznabTab);
   s.ChooseRow(0);
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
-  QTest::mouseClick(s.Settings->Btn_Remove, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Remove"), Qt::LeftButton);
   EXPECT_EQ(s.TakeBoxes(),
             (QStringList{QStringLiteral("question: 删除 \"Slow\"?"),
                          QStringLiteral("error: 正在测试引擎, 请在测试结束后再更改引擎设置.")}));
@@ -496,7 +502,7 @@ TEST(EngineSettings, ModulesOutliveTheWorkersStillInThem) {
       searchtest::WaitFor([&] { return s.Env.Site.RequestCount(searchtest::OstrelPath("hung", 1)) == 1; }));
   s.ShowTab(kTorznabTab);
   s.ChooseRow(0);
-  QTest::mouseClick(s.Settings->Btn_Test, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Settings, "Btn_Test"), Qt::LeftButton);
   ASSERT_TRUE(held.WaitAsked());
   const std::weak_ptr<TSearchGate> gate = s.Env.List->Gate();
 
@@ -521,9 +527,9 @@ TEST(EngineSettings, FirstRunSaysWhatToSetUp) {
   // The site engines at their placeholder roots, no indexer, no feed, no DHT index.
   TSettingsEnv s({.SiteRoot = "http://site.invalid"});
   s.Env.OpenDialog();
-  EXPECT_TRUE(s.Env.Form->Btn_Settings->isVisible());
+  EXPECT_TRUE(Child<QPushButton>(s.Env.Form, "Btn_Settings")->isVisible());
   EXPECT_EQ(
-      s.Env.Form->Lab_Status->text(),
+      Child<QLabel>(s.Env.Form, "Lab_Status")->text(),
       QStringLiteral(
           "还没有可用的搜索来源.\n请在 \"引擎设置\" 中添加 Torznab 索引器或订阅源, 或设置站点引擎的地址."));
   // "搜索" starts nothing that can only fail.
@@ -535,12 +541,12 @@ TEST(EngineSettings, FirstRunSaysWhatToSetUp) {
   EXPECT_TRUE(s.TakeBoxes().isEmpty());
 
   // "引擎设置" opens the settings; a feed added there ends the note.
-  QTest::mouseClick(s.Env.Form->Btn_Settings, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(s.Env.Form, "Btn_Settings"), Qt::LeftButton);
   ASSERT_TRUE(s.Settings->isVisible());
-  s.Settings->Tabs->setCurrentIndex(kFeedTab);
+  Child<QTabWidget>(s.Settings, "Tabs")->setCurrentIndex(kFeedTab);
   s.Add({.Name = "Fixture RSS", .Url = s.Env.Site.Url(kFeedRssTemplate)});
   EXPECT_TRUE(s.TakeBoxes().isEmpty());
-  EXPECT_EQ(s.Env.Form->Lab_Status->text(), QString());
+  EXPECT_EQ(Child<QLabel>(s.Env.Form, "Lab_Status")->text(), QString());
   s.Env.ChooseEngine(0);
   s.Env.ClickSearch();
   ASSERT_TRUE(s.Env.WaitIdle());
@@ -556,7 +562,7 @@ TEST(EngineSettings, StatusLineShowsWhatTheEngineLeftOut) {
   s.Env.OpenDialog();
   s.Env.Form->RefreshEngines();
   s.Env.Search(QStringLiteral("kinds"), static_cast<int>(s.EngineList().indexOf(QStringLiteral("Jackett"))));
-  const QString line = s.Env.Form->Lab_Status->text();
+  const QString line = Child<QLabel>(s.Env.Form, "Lab_Status")->text();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Jackett: \\d+ 条, \\d+\\.\\d 秒 \\(1 条没有磁力链接\\)$"))
                   .match(line)
                   .hasMatch())

@@ -14,6 +14,8 @@
 
 namespace {
 
+using testkit::Child;
+
 using searchtest::FixtureNames;
 using searchtest::kAllEngines;
 using searchtest::kNimbrel;
@@ -31,7 +33,7 @@ QString GroupHint(const TSearchEnv& env, int row) {
 
 /// The dialog's status lines.
 QStringList StatusLines(const TSearchEnv& env) {
-  const QString text = env.Form->Lab_Status->text();
+  const QString text = Child<QLabel>(env.Form, "Lab_Status")->text();
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
@@ -66,7 +68,7 @@ protected:
 TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
   THeldPage held(Env.Site, OstrelPath("ubuntu", 1), OstrelFixturePage(*FindFixtureSearch("ubuntu", 1)));
   Env.Site.AddPage(NimbrelPath("ubuntu", 1), "busy", 503);
-  ASSERT_EQ(Env.Form->cb_MagnetEngine->count(), 5);
+  ASSERT_EQ(Child<QComboBox>(Env.Form, "cb_MagnetEngine")->count(), 5);
   Env.TypePhrase(QStringLiteral("ubuntu"));
   Env.ChooseEngine(kAllEngines);
   Env.ClickSearch();
@@ -93,7 +95,8 @@ TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
   EXPECT_EQ(StatusLines(Env)[0], QStringLiteral("Ostrel磁力引擎: 搜索中..."));
   EXPECT_EQ(StatusLines(Env)[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_TRUE(IsHitsLine(StatusLines(Env)[2], QStringLiteral("Beta磁力"), 1));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QString()) << "the page shows once every engine has ended";
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QString())
+      << "the page shows once every engine has ended";
 
   held.Release();
   ASSERT_TRUE(Env.WaitIdle());
@@ -104,7 +107,7 @@ TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
   EXPECT_EQ(lines[1], QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 503)"));
   EXPECT_TRUE(IsHitsLine(lines[2], QStringLiteral("Beta磁力"), 1));
   EXPECT_TRUE(IsHitsLine(lines[3], QStringLiteral("Alpha"), 1));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 1 页"));
 
   // The refused engine's group row stays, empty and unfinished, as a single search leaves it; each
   // finished one tells its own line.
@@ -118,7 +121,7 @@ TEST_F(AllEnginesWithTestModule, RowsArriveAsEachEngineDelivers) {
                                                 Env.Model().GroupAt(3)}));
   EXPECT_EQ(Env.List->ParentNodes()[2], Env.Model().GroupAt(0)) << "the held engine finished last";
   EXPECT_EQ(std::count(Env.Sounds.begin(), Env.Sounds.end(), 1), 3) << "sound 1 per completed page";
-  EXPECT_EQ(Env.Form->cb_SearchNames->count(), 1) << "the phrase joins the history once";
+  EXPECT_EQ(Child<QComboBox>(Env.Form, "cb_SearchNames")->count(), 1) << "the phrase joins the history once";
   EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
 }
 
@@ -138,7 +141,7 @@ TEST_F(AllEngines, NextPageAdvancesEveryEngine) {
                                     NimbrelPath("ubuntu", 1), NimbrelPath("ubuntu", 2)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(requested, expected);
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 2 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 2 页"));
   EXPECT_EQ(Env.Form->PageCounter(), 2);
   const QStringList lines = StatusLines(Env);
   ASSERT_EQ(lines.size(), 2) << "the last run's lines only";
@@ -150,7 +153,7 @@ TEST_F(AllEngines, NextPageAdvancesEveryEngine) {
   ASSERT_TRUE(Env.WaitIdle());
   EXPECT_EQ(StatusLines(Env), (QStringList{QStringLiteral("Ostrel磁力引擎: 站点无法访问 (HTTP 404)"),
                                            QStringLiteral("Nimbrel磁力引擎: 站点无法访问 (HTTP 404)")}));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 3 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 3 页"));
   EXPECT_EQ(Env.List->ParentNodes().Length(), 4);
 }
 
@@ -289,7 +292,7 @@ TEST(AllEnginesConfig, EngineIndexRoundTrip) {
     SCOPED_TRACE(c.Config);
     TSearchEnv env({.Config = std::string("[Options]\n") + c.Config});
     env.OpenDialog();
-    EXPECT_EQ(env.Form->cb_MagnetEngine->currentIndex(), c.Shown);
+    EXPECT_EQ(Child<QComboBox>(env.Form, "cb_MagnetEngine")->currentIndex(), c.Shown);
     env.ChooseEngine(c.Chosen);
     env.ClickCancel();
     EXPECT_EQ(env.Config->ReadInteger(u"Options", u"EngineIndex", -9), c.Written);
@@ -297,7 +300,7 @@ TEST(AllEnginesConfig, EngineIndexRoundTrip) {
     // What was written is what the next start shows.
     TSearchForm next(*env.Context, *env.List);
     next.ShowSearchDialog();
-    EXPECT_EQ(next.cb_MagnetEngine->currentIndex(), c.Chosen);
+    EXPECT_EQ(Child<QComboBox>(&next, "cb_MagnetEngine")->currentIndex(), c.Chosen);
     next.hide();
   }
 }

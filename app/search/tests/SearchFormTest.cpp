@@ -17,6 +17,8 @@
 
 namespace {
 
+using testkit::Child;
+
 using searchtest::FixtureMagnet;
 using searchtest::FixtureNames;
 using searchtest::kAllEngines;
@@ -46,27 +48,30 @@ TEST_F(SearchForm, DialogControls) {
   TSearchForm& form = *Env.Form;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("磁力搜索库"));
   EXPECT_FALSE(form.isModal());
-  EXPECT_EQ(form.sLabel1->text(), QStringLiteral("搜索名称: "));
-  EXPECT_EQ(form.sLabel2->text(), QStringLiteral("磁力引擎: "));
-  EXPECT_EQ(form.Btn_Search->text(), QStringLiteral("搜索"));
-  EXPECT_EQ(form.Btn_Next->text(), QStringLiteral("下一页"));
-  EXPECT_EQ(form.Btn_Cancel->text(), QStringLiteral("取消"));
-  EXPECT_EQ(form.sWebLabel1->text(), QStringLiteral("更多引擎库"));
-  EXPECT_TRUE(form.cb_SearchNames->isEditable());
-  EXPECT_FALSE(form.cb_MagnetEngine->isEditable());
-  EXPECT_EQ(form.Lab_Page->text(), QString());
-  EXPECT_EQ(form.cb_SearchNames->count(), 0);
-  ASSERT_EQ(form.cb_MagnetEngine->count(), 3);
-  EXPECT_EQ(form.cb_MagnetEngine->itemText(kAllEngines), QStringLiteral("全部引擎"));
-  EXPECT_EQ(form.cb_MagnetEngine->itemText(kOstrel), QStringLiteral("Ostrel磁力引擎"));
-  EXPECT_EQ(form.cb_MagnetEngine->itemText(kNimbrel), QStringLiteral("Nimbrel磁力引擎"));
-  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kOstrel) << "the first engine, without EngineIndex";
-  EXPECT_EQ(form.Lab_Status->text(), QString()) << "no run yet";
-  EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kOstrel).isNull()) << "the engine's icon";
-  EXPECT_FALSE(form.cb_MagnetEngine->itemIcon(kAllEngines).isNull()) << "lines up with the engines";
-  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
-  EXPECT_TRUE(form.focusWidget() == form.cb_SearchNames ||
-              form.focusWidget() == form.cb_SearchNames->lineEdit())
+  EXPECT_EQ(Child<QLabel>(&form, "sLabel1")->text(), QStringLiteral("搜索名称: "));
+  EXPECT_EQ(Child<QLabel>(&form, "sLabel2")->text(), QStringLiteral("磁力引擎: "));
+  EXPECT_EQ(Child<QPushButton>(&form, "Btn_Search")->text(), QStringLiteral("搜索"));
+  EXPECT_EQ(Child<QPushButton>(&form, "Btn_Next")->text(), QStringLiteral("下一页"));
+  EXPECT_EQ(Child<QPushButton>(&form, "Btn_Cancel")->text(), QStringLiteral("取消"));
+  EXPECT_EQ(Child<TluLabelLink>(&form, "sWebLabel1")->text(), QStringLiteral("更多引擎库"));
+  EXPECT_TRUE(Child<QComboBox>(&form, "cb_SearchNames")->isEditable());
+  EXPECT_FALSE(Child<QComboBox>(&form, "cb_MagnetEngine")->isEditable());
+  EXPECT_EQ(Child<QLabel>(&form, "Lab_Page")->text(), QString());
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->count(), 0);
+  ASSERT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->count(), 3);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->itemText(kAllEngines), QStringLiteral("全部引擎"));
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->itemText(kOstrel), QStringLiteral("Ostrel磁力引擎"));
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->itemText(kNimbrel),
+            QStringLiteral("Nimbrel磁力引擎"));
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->currentIndex(), kOstrel)
+      << "the first engine, without EngineIndex";
+  EXPECT_EQ(Child<QLabel>(&form, "Lab_Status")->text(), QString()) << "no run yet";
+  EXPECT_FALSE(Child<QComboBox>(&form, "cb_MagnetEngine")->itemIcon(kOstrel).isNull()) << "the engine's icon";
+  EXPECT_FALSE(Child<QComboBox>(&form, "cb_MagnetEngine")->itemIcon(kAllEngines).isNull())
+      << "lines up with the engines";
+  EXPECT_TRUE(Child<QLabel>(&form, "Lab_PhraseNote")->isHidden());
+  EXPECT_TRUE(form.focusWidget() == Child<QComboBox>(&form, "cb_SearchNames") ||
+              form.focusWidget() == Child<QComboBox>(&form, "cb_SearchNames")->lineEdit())
       << "the phrase field takes the focus";
 }
 
@@ -74,9 +79,9 @@ TEST_F(SearchForm, FindsPagesFromBothEngines) {
   Env.Search(QStringLiteral("ubuntu"), kOstrel);
   Env.ClickNext();
   ASSERT_TRUE(Env.WaitIdle());
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 2 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 2 页"));
   Env.Search(QStringLiteral("电影"), kNimbrel);
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 1 页"));
 
   EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
                                               QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页"),
@@ -162,7 +167,7 @@ TEST_F(SearchForm, NextBeforeSearchFetchesPageOne) {
   ASSERT_TRUE(Env.WaitIdle());
   EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
   EXPECT_EQ(Env.Requested(), std::vector<std::string>{OstrelPath("ubuntu", 1)});
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 1 页"));
 }
 
 TEST_F(SearchForm, NextPagesFollowThePhraseTyped) {
@@ -176,7 +181,7 @@ TEST_F(SearchForm, NextPagesFollowThePhraseTyped) {
   ASSERT_TRUE(Env.WaitIdle());
   EXPECT_EQ(Env.Requested(), (std::vector<std::string>{OstrelPath("ubuntu", 1), OstrelPath("ubuntu", 2),
                                                        OstrelPath("电影", 3), OstrelPath("电影", 4)}));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 4 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 4 页"));
   EXPECT_EQ(Env.Form->PageCounter(), 4);
   EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
                                               QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页"),
@@ -192,13 +197,14 @@ TEST_F(SearchForm, HistoryIgnoresLetterCase) {
   Env.Search(QStringLiteral("UBUNTU"), kNimbrel);
   Env.Search(QStringLiteral("电影"), kOstrel);
   QStringList history;
-  for (int i = 0; i < Env.Form->cb_SearchNames->count(); ++i)
-    history << Env.Form->cb_SearchNames->itemText(i);
+  for (int i = 0; i < Child<QComboBox>(Env.Form, "cb_SearchNames")->count(); ++i)
+    history << Child<QComboBox>(Env.Form, "cb_SearchNames")->itemText(i);
   EXPECT_EQ(history, (QStringList{QStringLiteral("Ubuntu"), QStringLiteral("电影")}));
   const TStringArray keys = Env.Config->ReadSection(u"SearchNames");
   EXPECT_EQ(keys, (TStringArray{u"Ubuntu", u"电影"}));
   EXPECT_EQ(Env.Config->ReadString(u"SearchNames", u"电影", u""), u"电影");
-  EXPECT_EQ(Env.Form->cb_SearchNames->currentText(), QStringLiteral("电影")) << "the typed text stays";
+  EXPECT_EQ(Child<QComboBox>(Env.Form, "cb_SearchNames")->currentText(), QStringLiteral("电影"))
+      << "the typed text stays";
 }
 
 TEST_F(SearchForm, AFailedPageLeavesNoGroupRow) {
@@ -206,7 +212,7 @@ TEST_F(SearchForm, AFailedPageLeavesNoGroupRow) {
   EXPECT_EQ(Env.Model().rowCount(), 0);
   EXPECT_TRUE(Env.List->ParentNodes().Empty());
   EXPECT_EQ(Env.Sounds, std::vector<int>{1});
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 1 页"));
 }
 
 TEST_F(SearchForm, SearchDuringARunStartsNothingButResetsTheCounter) {
@@ -224,7 +230,8 @@ TEST_F(SearchForm, SearchDuringARunStartsNothingButResetsTheCounter) {
   EXPECT_EQ(Env.GroupCaptions(), (QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页"),
                                               QStringLiteral("Ostrel磁力引擎 - ubuntu 2 页")}));
   EXPECT_EQ(Env.HitTexts(1), FixtureNames("ubuntu", 2));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 2 页")) << "the page the run fetched";
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 2 页"))
+      << "the page the run fetched";
   EXPECT_EQ(Env.Site.Requests().size(), 2u);
 }
 
@@ -257,21 +264,22 @@ TEST(SearchFormEdges, FirstShowRestoresTheSelections) {
                             "gamma=gamma\n"});
   env.OpenDialog();
   TSearchForm& form = *env.Form;
-  EXPECT_EQ(form.cb_SearchNames->count(), 3);
-  EXPECT_EQ(form.cb_SearchNames->currentText(), QStringLiteral("beta"));
-  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kNimbrel);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->count(), 3);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->currentText(), QStringLiteral("beta"));
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->currentIndex(), kNimbrel);
 
-  form.cb_SearchNames->setCurrentIndex(2);
+  Child<QComboBox>(&form, "cb_SearchNames")->setCurrentIndex(2);
   env.ChooseEngine(kOstrel);
-  QTest::keyClick(form.cb_SearchNames->lineEdit(), Qt::Key_Escape);
+  QTest::keyClick(Child<QComboBox>(&form, "cb_SearchNames")->lineEdit(), Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(env.Config->ReadInteger(u"Options", u"SearchIndex", -9), 2);
   EXPECT_EQ(env.Config->ReadInteger(u"Options", u"EngineIndex", -9), kOstrelEntry);
 
   env.OpenDialog();
-  EXPECT_EQ(form.cb_SearchNames->currentText(), QString()) << "later openings start empty";
-  EXPECT_EQ(form.cb_SearchNames->count(), 3);
-  EXPECT_EQ(form.cb_MagnetEngine->currentIndex(), kOstrel);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->currentText(), QString())
+      << "later openings start empty";
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->count(), 3);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->currentIndex(), kOstrel);
   env.TypePhrase(QStringLiteral("typed"));
   QCloseEvent close;
   QApplication::sendEvent(&form, &close);
@@ -283,8 +291,8 @@ TEST(SearchFormEdges, FirstShowRestoresTheSelections) {
 TEST(SearchFormEdges, StaleIndexesSelectNothing) {
   TSearchEnv env({.Config = "[Options]\nSearchIndex=7\nEngineIndex=5\n[SearchNames]\nalpha=alpha\n"});
   env.OpenDialog();
-  EXPECT_EQ(env.Form->cb_SearchNames->currentText(), QString());
-  EXPECT_EQ(env.Form->cb_MagnetEngine->currentIndex(), -1);
+  EXPECT_EQ(Child<QComboBox>(env.Form, "cb_SearchNames")->currentText(), QString());
+  EXPECT_EQ(Child<QComboBox>(env.Form, "cb_MagnetEngine")->currentIndex(), -1);
   env.TypePhrase(QStringLiteral("ubuntu"));
   env.ClickSearch();
   EXPECT_EQ(TSearchEnv::Boxes(), QStringList{QStringLiteral("error: 无磁力搜索引擎.")});
@@ -292,10 +300,10 @@ TEST(SearchFormEdges, StaleIndexesSelectNothing) {
 
 TEST_F(SearchForm, EnterInThePhraseFieldSearchesOnce) {
   Env.TypePhrase(QStringLiteral("ubuntu"));
-  QTest::keyClick(Env.Form->cb_SearchNames->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(Child<QComboBox>(Env.Form, "cb_SearchNames")->lineEdit(), Qt::Key_Return);
   ASSERT_TRUE(Env.WaitIdle());
   EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - ubuntu 1 页")});
-  EXPECT_EQ(Env.Form->cb_SearchNames->count(), 1) << "Enter adds no history of its own";
+  EXPECT_EQ(Child<QComboBox>(Env.Form, "cb_SearchNames")->count(), 1) << "Enter adds no history of its own";
   EXPECT_TRUE(Env.Form->isVisible());
 }
 
@@ -304,9 +312,10 @@ TEST_F(SearchForm, EnterAnywhereSearches) {
   TSearchForm& form = *Env.Form;
   Env.TypePhrase(QStringLiteral("ubuntu"));
   int runs = 0;
-  for (QWidget* control : std::initializer_list<QWidget*>{form.cb_MagnetEngine, form.cb_SearchNames,
-                                                          form.cb_SearchNames->lineEdit(), form.Btn_Next,
-                                                          form.Btn_Cancel, form.sWebLabel1}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           Child<QComboBox>(&form, "cb_MagnetEngine"), Child<QComboBox>(&form, "cb_SearchNames"),
+           Child<QComboBox>(&form, "cb_SearchNames")->lineEdit(), Child<QPushButton>(&form, "Btn_Next"),
+           Child<QPushButton>(&form, "Btn_Cancel"), Child<TluLabelLink>(&form, "sWebLabel1")}) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
       control->setFocus();
       QTest::keyClick(control, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
@@ -333,16 +342,16 @@ TEST_F(SearchForm, ThePhraseFitsWhatTheEnginesTake) {
   };
   for (const auto& c : cases) {
     Env.TypePhrase(c.Typed);
-    EXPECT_EQ(form.cb_SearchNames->currentText(), c.Kept);
-    EXPECT_FALSE(form.Lab_PhraseNote->isHidden()) << "the cut is told";
-    EXPECT_EQ(form.Lab_PhraseNote->text(), QStringLiteral("最多 32 字节"));
+    EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->currentText(), c.Kept);
+    EXPECT_FALSE(Child<QLabel>(&form, "Lab_PhraseNote")->isHidden()) << "the cut is told";
+    EXPECT_EQ(Child<QLabel>(&form, "Lab_PhraseNote")->text(), QStringLiteral("最多 32 字节"));
   }
   // A pasted text is cut the same way.
-  form.cb_SearchNames->lineEdit()->clear();
-  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
+  Child<QComboBox>(&form, "cb_SearchNames")->lineEdit()->clear();
+  EXPECT_TRUE(Child<QLabel>(&form, "Lab_PhraseNote")->isHidden());
   QApplication::clipboard()->setText(QStringLiteral("一二三四五六七八九十甲乙"));
-  form.cb_SearchNames->lineEdit()->paste();
-  EXPECT_EQ(form.cb_SearchNames->currentText(), QStringLiteral("一二三四五六七八九十"));
+  Child<QComboBox>(&form, "cb_SearchNames")->lineEdit()->paste();
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->currentText(), QStringLiteral("一二三四五六七八九十"));
   TFixtureSearch page = *FindFixtureSearch("ubuntu", 1);
   page.Phrase = "一二三四五六七八九十";
   Env.Site.AddPage(OstrelPath(page.Phrase, 1), OstrelFixturePage(page));
@@ -351,12 +360,12 @@ TEST_F(SearchForm, ThePhraseFitsWhatTheEnginesTake) {
   ASSERT_TRUE(Env.WaitIdle());
   EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("Ostrel磁力引擎 - 一二三四五六七八九十 1 页")});
   EXPECT_EQ(Env.Site.RequestCount(OstrelPath("一二三四五六七八九十", 1)), 1u) << "searched as shown";
-  ASSERT_EQ(form.cb_SearchNames->count(), 1);
-  EXPECT_EQ(form.cb_SearchNames->itemText(0), QStringLiteral("一二三四五六七八九十"));
+  ASSERT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->count(), 1);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->itemText(0), QStringLiteral("一二三四五六七八九十"));
   EXPECT_EQ(Env.Config->ReadSection(u"SearchNames"), TStringArray{u"一二三四五六七八九十"});
   // Short text again: the note goes.
   Env.TypePhrase(QStringLiteral("ubuntu"));
-  EXPECT_TRUE(form.Lab_PhraseNote->isHidden());
+  EXPECT_TRUE(Child<QLabel>(&form, "Lab_PhraseNote")->isHidden());
 }
 
 // A long phrase in the history (an old or edited Config.ini) is cut as the field would cut it, and never
@@ -369,12 +378,12 @@ TEST(SearchFormEdges, ALongHistoryEntryNeitherStaysNorWidens) {
   shortHistory.OpenDialog();
   longHistory.OpenDialog();
   TSearchForm& form = *longHistory.Form;
-  ASSERT_EQ(form.cb_SearchNames->count(), 2);
-  EXPECT_EQ(form.cb_SearchNames->itemText(1), QString(32, u'x'));
+  ASSERT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->count(), 2);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->itemText(1), QString(32, u'x'));
   EXPECT_EQ(form.width(), shortHistory.Form->width());
   EXPECT_LT(form.width(), 700);
-  form.cb_SearchNames->setCurrentIndex(1);
-  EXPECT_EQ(form.cb_SearchNames->currentText(), QString(32, u'x'));
+  Child<QComboBox>(&form, "cb_SearchNames")->setCurrentIndex(1);
+  EXPECT_EQ(Child<QComboBox>(&form, "cb_SearchNames")->currentText(), QString(32, u'x'));
   EXPECT_EQ(form.width(), shortHistory.Form->width());
 }
 
@@ -385,7 +394,7 @@ TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
         opened.push_back(request);
         return true;
       });
-  QTest::mouseClick(Env.Form->sWebLabel1, Qt::LeftButton);
+  QTest::mouseClick(Child<TluLabelLink>(Env.Form, "sWebLabel1"), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].Url, QUrl(Env.Hosts.MoreEngines));
 
@@ -393,7 +402,7 @@ TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
   Env.Context->Hosts.MoreEngines = QStringLiteral("file:///etc/passwd");
   {
     TSearchForm other(*Env.Context, *Env.List);
-    QTest::mouseClick(other.sWebLabel1, Qt::LeftButton);
+    QTest::mouseClick(Child<TluLabelLink>(&other, "sWebLabel1"), Qt::LeftButton);
   }
   EXPECT_EQ(opened.size(), 1u);
   TDesktopOpener::SetOpener(previous);
@@ -402,8 +411,8 @@ TEST_F(SearchForm, MoreEnginesOpensOnlyWebAddresses) {
 TEST(SearchFormEdges, OnlySearchEntriesAreOffered) {
   TSearchEnv env({.Engines = TEngines::TestModule});
   env.OpenDialog();
-  ASSERT_EQ(env.Form->cb_MagnetEngine->count(), 3);
-  EXPECT_EQ(env.Form->cb_MagnetEngine->itemText(2), QStringLiteral("Beta磁力"));
+  ASSERT_EQ(Child<QComboBox>(env.Form, "cb_MagnetEngine")->count(), 3);
+  EXPECT_EQ(Child<QComboBox>(env.Form, "cb_MagnetEngine")->itemText(2), QStringLiteral("Beta磁力"));
   env.TypePhrase(QStringLiteral("x"));
   env.ChooseEngine(2);
   env.ClickSearch();
@@ -422,7 +431,7 @@ TEST_F(SearchForm, TheRunUsesWhatTheUserAskedFor) {
   Env.TypePhrase(QStringLiteral("电影"));
   Env.ChooseEngine(kNimbrel);
   Env.ClickNext();
-  Env.Form->cb_SearchNames->clearEditText();
+  Child<QComboBox>(Env.Form, "cb_SearchNames")->clearEditText();
   ASSERT_TRUE(Env.WaitIdle());
 
   EXPECT_EQ(Env.Requested(), std::vector<std::string>{OstrelPath("ubuntu", 1)});
@@ -430,8 +439,8 @@ TEST_F(SearchForm, TheRunUsesWhatTheUserAskedFor) {
   EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1));
   const TNodeHandle hit = Env.Model().HandleOf(Env.Model().index(0, 0, Env.Model().index(0, 0)));
   EXPECT_EQ(Env.Model().Record(hit)->Engine, std::string_view("Ostrel"));
-  EXPECT_EQ(Env.Form->Lab_Page->text(), QStringLiteral("当前第 1 页"));
-  EXPECT_EQ(Env.Form->cb_SearchNames->itemText(0), QStringLiteral("ubuntu"))
+  EXPECT_EQ(Child<QLabel>(Env.Form, "Lab_Page")->text(), QStringLiteral("当前第 1 页"));
+  EXPECT_EQ(Child<QComboBox>(Env.Form, "cb_SearchNames")->itemText(0), QStringLiteral("ubuntu"))
       << "the history has the phrase searched";
   EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
 }
@@ -445,7 +454,7 @@ protected:
 TEST_F(SearchFormReadOnlyConfig, AFailedHistoryWriteStillSearches) {
   Env.Search(QStringLiteral("ubuntu"), kOstrel);
   EXPECT_EQ(Env.HitTexts(0), FixtureNames("ubuntu", 1));
-  EXPECT_EQ(Env.Form->cb_SearchNames->count(), 1);
+  EXPECT_EQ(Child<QComboBox>(Env.Form, "cb_SearchNames")->count(), 1);
   EXPECT_TRUE(TSearchEnv::Boxes().isEmpty());
   // "取消" cannot remember the choices either, but the dialog still closes.
   Env.ClickCancel();
@@ -463,10 +472,10 @@ TEST_F(SearchForm, AnErrorOnTheWorkerIsReported) {
   // The combo was filled at the first show: a fresh dialog offers the new entry.
   TSearchForm form(*Env.Context, *Env.List);
   form.ShowSearchDialog();
-  ASSERT_EQ(form.cb_MagnetEngine->count(), 4);
-  form.cb_SearchNames->setEditText(QStringLiteral("ubuntu"));
-  form.cb_MagnetEngine->setCurrentIndex(3);
-  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  ASSERT_EQ(Child<QComboBox>(&form, "cb_MagnetEngine")->count(), 4);
+  Child<QComboBox>(&form, "cb_SearchNames")->setEditText(QStringLiteral("ubuntu"));
+  Child<QComboBox>(&form, "cb_MagnetEngine")->setCurrentIndex(3);
+  QTest::mouseClick(Child<QPushButton>(&form, "Btn_Search"), Qt::LeftButton);
   // The message comes through a queued call once the run has ended.
   QStringList boxes;
   ASSERT_TRUE(searchtest::WaitFor([&] {
@@ -478,8 +487,8 @@ TEST_F(SearchForm, AnErrorOnTheWorkerIsReported) {
       << boxes[0].toStdString();
   EXPECT_EQ(Env.GroupCaptions(), QStringList{QStringLiteral("NoSuchFunction - ubuntu 1 页")});
 
-  form.cb_MagnetEngine->setCurrentIndex(kNimbrel);
-  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  Child<QComboBox>(&form, "cb_MagnetEngine")->setCurrentIndex(kNimbrel);
+  QTest::mouseClick(Child<QPushButton>(&form, "Btn_Search"), Qt::LeftButton);
   ASSERT_TRUE(searchtest::WaitFor([&] { return !form.BMDThread.Running(); }));
   EXPECT_EQ(Env.HitTexts(1), FixtureNames("ubuntu", 1));
 }
@@ -608,14 +617,14 @@ TSearchTexts DriveSearch(TLanguage language) {
   env.TypePhrase(QStringLiteral("ubuntu"));
   env.ChooseEngine(kAllEngines);
   env.ClickSearch();
-  const QString started = env.Form->Lab_Status->text();
+  const QString started = Child<QLabel>(env.Form, "Lab_Status")->text();
   EXPECT_TRUE(held.WaitAsked());
   EXPECT_TRUE(searchtest::WaitFor([&] {
-    const QStringList lines = env.Form->Lab_Status->text().split(u'\n');
+    const QStringList lines = Child<QLabel>(env.Form, "Lab_Status")->text().split(u'\n');
     return lines.size() == 2 && lines[1] != started.split(u'\n').value(1);
   }));
   texts.Running = testkit::WindowTexts(env.Form);
-  texts.RunningStatus = env.Form->Lab_Status->text();
+  texts.RunningStatus = Child<QLabel>(env.Form, "Lab_Status")->text();
   (void)TluMessageBoxSeam::TakeShown();
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
   env.ClickCancel();
@@ -627,8 +636,8 @@ TSearchTexts DriveSearch(TLanguage language) {
   held.Release();
   EXPECT_TRUE(env.WaitIdle());
   texts.Ended = testkit::WindowTexts(env.Form);
-  texts.EndedStatus = env.Form->Lab_Status->text();
-  texts.Page = env.Form->Lab_Page->text();
+  texts.EndedStatus = Child<QLabel>(env.Form, "Lab_Status")->text();
+  texts.Page = Child<QLabel>(env.Form, "Lab_Page")->text();
   texts.HitHint =
       searchtest::ShownHint(env.Model().index(0, 0, env.Model().index(0, 0)).data(Qt::ToolTipRole));
 

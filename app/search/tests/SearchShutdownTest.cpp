@@ -7,6 +7,7 @@
 #include "SearchTestKit.h"
 #include "search/SearchGate.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ namespace {
 
 using searchtest::OstrelPath;
 using searchtest::TSearchEnv;
+using testkit::Child;
 
 constexpr const char* kHungSiteVariable = "QUILLON_TEST_HUNG_SITE";
 
@@ -64,10 +66,10 @@ struct THungWindow {
         .ProgramFolder = QString::fromStdString(Folder.Path().string()) + u'/', .StatusNotice = false});
     Window->show();
     EXPECT_TRUE(searchtest::WaitFor([&] { return Window->StartedUp(); }));
-    Window->Btn_SearchClick();
+    Child<QAction>(Window.get(), "Btn_Search")->trigger();
     Form = Window->SearchForm();
-    QTest::keyClicks(Form->cb_SearchNames->lineEdit(), QStringLiteral("hung"));
-    QTest::mouseClick(Form->Btn_Search, Qt::LeftButton);
+    QTest::keyClicks(Child<QComboBox>(Form, "cb_SearchNames")->lineEdit(), QStringLiteral("hung"));
+    QTest::mouseClick(Child<QPushButton>(Form, "Btn_Search"), Qt::LeftButton);
     EXPECT_TRUE(Form->BMDThread.Running());
     EXPECT_TRUE(searchtest::WaitFor([&] { return Site.RequestCount(OstrelPath("hung", 1)) >= 1; }));
     Gate = Window->ResultList()->Gate();
@@ -98,7 +100,7 @@ TEST(SearchShutdown, QuittingAsksWhileTheWindowIsShown) {
   TQuillonForm& window = *hung.Window;
 
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kNo);
-  window.Act_Quit->trigger();
+  Child<QAction>(&window, "Act_Quit")->trigger();
   std::vector<TluShownBox> shown = TluMessageBoxSeam::TakeShown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Kind, QStringLiteral("question"));
@@ -113,7 +115,7 @@ TEST(SearchShutdown, QuittingAsksWhileTheWindowIsShown) {
   TluMessageBoxSeam::QueueAnswer(TluBoxResult::kYes);
   QElapsedTimer timer;
   timer.start();
-  window.Act_Quit->trigger();
+  Child<QAction>(&window, "Act_Quit")->trigger();
   EXPECT_LT(timer.elapsed(), 1000) << "the search is let go, not waited for";
   EXPECT_EQ(TluMessageBoxSeam::TakeShown().size(), 1u);
   EXPECT_FALSE(window.isVisible());
@@ -145,11 +147,11 @@ TEST(SearchShutdownChild, ClosesDuringAHungSearch) {
       .ProgramFolder = QString::fromStdString(folder.Path().string()) + u'/', .StatusNotice = false});
   window->show();
   ASSERT_TRUE(searchtest::WaitFor([&] { return window->StartedUp(); }));
-  window->Btn_SearchClick();
+  Child<QAction>(window.get(), "Btn_Search")->trigger();
   TSearchForm& form = *window->SearchForm();
   ASSERT_TRUE(form.isVisible());
-  QTest::keyClicks(form.cb_SearchNames->lineEdit(), QStringLiteral("hung"));
-  QTest::mouseClick(form.Btn_Search, Qt::LeftButton);
+  QTest::keyClicks(Child<QComboBox>(&form, "cb_SearchNames")->lineEdit(), QStringLiteral("hung"));
+  QTest::mouseClick(Child<QPushButton>(&form, "Btn_Search"), Qt::LeftButton);
   ASSERT_TRUE(form.BMDThread.Running());
   // Time for the request to reach the parent's site.
   QTest::qWait(500);

@@ -215,7 +215,7 @@ public:
   /// Types `phrase` into the emptied phrase field: key by key, or as an input method commits it when it
   /// holds more than ASCII (Chinese is typed through one).
   void TypePhrase(const QString& phrase) {
-    QLineEdit* edit = Form->cb_SearchNames->lineEdit();
+    QLineEdit* edit = testkit::Child<QComboBox>(Form, "cb_SearchNames")->lineEdit();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     bool ascii = true;
@@ -229,10 +229,12 @@ public:
     commit.setCommitString(phrase);
     QApplication::sendEvent(edit, &commit);
   }
-  void ChooseEngine(int comboIndex) { Form->cb_MagnetEngine->setCurrentIndex(comboIndex); }
-  void ClickSearch() { QTest::mouseClick(Form->Btn_Search, Qt::LeftButton); }
-  void ClickNext() { QTest::mouseClick(Form->Btn_Next, Qt::LeftButton); }
-  void ClickCancel() { QTest::mouseClick(Form->Btn_Cancel, Qt::LeftButton); }
+  void ChooseEngine(int comboIndex) {
+    testkit::Child<QComboBox>(Form, "cb_MagnetEngine")->setCurrentIndex(comboIndex);
+  }
+  void ClickSearch() { QTest::mouseClick(testkit::Child<QPushButton>(Form, "Btn_Search"), Qt::LeftButton); }
+  void ClickNext() { QTest::mouseClick(testkit::Child<QPushButton>(Form, "Btn_Next"), Qt::LeftButton); }
+  void ClickCancel() { QTest::mouseClick(testkit::Child<QPushButton>(Form, "Btn_Cancel"), Qt::LeftButton); }
   /// Waits until no run is going on.
   [[nodiscard]] bool WaitIdle(int timeoutMs = 20000) const {
     return WaitFor([this] { return !Form->BMDThread.Running(); }, timeoutMs);
