@@ -92,13 +92,13 @@ void BM_ResultListFilter(benchmark::State& state) {
   auto* list = new TResultList(*holder.Context, status, &window);
   window.setCentralWidget(list->Panel());
   FillResultList(*list);
-  list->Edit_Filter->setText(kTyped);
+  list->Panel()->findChild<QLineEdit*>(QStringLiteral("Edit_Filter"))->setText(kTyped);
   if (state.range(0) != 0)
     list->View()->expandAll();
   window.show();
   (void)list->View()->viewport()->grab();
-  MeasureKeystrokes(state, *list->Edit_Filter, *list->View(),
-                    [list] { return list->Model().ShownHitCount(); });
+  MeasureKeystrokes(state, *list->Panel()->findChild<QLineEdit*>(QStringLiteral("Edit_Filter")),
+                    *list->View(), [list] { return list->Model().ShownHitCount(); });
 }
 
 void BM_ProxyFilter(benchmark::State& state) {

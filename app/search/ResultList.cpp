@@ -123,6 +123,13 @@ void TResultList::BuildMenu() {
   C3 = item(D1, tr("复制磁力链接"), kTagCopyMagnet);
   X1 = item(PM_SearchResultTree, tr("删除"), kTagDelete);
   C1 = item(PM_SearchResultTree, tr("清空"), kTagClear);
+  Open1->setObjectName(QStringLiteral("Open1"));
+  M1->setObjectName(QStringLiteral("M1"));
+  D1->setObjectName(QStringLiteral("D1"));
+  C2->setObjectName(QStringLiteral("C2"));
+  C3->setObjectName(QStringLiteral("C3"));
+  X1->setObjectName(QStringLiteral("X1"));
+  C1->setObjectName(QStringLiteral("C1"));
   D1->addAction(C2);
   D1->addAction(C3);
   PM_SearchResultTree->addAction(Open1);
@@ -177,6 +184,7 @@ void TResultList::SetViewTorrentFile(std::function<void(const QString&)> viewTor
   FViewTorrentFile = std::move(viewTorrentFile);
   if (FViewTorrentFile && V1 == nullptr) {
     V1 = new QAction(tr("查看种子"), PM_SearchResultTree);
+    V1->setObjectName(QStringLiteral("V1"));
     V1->setData(static_cast<int>(kTagView));
     connect(V1, &QAction::triggered, this, [this] { PMSearchResultTreeMenuEvent(kTagView); });
     PM_SearchResultTree->insertAction(Open1, V1);
@@ -190,6 +198,7 @@ void TResultList::SetShowTorrentDownload(std::function<TDownloadOutcome(TNodeHan
   FShowTorrentDownload = std::move(showTorrentDownload);
   if (FShowTorrentDownload && z1 == nullptr) {
     z1 = new QAction(tr("下载种子"), PM_SearchResultTree);
+    z1->setObjectName(QStringLiteral("z1"));
     z1->setData(static_cast<int>(kTagDownload));
     connect(z1, &QAction::triggered, this, [this] { PMSearchResultTreeMenuEvent(kTagDownload); });
     const QList<QAction*> actions = PM_SearchResultTree->actions();

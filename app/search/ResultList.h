@@ -136,6 +136,11 @@ public:
   /// No search worker touches the list from now on (the main window calls it when it closes).
   void Shutdown();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // The widgets; tests reach them by object name.
   QWidget* ResultPanel = nullptr;
   QLineEdit* Edit_Filter = nullptr;
   QAction* Act_Filter = nullptr; ///< Ctrl+K: to the filter field
@@ -151,10 +156,6 @@ public:
   QAction* X1 = nullptr;    ///< "删除" (also Delete on the list)
   QAction* C1 = nullptr;    ///< "清空"
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
   void BuildMenu();
   void BuildFilter();
   void FilterChanged(const QString& text);

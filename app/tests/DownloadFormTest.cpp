@@ -165,7 +165,7 @@ public:
   void MenuCommand(TNodeHandle node, int tag) const {
     List->View()->setCurrentIndex(Model->IndexOf(node));
     QAction* item = nullptr;
-    for (QAction* action : List->PM_SearchResultTree->actions())
+    for (QAction* action : Child<QMenu>(List->View(), "PM_SearchResultTree")->actions())
       if (action->data().toInt() == tag)
         item = action;
     ASSERT_NE(item, nullptr) << tag;
@@ -1016,16 +1016,17 @@ TEST(Download, DestroyingTheDialogDuringATransferLeavesNoPartialFile) {
 
 TEST(Download, ListMenuStartsWithDownload) {
   TDownloadEnv env;
-  const QList<QAction*> actions = env.List->PM_SearchResultTree->actions();
+  const QList<QAction*> actions = Child<QMenu>(env.List->View(), "PM_SearchResultTree")->actions();
   ASSERT_FALSE(actions.isEmpty());
-  EXPECT_EQ(actions.front(), env.List->z1);
+  EXPECT_EQ(actions.front(), Child<QAction>(env.List->View(), "z1"));
   EXPECT_EQ(actions.front()->text(), QStringLiteral("下载种子"));
   EXPECT_EQ(actions.front()->data().toInt(), 5);
   EXPECT_EQ(actions[1]->text(), QStringLiteral("查看种子"));
   // Without a dialog the command is not offered.
   env.List->SetShowTorrentDownload({});
-  EXPECT_EQ(env.List->z1, nullptr);
-  EXPECT_NE(env.List->PM_SearchResultTree->actions().front()->text(), QStringLiteral("下载种子"));
+  EXPECT_EQ(env.List->View()->findChild<QAction*>(QStringLiteral("z1")), nullptr);
+  EXPECT_NE(Child<QMenu>(env.List->View(), "PM_SearchResultTree")->actions().front()->text(),
+            QStringLiteral("下载种子"));
 }
 
 TEST(Download, ListDownloadMarksTheRowAndOpensTheViewer) {
@@ -1181,7 +1182,7 @@ TEST(Download, MainWindowWiresTheDialogToTheResultList) {
     tag.Video.Assign("video");
     const TNodeHandle hit = list.AddSearchResultNode(group, tag, QStringLiteral("e"), QStringLiteral("h"), 0);
     list.View()->setCurrentIndex(list.Model().IndexOf(hit));
-    QAction* download = list.PM_SearchResultTree->actions().front();
+    QAction* download = Child<QMenu>(list.View(), "PM_SearchResultTree")->actions().front();
     ASSERT_EQ(download->text(), QStringLiteral("下载种子"));
     WhenShown(form, [&] { QTest::mouseClick(Child<QPushButton>(form, "Btn_Download"), Qt::LeftButton); });
     download->trigger();

@@ -791,12 +791,13 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
 
   Child<QTreeView>(form.get(), "SearchResultTree")->setFocus();
   QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
-  EXPECT_TRUE(list.Edit_Filter->hasFocus());
-  QTest::keyClicks(list.Edit_Filter, QStringLiteral("kubuntu"));
+  QLineEdit* filter = Child<QLineEdit>(list.Panel(), "Edit_Filter");
+  EXPECT_TRUE(filter->hasFocus());
+  QTest::keyClicks(filter, QStringLiteral("kubuntu"));
   EXPECT_EQ(list.Model().ShownHitCount(), 1);
   EXPECT_EQ(form->statusBar()->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
-  QTest::keyClick(list.Edit_Filter, Qt::Key_Escape);
-  EXPECT_TRUE(list.Edit_Filter->text().isEmpty());
+  QTest::keyClick(filter, Qt::Key_Escape);
+  EXPECT_TRUE(filter->text().isEmpty());
   EXPECT_EQ(list.Model().ShownHitCount(), 2);
 
   EXPECT_FALSE(form->Options().MergeDuplicates) << "off by default";

@@ -69,10 +69,10 @@ protected:
     const QModelIndex index = Env.Model().index(row, 0, parent);
     QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, Env.View().visualRect(index).center());
     emit Env.View().customContextMenuRequested(Env.View().visualRect(index).center());
-    ASSERT_TRUE(Env.List->PM_SearchResultTree->isVisible());
-    Env.List->PM_SearchResultTree->hide();
-    ASSERT_EQ(Env.List->M1->text(), QStringLiteral("用下载工具打开磁力链接"));
-    Env.List->M1->trigger();
+    ASSERT_TRUE(Env.Menu()->isVisible());
+    Env.Menu()->hide();
+    ASSERT_EQ(testkit::Child<QAction>(Env.Menu(), "M1")->text(), QStringLiteral("用下载工具打开磁力链接"));
+    testkit::Child<QAction>(Env.Menu(), "M1")->trigger();
   }
 
   TSearchEnv Env;

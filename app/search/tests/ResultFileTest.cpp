@@ -537,7 +537,7 @@ TEST_F(ResultFile, FilterSortAndMergeNeverChangeWhatSaveWrites) {
   Finished(QStringLiteral("Nimbrel磁力引擎 - ubuntu 1 页"), AwkwardHits(), QStringLiteral("Nimbrel"));
   const std::string plain[] = {Save("plain.txt", 0), Save("plain.csv", 1), Save("plain.json", 2)};
 
-  QLineEdit* filter = Env.List->Edit_Filter;
+  QLineEdit* filter = Env.Filter();
   filter->setFocus();
   QTest::keyClicks(filter, QStringLiteral("ubuntu -again"));
   Env.View().expandAll();

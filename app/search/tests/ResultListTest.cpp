@@ -64,7 +64,7 @@ protected:
     return group;
   }
   QAction* MenuAction(const QString& caption) {
-    for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
+    for (QAction* action : Env.Menu()->findChildren<QAction*>())
       if (action->text() == caption)
         return action;
     ADD_FAILURE() << "no menu item " << caption.toStdString();
@@ -77,9 +77,9 @@ protected:
     QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, Env.View().visualRect(index).center());
     // The right button selects the row; the menu then opens through the context menu request.
     emit Env.View().customContextMenuRequested(Env.View().visualRect(index).center());
-    ASSERT_TRUE(Env.List->PM_SearchResultTree->isVisible());
+    ASSERT_TRUE(Env.Menu()->isVisible());
     QAction* action = MenuAction(caption);
-    Env.List->PM_SearchResultTree->hide();
+    Env.Menu()->hide();
     ASSERT_NE(action, nullptr);
     action->trigger();
   }
@@ -92,7 +92,7 @@ protected:
   /// The pop-up menu's items in order, a submenu as "caption > item|item", a separator empty.
   QStringList MenuCaptions() const {
     QStringList texts;
-    for (QAction* action : Env.List->PM_SearchResultTree->actions()) {
+    for (QAction* action : Env.Menu()->actions()) {
       if (action->menu() == nullptr) {
         texts << action->text();
         continue;
@@ -147,7 +147,7 @@ TEST_F(ResultList, PopUpMenuItemsInOrder) {
             (QStringList{QStringLiteral("查看种子"), QStringLiteral("打开种子"),
                          QStringLiteral("复制 > 复制名称|复制磁力链接"), QStringLiteral("删除"),
                          QStringLiteral("清空"), QString(), QStringLiteral("用下载工具打开磁力链接")}));
-  for (QAction* action : Env.List->PM_SearchResultTree->findChildren<QAction*>())
+  for (QAction* action : Env.Menu()->findChildren<QAction*>())
     EXPECT_FALSE(action->text().contains(u'&')) << "no accelerator keys";
 }
 
@@ -164,7 +164,7 @@ TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
   const auto rightClick = [this](const QPoint& at) {
     QTest::mouseClick(Env.View().viewport(), Qt::RightButton, {}, at);
     emit Env.View().customContextMenuRequested(at);
-    EXPECT_TRUE(Env.List->PM_SearchResultTree->isVisible());
+    EXPECT_TRUE(Env.Menu()->isVisible());
   };
 
   // Empty space below the last row.
@@ -179,7 +179,7 @@ TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
   }
   EXPECT_TRUE(MenuAction(QStringLiteral("清空"))->isEnabled()) << "the list still has rows";
   MenuAction(QStringLiteral("删除"))->trigger();
-  Env.List->PM_SearchResultTree->hide();
+  Env.Menu()->hide();
   EXPECT_EQ(Env.HitTexts(0), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
   // The Delete key has no row either.
   QTest::keyClick(&Env.View(), Qt::Key_Delete);
@@ -190,7 +190,7 @@ TEST_F(ResultList, RightClickActsOnlyOnTheRowUnderThePointer) {
   for (const QString& caption : rowCommands)
     EXPECT_TRUE(MenuAction(caption)->isEnabled()) << caption.toStdString();
   MenuAction(QStringLiteral("删除"))->trigger();
-  Env.List->PM_SearchResultTree->hide();
+  Env.Menu()->hide();
   EXPECT_EQ(Env.HitTexts(0), QStringList{QStringLiteral("first")});
 }
 
@@ -710,8 +710,7 @@ TEST_F(ResultListInEnglish, ColumnsMenuAndHints) {
                          QStringLiteral("Open torrent"), QStringLiteral("Copy > Copy name|Copy magnet link"),
                          QStringLiteral("Delete"), QStringLiteral("Clear"), QString(),
                          QStringLiteral("Open magnet link with download tool")}));
-  EXPECT_EQ(Env.List->Edit_Filter->placeholderText(),
-            QStringLiteral("Filter: words -exclude >1GB <4GB (Ctrl+K)"));
+  EXPECT_EQ(Env.Filter()->placeholderText(), QStringLiteral("Filter: words -exclude >1GB <4GB (Ctrl+K)"));
 
   // A saved file's page rows show their page part in English too; the hit hints are English throughout.
   const TNodeHandle group = Finished(QStringLiteral("Nimbrel磁力引擎 - ubuntu 2 页"), {"Kubuntu 22.04"});

@@ -644,7 +644,7 @@ TSearchTexts DriveSearch(TLanguage language) {
   env.ClickRow(0);
   texts.ListChosen = testkit::WindowTexts(env.Window.get());
   texts.ChosenBar = env.Status->currentMessage();
-  QTest::keyClicks(env.List->Edit_Filter, QStringLiteral("22.04"));
+  QTest::keyClicks(env.Filter(), QStringLiteral("22.04"));
   texts.ListFiltered = testkit::WindowTexts(env.Window.get());
   texts.FilteredBar = env.Status->currentMessage();
   texts.FilteredCaption = env.GroupCaptions().value(0);

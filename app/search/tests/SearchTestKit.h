@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -206,6 +207,9 @@ public:
 
   [[nodiscard]] TSearchResultModel& Model() const { return List->Model(); }
   [[nodiscard]] QTreeView& View() const { return *List->View(); }
+  /// The list's pop-up menu and filter field.
+  [[nodiscard]] QMenu* Menu() const { return testkit::Child<QMenu>(List->View(), "PM_SearchResultTree"); }
+  [[nodiscard]] QLineEdit* Filter() const { return testkit::Child<QLineEdit>(List->Panel(), "Edit_Filter"); }
 
   /// Opens the dialog as the main window's button does.
   void OpenDialog() {
