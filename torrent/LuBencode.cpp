@@ -10,35 +10,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-[[gnu::always_inline]] inline std::size_t IntegerEnd(std::string_view data, std::size_t pos) {
-  const std::size_t start = pos++;
-  bool negative = false;
-  if (pos < data.size() && data[pos] == '-') {
-    negative = true;
-    ++pos;
-  }
-  const std::size_t digits = pos;
-  // Eighteen digits cannot leave 63 bits, so only a longer run needs its value checked as it grows.
-  while (pos < data.size() && IsDigit(data[pos]))
-    ++pos;
-  if (pos - digits > 18)
-    pos = digits;
-  std::uint64_t value = 0;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : std::numeric_limits<std::int64_t>::max();
-  while (pos < data.size() && IsDigit(data[pos])) {
-    const auto digit = static_cast<std::uint64_t>(data[pos] - '0');
-    if (value > (limit - digit) / 10)
-      throw EBencode("integer does not fit in 64 bits", start);
-    value = value * 10 + digit;
-    ++pos;
-  }
-  if (pos == digits)
-    throw EBencode("not an integer", start);
-  if (pos >= data.size() || data[pos] != 'e')
-    throw EBencode("unterminated integer", start);
-  return pos + 1;
-}
-
 } // namespace
 
 std::int64_t BencodeInteger(std::string_view data, std::size_t pos, std::size_t& end) {
@@ -92,7 +63,7 @@ std::size_t BencodeValueEnd(std::string_view data, std::size_t pos) {
         continue;
       }
     } else if (c == 'i') {
-      pos = IntegerEnd(data, pos);
+      (void)BencodeInteger(data, pos, pos);
     } else if (IsDigit(c)) {
       pos = BencodeStringEnd(data, pos);
     } else if (c == 'l' || c == 'd') {
