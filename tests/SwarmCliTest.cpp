@@ -138,17 +138,23 @@ TEST_F(SwarmCli, InterruptCancelsAndRemovesTheTemporaryFile) {
 }
 
 TEST_F(SwarmCli, MapsLibtorrentOnlyWhenACommandReachesTheSwarm) {
+  // libcurl, likewise, only for a command that fetches: here a cache service that refuses the connection.
+  FFolder.Write("Config.ini", "[Hosts]\nCache0=127.0.0.1:1\n[Options]\nSwarmDht=0\nSwarmTimeout=60\n");
   const std::string torrent = std::string(QUILLON_TEST_DATA_DIR) + "/tr-multi.torrent";
   struct TCase {
     std::vector<std::string> Args;
     bool Swarm;
+    bool Curl;
   };
   const std::vector<TCase> cases = {
-      {{"--help"}, false},
-      {{"magnet", torrent}, false},
-      {{"info", torrent}, false},
-      {{"search", "ubuntu"}, false}, // no engine in this folder: the search fails, having started as always
-      {{"download", "--service", "5", FSeeder.Magnet()}, true},
+      {{"--help"}, false, false},
+      {{"magnet", torrent}, false, false},
+      {{"info", torrent}, false, false},
+      {{"search", "ubuntu"},
+       false,
+       false}, // no engine in this folder: the search fails, having started as always
+      {{"download", "--service", "0", FSeeder.Magnet()}, false, true},
+      {{"download", "--service", "5", FSeeder.Magnet()}, true, false},
   };
   const TLoaderTrace trace;
   for (const TCase& c : cases) {
@@ -156,6 +162,7 @@ TEST_F(SwarmCli, MapsLibtorrentOnlyWhenACommandReachesTheSwarm) {
     ASSERT_TRUE(Maps(run, "libc.so")) << c.Args[0] << ": the loader's trace is missing\n" << run.Err;
     EXPECT_EQ(Maps(run, "libtorrent-rasterbar"), c.Swarm) << c.Args[0];
     EXPECT_EQ(Maps(run, (FFolder / kModule).string()), c.Swarm) << c.Args[0];
+    EXPECT_EQ(Maps(run, "libcurl"), c.Curl) << c.Args[0] << " " << c.Args[1];
   }
   EXPECT_EQ(Names().size(), 1u) << "the download went through";
 }

@@ -1,5 +1,5 @@
-// mpg123's functions the wave player calls, mapped on first use (LazyLibrary.h).
-#include "LazyLibrary.h"
+// mpg123's functions the wave player calls, mapped on first use (LuLazyLibrary.h).
+#include "LuLazyLibrary.h"
 
 #include <mpg123.h>
 

@@ -1,5 +1,5 @@
-// SDL's functions the program calls, mapped on first use (LazyLibrary.h).
-#include "LazyLibrary.h"
+// SDL's functions the program calls, mapped on first use (LuLazyLibrary.h).
+#include "LuLazyLibrary.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "lazy/LazyLibrary.h"
+#include "LuLazyLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// libcurl's functions the program calls, mapped on first use (lazy/LazyLibrary.h): the status notice and
-// the downloads run after the window is up, and the engine modules that link libcurl load after its first
-// paint.
+// libcurl's functions the programs call, mapped on first use (LuLazyLibrary.h): the window's status notice
+// and downloads run after it is up, and the engine modules that link libcurl load after its first paint;
+// most commands of quillon-cli (help, magnet, info) never fetch at all.
 #define CURL_DISABLE_TYPECHECK // the checking macros would stand in for the definitions below
-#include "lazy/LazyLibrary.h"
+#include "LuLazyLibrary.h"
 
 #include <curl/curl.h>
 
