@@ -35,6 +35,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using testkit::TPortableFolder;
 using testkit::TShowWatch;
@@ -379,55 +380,33 @@ TEST_F(LaunchTest, ChannelWaitsForTheRestOfAMessage) {
 
 // The real program as the second start: it finds this test's window through the channel of its folder,
 // hands the file over and ends.
-TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
-  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
-  Folder.Folder().Write("portable", "");
-  TProgramLauncher::TSettings settings = Settings();
-  settings.Start.ProgramFolder = Canonical(Folder.Path()) + QLatin1Char('/');
-  settings.ServerName.clear(); // the folder's own channel, as the program finds it
-  TProgramLauncher first(settings);
-  ASSERT_EQ(first.Start({}, Err), std::nullopt);
-  ASSERT_EQ(first.Listening(), TInstanceServer::TListen::Listening);
-  auto watch = WatchViewer(first);
-
-  const std::string program = (Folder.Path() / "Quillon").string();
-  const std::string file = kMulti.toStdString();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execl(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  int status = -1;
-  bool ended = false;
-  if (!WaitFor([pid, &status, &ended] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); },
-               20000)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "the second program did not end";
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  ASSERT_TRUE(watch->WaitForCount(1));
-  EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
-}
-
 namespace {
 
-// The real program started in a process of its own on the offscreen platform; Up once its hand-over
-// channel answers and the first paint and what follows it had their time.
+// The real program started in a process of its own on the offscreen platform, ended in every outcome.
 class TProgramProcess {
 public:
-  TProgramProcess(const std::string& program, const QString& serverName) : FPid(fork()) {
+  explicit TProgramProcess(const std::string& program, const std::vector<std::string>& args = {})
+      : FPid(fork()) {
     if (FPid == 0) {
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
+  }
+  TProgramProcess(const TProgramProcess&) = delete;
+  TProgramProcess& operator=(const TProgramProcess&) = delete;
+  ~TProgramProcess() { EndWithin(0); }
+
+  /// True once the window's hand-over channel `serverName` answers and the first paint and what follows
+  /// it had their time; false when the program ended or never listened.
+  bool WaitUntilUp(const QString& serverName) {
     if (FPid <= 0)
-      return;
-    FListening = WaitFor(
+      return false;
+    const bool listening = WaitFor(
         [&] {
           QLocalSocket probe;
           probe.connectToServer(serverName);
@@ -435,13 +414,9 @@ public:
         },
         20000);
     QTest::qWait(1500);
+    return listening && !Ended();
   }
-  TProgramProcess(const TProgramProcess&) = delete;
-  TProgramProcess& operator=(const TProgramProcess&) = delete;
-  ~TProgramProcess() { EndWithin(0); }
-
   [[nodiscard]] pid_t Pid() const { return FPid; }
-  [[nodiscard]] bool Up() { return FPid > 0 && FListening && !Ended(); }
   [[nodiscard]] int Status() const { return FStatus; }
   bool Ended() { return FEnded || (FEnded = FPid > 0 && waitpid(FPid, &FStatus, WNOHANG) == FPid); }
   // Waits up to `ms` for the process to end; false, after killing it, when it did not.
@@ -458,10 +433,32 @@ private:
   pid_t FPid;
   int FStatus = -1;
   bool FEnded = false;
-  bool FListening = false;
 };
 
 } // namespace
+
+TEST_F(LaunchTest, SecondProgramHandsOverAndEnds) {
+  fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
+  Folder.Folder().Write("portable", "");
+  TProgramLauncher::TSettings settings = Settings();
+  settings.Start.ProgramFolder = Canonical(Folder.Path()) + QLatin1Char('/');
+  settings.ServerName.clear(); // the folder's own channel, as the program finds it
+  TProgramLauncher first(settings);
+  ASSERT_EQ(first.Start({}, Err), std::nullopt);
+  ASSERT_EQ(first.Listening(), TInstanceServer::TListen::Listening);
+  auto watch = WatchViewer(first);
+
+  const std::string program = (Folder.Path() / "Quillon").string();
+  const std::string file = kMulti.toStdString();
+  TProgramProcess second(program, {file});
+  ASSERT_GT(second.Pid(), 0);
+  if (!second.EndWithin(20000))
+    FAIL() << "the second program did not end";
+  ASSERT_TRUE(WIFEXITED(second.Status()));
+  EXPECT_EQ(WEXITSTATUS(second.Status()), 0);
+  ASSERT_TRUE(watch->WaitForCount(1));
+  EXPECT_EQ(watch->Seen, QStringList{kMultiHash});
+}
 
 // The real program, ended from outside as a log-out (SIGTERM) or Ctrl+C in its terminal (SIGINT) does:
 // it closes its window the way its own quit does and ends with success, in good time, also once the
@@ -480,8 +477,8 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
     Folder.Folder().MakeFolder("Torrent");
     const std::string left = "Torrent/" + kMultiHash.toStdString() + ".torrent";
     Folder.Folder().Write(left, "d4:infod4:name1:xee");
-    TProgramProcess process(program, serverName);
-    ASSERT_TRUE(process.Up()) << "the program did not start";
+    TProgramProcess process(program);
+    ASSERT_TRUE(process.WaitUntilUp(serverName)) << "the program did not start";
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(process.Pid(), signalNumber), 0);
     if (!process.EndWithin(10000))
@@ -506,8 +503,8 @@ TEST_F(LaunchTest, StartedWindowHasNoLibtorrentOrAudioMapped) {
   const std::string program = (Folder.Path() / "Quillon").string();
   const QString serverName = InstanceServerName(TluProgramPaths::Portable(
       lu::PathToBytes((Canonical(Folder.Path()) + QLatin1Char('/')).toStdU16String())));
-  TProgramProcess process(program, serverName);
-  const bool listening = process.Up();
+  TProgramProcess process(program);
+  const bool listening = process.WaitUntilUp(serverName);
   std::ostringstream maps;
   maps << std::ifstream("/proc/" + std::to_string(process.Pid()) + "/maps").rdbuf();
   kill(process.Pid(), SIGTERM);
