@@ -6,6 +6,7 @@
 #include "LuUtf8.h"
 #include "audio/bass.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -170,9 +171,16 @@ void TluBass::SetLoaded(bool value) {
     Unload();
     return;
   }
-  if (FBass.EnabledStream && !FBass.Stream.empty())
+  const bool fromImage = FBass.EnabledStream && !FBass.Stream.empty();
+  if (!fromImage && !FileExists(FBass.Filename))
+    return;
+  // The library brings SDL in as its own dependency, and closing it would unmap SDL with the memory
+  // SDL still holds (its hints, its drivers) and the state the wave player shares. The program maps SDL
+  // itself first, so SDL stays for the process, as it did when the program linked it.
+  (void)SDL_WasInit(0);
+  if (fromImage)
     LoadFromMemoryImage();
-  else if (FileExists(FBass.Filename))
+  else
     LoadFromLibraryFile();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -79,6 +81,21 @@ TEST(Effects, LengthTextOfALongStream) {
   bass.LoadFromStream(MonoWav(187900 * 8, 8000));
   EXPECT_EQ(bass.GetLengthStr(false), u"03:07");
   EXPECT_EQ(bass.GetLengthStr(true), u"00:00");
+}
+
+// SDL holds memory and state of its own past the library's close (the wave player shares it), so the
+// program keeps it mapped once the library has brought it in.
+TEST(Effects, ClosingOurLibraryLeavesSdlMapped) {
+  {
+    TluBass bass;
+    bass.BassDll().Filename = u"" QUILLON_BIN_DIR "/libbass.so";
+    ASSERT_TRUE(bass.LoadBass());
+    bass.FreeBass();
+  }
+  void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_NE(sdl, nullptr) << "SDL was unmapped with the library";
+  if (sdl)
+    ::dlclose(sdl);
 }
 
 TEST(Effects, OurLibraryRunsFromAMappedImage) {
