@@ -2,10 +2,8 @@
 
 #include "LuUtf8.h"
 
-#include <QDataStream>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QLocalSocket>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -15,6 +13,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -47,7 +46,158 @@ std::optional<uid_t> PeerUser(int fd) {
   return credentials.uid;
 }
 
+// Waits up to what is left of `deadline` for `events` on `fd`; false when the time ran out or the socket
+// failed.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+  for (;;) {
+    pollfd entry{.fd = fd, .events = events, .revents = 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    return ready > 0 && (entry.revents & events) != 0;
+  }
+}
+
+// A socket connected to the channel `serverName`, or -1 when nothing answers there in time. The plain
+// socket calls keep Qt's network library, and the twenty libraries it maps, out of every start.
+int ConnectTo(const QString& serverName, const QDeadlineTimer& deadline) {
+  const QByteArray path = QFile::encodeName(serverName);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+    return -1;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return -1;
+  for (;;) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      return fd;
+    if (errno == EINTR)
+      continue;
+    // A full backlog: the program is busy taking other starts, so ask again shortly.
+    if (errno == EAGAIN && !deadline.hasExpired()) {
+      pollfd none{.fd = -1, .events = 0, .revents = 0};
+      (void)::poll(&none, 0, 10);
+      continue;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (errno == EINPROGRESS && WaitFor(fd, POLLOUT, deadline) &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+      return fd;
+    ::close(fd);
+    return -1;
+  }
+}
+
+// Sends all of `bytes` before `deadline`.
+bool SendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+  qsizetype sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t now =
+        ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+    if (now > 0)
+      sent += now;
+    else if (now < 0 && errno == EINTR)
+      continue;
+    else if (now < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline))
+      continue;
+    else
+      return false;
+  }
+  return true;
+}
+
+// The program's one-byte answer, or 0 when none came before `deadline`.
+char ReadAnswer(int fd, const QDeadlineTimer& deadline) {
+  for (;;) {
+    char answer = 0;
+    const ssize_t got = ::recv(fd, &answer, 1, 0);
+    if (got == 1)
+      return answer;
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLIN, deadline))
+      continue;
+    return 0;
+  }
+}
+
+// Closes a descriptor when it goes out of scope.
+struct TFdCloser {
+  int Fd;
+  ~TFdCloser() {
+    if (Fd >= 0)
+      ::close(Fd);
+  }
+};
+
 } // namespace
+
+// One start's connection to the server, read as its message arrives.
+class TInstanceClient : public QObject {
+public:
+  TInstanceClient(int fd, TInstanceServer& server)
+      : QObject(&server), FFd(fd), FServer(server), FNotifier(fd, QSocketNotifier::Read, this) {
+    connect(&FNotifier, &QSocketNotifier::activated, this, [this] { Read(); });
+    QTimer::singleShot(kClientTimeoutMs, this, [this] { End(); });
+  }
+  ~TInstanceClient() override { Close(); }
+
+private:
+  void Close() {
+    FNotifier.setEnabled(false);
+    if (FFd >= 0)
+      ::close(FFd);
+    FFd = -1;
+  }
+  void End() {
+    Close();
+    deleteLater();
+  }
+  void Read() {
+    if (FFd < 0)
+      return;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t got = ::recv(FFd, chunk, sizeof chunk, 0);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        break;
+      if (got <= 0) {
+        End(); // the start went away, or the socket failed
+        return;
+      }
+      FBuffer.append(chunk, got);
+      // A message that is not whole yet waits for the rest; one larger than any message is dropped.
+      if (FBuffer.size() > kMaxInstanceMessage) {
+        End();
+        return;
+      }
+    }
+    QList<TLaunchRequest> requests;
+    switch (DecodeLaunchMessage(FBuffer, requests)) {
+    case TLaunchMessage::Incomplete:
+      return;
+    case TLaunchMessage::Bad:
+      End();
+      return;
+    case TLaunchMessage::Complete:
+      break;
+    }
+    // One byte on a fresh socket always fits its buffer.
+    (void)::send(FFd, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    End();
+    FServer.Deliver(requests);
+  }
+
+  int FFd;
+  TInstanceServer& FServer;
+  QSocketNotifier FNotifier;
+  QByteArray FBuffer;
+};
 
 QString InstanceServerName(const TluProgramPaths& paths, QString* error) {
   std::string problem;
@@ -92,24 +242,17 @@ THandOver HandToRunningInstance(const QString& serverName, const QList<TLaunchRe
   bool programThere = false;
   qsizetype taken = 0;
   while (taken < messages.size() || (messages.isEmpty() && !programThere)) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+    const TFdCloser socket{ConnectTo(serverName, deadline)};
+    if (socket.Fd < 0)
       break;
     // Someone else's program at our name would read every link and path we send it.
-    if (PeerUser(static_cast<int>(socket.socketDescriptor())) != owner)
+    if (PeerUser(socket.Fd) != owner)
       break;
     programThere = true;
     if (messages.isEmpty())
       break;
-    socket.write(EncodeLaunchMessage(messages[taken]));
-    bool sent = true;
-    while (sent && socket.bytesToWrite() > 0)
-      sent = socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-    while (sent && socket.bytesAvailable() < 1)
-      sent = !deadline.hasExpired() && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-    char answer = 0;
-    if (!sent || !socket.getChar(&answer) || answer != kAnswer)
+    if (!SendAll(socket.Fd, EncodeLaunchMessage(messages[taken]), deadline) ||
+        ReadAnswer(socket.Fd, deadline) != kAnswer)
       break;
     ++taken;
   }
@@ -154,18 +297,15 @@ TInstanceServer::TListen TInstanceServer::Listen(const QString& serverName) {
   FError.clear();
   // Asked first: a program that answers there is either ours, and takes later starts, or another
   // user's, which must neither get our requests nor lose its socket to us.
-  QLocalSocket probe;
-  probe.connectToServer(serverName);
-  if (probe.waitForConnected(1000)) {
-    const std::optional<uid_t> user = PeerUser(static_cast<int>(probe.socketDescriptor()));
-    probe.abort();
+  if (const TFdCloser probe{ConnectTo(serverName, QDeadlineTimer(1000))}; probe.Fd >= 0) {
+    const std::optional<uid_t> user = PeerUser(probe.Fd);
     if (user == FOwner)
       return TListen::Taken;
     FError = QStringLiteral("another user's program listens on %1").arg(serverName);
     return TListen::Failed;
   }
 
-  const QByteArray path = serverName.toLocal8Bit();
+  const QByteArray path = QFile::encodeName(serverName);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
@@ -234,38 +374,11 @@ void TInstanceServer::OnNewConnection() {
       ::close(fd);
       continue;
     }
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
-      ::close(fd);
-      delete socket;
-      continue;
-    }
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequests(socket); });
-    QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
+    new TInstanceClient(fd, *this);
   }
 }
 
-void TInstanceServer::ReadRequests(QLocalSocket* socket) {
-  // A message that is not whole yet stays unread on the socket until the rest arrives.
-  if (socket->bytesAvailable() > kMaxInstanceMessage) {
-    socket->abort();
-    return;
-  }
-  QList<TLaunchRequest> requests;
-  switch (DecodeLaunchMessage(socket->peek(socket->bytesAvailable()), requests)) {
-  case TLaunchMessage::Incomplete:
-    return;
-  case TLaunchMessage::Bad:
-    socket->abort();
-    return;
-  case TLaunchMessage::Complete:
-    break;
-  }
-  socket->skip(socket->bytesAvailable());
-  socket->write(&kAnswer, 1);
-  socket->flush();
-  socket->disconnectFromServer();
+void TInstanceServer::Deliver(const QList<TLaunchRequest>& requests) {
   if (OnReceived)
     OnReceived(requests);
 }

@@ -29,8 +29,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-class QLocalSocket;
 class QSocketNotifier;
+class TInstanceClient;
 
 inline constexpr qint64 kMaxInstanceMessage = 64 * 1024;
 
@@ -77,8 +77,9 @@ public:
   std::function<void(const QList<TLaunchRequest>& requests)> OnReceived;
 
 private:
+  friend class TInstanceClient;
   void OnNewConnection();
-  void ReadRequests(QLocalSocket* socket);
+  void Deliver(const QList<TLaunchRequest>& requests);
   void Close();
 
   uid_t FOwner;

@@ -493,8 +493,9 @@ TEST_F(LaunchTest, TerminationSignalsCloseTheProgram) {
 
 // libtorrent comes with the swarm module, which only a fetch from the swarm loads: a started window, up
 // and painted, has mapped neither. SDL and mpg123 come with the first sound; a folder without the audio
-// library plays none, so they stay unmapped too.
-TEST_F(LaunchTest, StartedWindowHasNoLibtorrentOrAudioMapped) {
+// library plays none, so they stay unmapped too. The hand-over channel speaks through plain sockets, so
+// Qt's network library is never mapped.
+TEST_F(LaunchTest, StartedWindowMapsNoLibraryItDoesNotUse) {
   fs::copy_file(fs::path(QUILLON_BIN_DIR) / "Quillon", Folder.Path() / "Quillon");
   Folder.WriteConfig("[Hosts]\nStateServer=http://127.0.0.1:9\n");
   Folder.Folder().Write("portable", "");
@@ -515,6 +516,7 @@ TEST_F(LaunchTest, StartedWindowHasNoLibtorrentOrAudioMapped) {
   EXPECT_EQ(maps.str().find("libquillon_swarm"), std::string::npos) << maps.str();
   EXPECT_EQ(maps.str().find("libSDL2"), std::string::npos) << maps.str();
   EXPECT_EQ(maps.str().find("libmpg123"), std::string::npos) << maps.str();
+  EXPECT_EQ(maps.str().find("libQt6Network"), std::string::npos) << maps.str();
 }
 
 // The hand-over as another local user meets it: our client at a server that takes only the stranger's
