@@ -174,27 +174,19 @@ void TQuillonForm::FormCreate() {
   FResultList->SetViewTorrentFile(
       [this](const QString& fileName) { FTorrentViewForm->ViewTorrentFile(fileName); });
   FSearchForm = new TSearchForm(*FContext, *FResultList, this);
-  FDownloadForm = new TDownloadForm(*FContext, this);
   FResultList->SetShowTorrentDownload([this](TNodeHandle node) {
     const QPointer<TSearchResultModel> rows = &FResultList->Model();
     // The row is found again by its handle when the transfer ends: the focus may have moved, and the row
     // may be gone (a failed search removes its rows), in which case nothing is written.
-    return FDownloadForm->ShowTorrentDownload(rows->Record(node), [rows, node](const QString& path) {
+    return DownloadForm()->ShowTorrentDownload(rows->Record(node), [rows, node](const QString& path) {
       if (rows != nullptr)
         (void)rows->SetTorrentFile(node, path);
     });
   });
-  BuildEngineSettings();
-  FAboutBox = new TAboutBox(
-      Caption(), FContext->Hosts.MakerPage, [this] { PlaySound(TSoundEffect::About); },
-      [this] {
-        try {
-          FSounds->Stop();
-        } catch (const std::exception&) {
-          // A sound that cannot be stopped has nothing more to say to the user.
-        }
-      },
-      this);
+  const auto openEngineSettings = [this] { EngineSettingsForm()->ShowSettings(); };
+  FOptionsForm->OnEngineSettings = openEngineSettings;
+  FSearchForm->OnEngineSettings = openEngineSettings;
+  FSearchForm->HasUsableSource = [this] { return FEngines->HasUsableSource(FPaths.IndexDatabase()); };
 
   // The client area is fixed, as is the frame around it; centred on the screen it starts on.
   setFixedSize(kClientWidth, kClientHeight);
@@ -211,7 +203,7 @@ void TQuillonForm::BuildToolBar() {
                                   .DeleteTorrentFiles = [this] { Btn_DeleteTorrentFileClick(); },
                                   .TorrentToMagnet = [this] { Btn_Torrent2MagnetClick(); },
                                   .Options = [this] { Btn_OptionsClick(); },
-                                  .About = [this] { FAboutBox->Show(); },
+                                  .About = [this] { AboutBox().Show(); },
                                   .OpenAddress =
                                       [](const QString& address) {
                                         // Addresses come from the network or Config.ini: only web addresses
@@ -231,14 +223,37 @@ void TQuillonForm::BuildToolBar() {
 }
 
 TluAboutDialog& TQuillonForm::luAboutDialog() {
+  return AboutBox();
+}
+
+TAboutBox& TQuillonForm::AboutBox() {
+  if (FAboutBox == nullptr)
+    FAboutBox = new TAboutBox(
+        Caption(), FContext->Hosts.MakerPage, [this] { PlaySound(TSoundEffect::About); },
+        [this] {
+          try {
+            FSounds->Stop();
+          } catch (const std::exception&) {
+            // A sound that cannot be stopped has nothing more to say to the user.
+          }
+        },
+        this);
   return *FAboutBox;
+}
+
+TDownloadForm* TQuillonForm::DownloadForm() {
+  if (FDownloadForm == nullptr)
+    FDownloadForm = new TDownloadForm(*FContext, this);
+  return FDownloadForm;
 }
 
 const QString& TQuillonForm::LinkAddress() const {
   return FToolBar->LinkAddress();
 }
 
-void TQuillonForm::BuildEngineSettings() {
+TEngineSettingsForm* TQuillonForm::EngineSettingsForm() {
+  if (FEngineSettingsForm != nullptr)
+    return FEngineSettingsForm;
   TEngineSettingsForm::TServices services{
       .Tools = *FPluginTools,
       .Items = *FPluginItems,
@@ -250,10 +265,7 @@ void TQuillonForm::BuildEngineSettings() {
       .EnginesChanged = [this] { FSearchForm->RefreshEngines(); },
   };
   FEngineSettingsForm = new TEngineSettingsForm(std::move(services), this);
-  const auto open = [this] { FEngineSettingsForm->ShowSettings(); };
-  FOptionsForm->OnEngineSettings = open;
-  FSearchForm->OnEngineSettings = open;
-  FSearchForm->HasUsableSource = [this] { return FEngines->HasUsableSource(FPaths.IndexDatabase()); };
+  return FEngineSettingsForm;
 }
 
 void TQuillonForm::showEvent(QShowEvent* event) {

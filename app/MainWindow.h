@@ -62,12 +62,14 @@ public:
   [[nodiscard]] TRunningOptions& Options() { return FOptions; }
   [[nodiscard]] TOptionsForm* OptionsForm() const { return FOptionsForm; }
   [[nodiscard]] TTorrentViewForm* TorrentViewForm() const { return FTorrentViewForm; }
-  [[nodiscard]] TDownloadForm* DownloadForm() const { return FDownloadForm; }
+  /// The download dialog, made on its first use, as are the about box and the engine settings: building
+  /// them with the window cost its start a tenth of its time.
+  [[nodiscard]] TDownloadForm* DownloadForm();
   /// The result list in the client area, and the search dialog that adds to it.
   [[nodiscard]] TResultList* ResultList() const { return FResultList; }
   [[nodiscard]] TSearchForm* SearchForm() const { return FSearchForm; }
   /// "引擎设置", opened from the options and the search dialog.
-  [[nodiscard]] TEngineSettingsForm* EngineSettingsForm() const { return FEngineSettingsForm; }
+  [[nodiscard]] TEngineSettingsForm* EngineSettingsForm();
   [[nodiscard]] const QList<QIcon>& Icon16() const { return FIcon16; }
   [[nodiscard]] const QList<QIcon>& Icon32() const { return FIcon32; }
   /// What went wrong during the first show, one line per failure, as the error box listed it.
@@ -110,7 +112,7 @@ private:
   void Btn_Torrent2MagnetClick();
   void Btn_OptionsClick();
   void PlaySound(TSoundEffect effect);
-  void BuildEngineSettings();
+  TAboutBox& AboutBox();
   QString TorrentFolder() const;
 
   TStartOptions FStart;

@@ -23,6 +23,7 @@
 #include "search/ResultList.h"
 #include "search/SearchForm.h"
 #include "search/SearchResultModel.h"
+#include "torrent/DownloadForm.h"
 #include "torrent/TorrentViewForm.h"
 
 #include <QAction>
@@ -927,12 +928,16 @@ TEST_F(MainWindowTest, TheSearchDialogListsTheEnginesOfTheStart) {
   }
 }
 
+// The engine settings, like the download dialog and the about box, are made on first use rather than with
+// the window; both ways in then share the one dialog.
 TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
   Folder.AddEngine("OstrelEngine.so");
   auto form = Start();
-  TEngineSettingsForm* settings = form->EngineSettingsForm();
-  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(form->findChild<TEngineSettingsForm*>(), nullptr);
+  EXPECT_EQ(form->findChild<TDownloadForm*>(), nullptr);
+  EXPECT_EQ(form->findChild<TluAboutDialog*>(), nullptr);
 
+  TEngineSettingsForm* settings = nullptr;
   bool openedFromOptions = false;
   QTimer::singleShot(50, form.get(), [&] {
     TOptionsForm* dialog = form->OptionsForm();
@@ -940,12 +945,17 @@ TEST_F(MainWindowTest, EngineSettingsOpenFromTheOptionsAndTheSearchDialog) {
     QPushButton* engines = Child<QPushButton>(dialog, "Btn_EngineSettings");
     EXPECT_EQ(engines->text(), QStringLiteral("引擎设置..."));
     QTest::mouseClick(engines, Qt::LeftButton);
-    openedFromOptions = settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
-    QTest::mouseClick(Child<QPushButton>(settings, "Btn_Close"), Qt::LeftButton);
+    settings = form->findChild<TEngineSettingsForm*>();
+    openedFromOptions =
+        settings != nullptr && settings->isVisible() && settings->windowTitle() == QStringLiteral("引擎设置");
+    if (settings != nullptr)
+      QTest::mouseClick(Child<QPushButton>(settings, "Btn_Close"), Qt::LeftButton);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   Child<QAction>(form.get(), "Btn_Options")->trigger();
   EXPECT_TRUE(openedFromOptions);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(form->EngineSettingsForm(), settings);
   EXPECT_FALSE(settings->isVisible());
 
   Child<QAction>(form.get(), "Btn_Search")->trigger();
