@@ -309,6 +309,7 @@ void TQuillonForm::paintEvent(QPaintEvent* event) {
 void TQuillonForm::FinishStart() {
   if (FClosing)
     return;
+  FResultList->AddFilterClearButton();
   LoadEngines();
   try {
     FSounds->Load();

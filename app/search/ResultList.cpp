@@ -491,7 +491,6 @@ void TResultList::BuildFilter() {
   Edit_Filter = new QLineEdit(ResultPanel);
   Edit_Filter->setObjectName(QStringLiteral("Edit_Filter"));
   Edit_Filter->setPlaceholderText(tr("筛选: 关键词 -排除 >1GB <4GB (Ctrl+K)"));
-  Edit_Filter->setClearButtonEnabled(true);
   Edit_Filter->installEventFilter(this);
   FTotals = new QTimer(this);
   // A moment between slices lets keys and paints in first.
@@ -519,6 +518,10 @@ void TResultList::BuildFilter() {
     Edit_Filter->selectAll();
   });
   ResultPanel->addAction(Act_Filter);
+}
+
+void TResultList::AddFilterClearButton() {
+  Edit_Filter->setClearButtonEnabled(true);
 }
 
 void TResultList::FilterChanged(const QString& text) {

@@ -67,6 +67,9 @@ public:
   /// The filter field above the view, made as a child of the parent window; the main window makes it
   /// its central widget.
   [[nodiscard]] QWidget* Panel() const { return ResultPanel; }
+  /// Gives the filter field its clear button. The button looks its picture up in the desktop's icon theme,
+  /// a tenth of the window's start, so the main window adds it after its first paint.
+  void AddFilterClearButton();
   [[nodiscard]] TSearchResultModel& Model() const { return *FModel; }
   /// What a search worker holds to reach the list; the engine's callbacks are bound to it.
   [[nodiscard]] const std::shared_ptr<TSearchGate>& Gate() const { return FGate; }

@@ -794,6 +794,7 @@ TEST_F(MainWindowTest, FilterKeysOpeningSavedResultsAndTheMergeOption) {
   QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
   QLineEdit* filter = Child<QLineEdit>(list.Panel(), "Edit_Filter");
   EXPECT_TRUE(filter->hasFocus());
+  EXPECT_TRUE(filter->isClearButtonEnabled()) << "added once the window has painted";
   QTest::keyClicks(filter, QStringLiteral("kubuntu"));
   EXPECT_EQ(list.Model().ShownHitCount(), 1);
   EXPECT_EQ(form->statusBar()->currentMessage(), QStringLiteral("筛选结果- 1 / 2"));
