@@ -309,7 +309,6 @@ void TQuillonForm::paintEvent(QPaintEvent* event) {
 void TQuillonForm::FinishStart() {
   if (FClosing)
     return;
-  FResultList->AddFilterClearButton();
   LoadEngines();
   try {
     FSounds->Load();
@@ -333,6 +332,7 @@ void TQuillonForm::FinishStart() {
   if (FOptions.DhtIndex)
     FDhtIndex->Start();
 
+  FResultList->AddFilterClearButton();
   FStartedUp = true;
   emit Started();
   // One box names every failure of this start.
