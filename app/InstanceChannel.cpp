@@ -1,5 +1,6 @@
 #include "InstanceChannel.h"
 
+#include "LuFileReader.h"
 #include "LuUtf8.h"
 
 #include <QDeadlineTimer>
@@ -124,15 +125,6 @@ char ReadAnswer(int fd, const QDeadlineTimer& deadline) {
   }
 }
 
-// Closes a descriptor when it goes out of scope.
-struct TFdCloser {
-  int Fd;
-  ~TFdCloser() {
-    if (Fd >= 0)
-      ::close(Fd);
-  }
-};
-
 } // namespace
 
 // One start's connection to the server, read as its message arrives.
@@ -143,25 +135,22 @@ public:
     connect(&FNotifier, &QSocketNotifier::activated, this, [this] { Read(); });
     QTimer::singleShot(kClientTimeoutMs, this, [this] { End(); });
   }
-  ~TInstanceClient() override { Close(); }
 
 private:
   void Close() {
     FNotifier.setEnabled(false);
-    if (FFd >= 0)
-      ::close(FFd);
-    FFd = -1;
+    FFd.Reset();
   }
   void End() {
     Close();
     deleteLater();
   }
   void Read() {
-    if (FFd < 0)
+    if (!FFd.Valid())
       return;
     char chunk[4096];
     for (;;) {
-      const ssize_t got = ::recv(FFd, chunk, sizeof chunk, 0);
+      const ssize_t got = ::recv(FFd.Get(), chunk, sizeof chunk, 0);
       if (got < 0 && errno == EINTR)
         continue;
       if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -188,12 +177,12 @@ private:
       break;
     }
     // One byte on a fresh socket always fits its buffer.
-    (void)::send(FFd, &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)::send(FFd.Get(), &kAnswer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     End();
     FServer.Deliver(requests);
   }
 
-  int FFd;
+  TluFileDescriptor FFd;
   TInstanceServer& FServer;
   QSocketNotifier FNotifier;
   QByteArray FBuffer;
@@ -242,17 +231,17 @@ THandOver HandToRunningInstance(const QString& serverName, const QList<TLaunchRe
   bool programThere = false;
   qsizetype taken = 0;
   while (taken < messages.size() || (messages.isEmpty() && !programThere)) {
-    const TFdCloser socket{ConnectTo(serverName, deadline)};
-    if (socket.Fd < 0)
+    const TluFileDescriptor socket(ConnectTo(serverName, deadline));
+    if (!socket.Valid())
       break;
     // Someone else's program at our name would read every link and path we send it.
-    if (PeerUser(socket.Fd) != owner)
+    if (PeerUser(socket.Get()) != owner)
       break;
     programThere = true;
     if (messages.isEmpty())
       break;
-    if (!SendAll(socket.Fd, EncodeLaunchMessage(messages[taken]), deadline) ||
-        ReadAnswer(socket.Fd, deadline) != kAnswer)
+    if (!SendAll(socket.Get(), EncodeLaunchMessage(messages[taken]), deadline) ||
+        ReadAnswer(socket.Get(), deadline) != kAnswer)
       break;
     ++taken;
   }
@@ -297,8 +286,8 @@ TInstanceServer::TListen TInstanceServer::Listen(const QString& serverName) {
   FError.clear();
   // Asked first: a program that answers there is either ours, and takes later starts, or another
   // user's, which must neither get our requests nor lose its socket to us.
-  if (const TFdCloser probe{ConnectTo(serverName, QDeadlineTimer(1000))}; probe.Fd >= 0) {
-    const std::optional<uid_t> user = PeerUser(probe.Fd);
+  if (const TluFileDescriptor probe(ConnectTo(serverName, QDeadlineTimer(1000))); probe.Valid()) {
+    const std::optional<uid_t> user = PeerUser(probe.Get());
     if (user == FOwner)
       return TListen::Taken;
     FError = QStringLiteral("another user's program listens on %1").arg(serverName);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,4 +137,24 @@ std::string ReadFileCapped(const std::filesystem::path& fileName, std::uint64_t 
   std::string bytes;
   file.ReadRest(bytes, maxBytes);
   return bytes;
+}
+
+TluFileImage::TluFileImage(const std::filesystem::path& fileName, std::uint64_t maxBytes) {
+  TluFileReader file(fileName);
+  if (file.Size() > 0 && file.Size() <= maxBytes) {
+    void* mapped =
+        ::mmap(nullptr, static_cast<std::size_t>(file.Size()), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+    if (mapped != MAP_FAILED) {
+      FMapped = mapped;
+      FMappedSize = static_cast<std::size_t>(file.Size());
+      return;
+    }
+  }
+  // An empty file, one over the cap (refused unread) or one the system would not map.
+  file.ReadRest(FRead, maxBytes);
+}
+
+TluFileImage::~TluFileImage() {
+  if (FMapped != nullptr)
+    ::munmap(FMapped, FMappedSize);
 }

@@ -105,3 +105,22 @@ private:
 
 /// The whole of the regular file `fileName`, at most `maxBytes` long. Throws EluFileRead.
 [[nodiscard]] std::string ReadFileCapped(const std::filesystem::path& fileName, std::uint64_t maxBytes);
+
+/// The whole of the regular file `fileName`, at most `maxBytes` long, for callers that look at parts of a
+/// large file: mapped read-only, so only the pages looked at are touched and nothing is copied (read into
+/// memory where the system cannot map it). Throws EluFileRead as ReadFileCapped does.
+class TluFileImage {
+public:
+  TluFileImage(const std::filesystem::path& fileName, std::uint64_t maxBytes);
+  ~TluFileImage();
+  TluFileImage(const TluFileImage&) = delete;
+  TluFileImage& operator=(const TluFileImage&) = delete;
+
+  [[nodiscard]] const void* Data() const noexcept { return FMapped != nullptr ? FMapped : FRead.data(); }
+  [[nodiscard]] std::size_t Size() const noexcept { return FMapped != nullptr ? FMappedSize : FRead.size(); }
+
+private:
+  void* FMapped = nullptr;
+  std::size_t FMappedSize = 0;
+  std::string FRead;
+};

@@ -7,9 +7,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -370,55 +368,15 @@ std::u16string CheckMemoryModuleImage(const void* image, std::uint64_t length, T
   return parser.Parse(parsed) ? std::u16string() : parser.Error();
 }
 
-namespace {
-
-// A regular file of at most `maxBytes`, mapped read-only for as long as this lives; Data() is nullptr
-// when the file is not one (the reader then says why).
-class TMappedFile {
-public:
-  TMappedFile(const std::filesystem::path& fileName, std::uint64_t maxBytes) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      return;
-    struct stat facts {};
-    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0 &&
-        static_cast<std::uint64_t>(facts.st_size) <= maxBytes) {
-      void* mapped = ::mmap(nullptr, static_cast<std::size_t>(facts.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (mapped != MAP_FAILED) {
-        FData = mapped;
-        FSize = static_cast<std::size_t>(facts.st_size);
-      }
-    }
-    ::close(fd);
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  ~TMappedFile() {
-    if (FData != nullptr)
-      ::munmap(FData, FSize);
-  }
-  [[nodiscard]] const void* Data() const { return FData; }
-  [[nodiscard]] std::size_t Size() const { return FSize; }
-
-private:
-  void* FData = nullptr;
-  std::size_t FSize = 0;
-};
-
-} // namespace
-
 std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName, std::uint64_t maxBytes,
                                      TImageCheck check) {
   // Mapped rather than read: the check looks at the headers and tables, a few pages of the file, while
   // reading a whole module into fresh memory cost each engine's load more than its check (the pages come
   // from the page cache the loader maps them from next).
-  if (const TMappedFile mapped(fileName, maxBytes); mapped.Data() != nullptr)
-    return CheckMemoryModuleImage(mapped.Data(), mapped.Size(), check);
-  std::string image;
   try {
-    image = ReadFileCapped(fileName, maxBytes);
+    const TluFileImage image(fileName, maxBytes);
+    return CheckMemoryModuleImage(image.Data(), image.Size(), check);
   } catch (const EluFileRead& error) {
     return lu::FromUtf8(error.what());
   }
-  return CheckMemoryModuleImage(image.data(), image.size(), check);
 }

@@ -70,9 +70,9 @@ enum class TImageCheck {
 /// Largest library file CheckMemoryModuleFile reads.
 constexpr std::uint64_t kMaxMemoryModuleFileBytes = std::uint64_t{256} << 20;
 
-/// CheckMemoryModuleImage on the contents of `fileName`: a regular file within `maxBytes` is mapped, any
-/// other goes through the size-capped file reader (a folder, FIFO or device is refused unread, a file
-/// over `maxBytes` unread past its size). Returns an
+/// CheckMemoryModuleImage on the contents of `fileName`, opened through the size-capped file reader and
+/// mapped (TluFileImage: a folder, FIFO or device is refused unread, a file over `maxBytes` unread past
+/// its size). Returns an
 /// empty text when the image passes, else why not: the reader's reason (`Cannot open file "...". ...`)
 /// or the check's message. Never throws for the file's sake.
 [[nodiscard]] std::u16string CheckMemoryModuleFile(const std::filesystem::path& fileName,

@@ -2,16 +2,14 @@
 // Config.ini in its folder) to the window's first paint, beside a hello-world QMainWindow with a tool
 // bar, a tree view and a status bar on the same platform plugin in the same run.
 
+#include "HelloWindow.h"
 #include "MainWindow.h"
 #include "QuillonApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QStatusBar>
 #include <QTest>
-#include <QToolBar>
-#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -89,12 +87,7 @@ void BM_HelloMainWindow(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     QMainWindow window;
-    auto* toolBar = window.addToolBar(QStringLiteral("tools"));
-    for (int i = 0; i < 7; ++i)
-      toolBar->addAction(QStringLiteral("A%1").arg(i));
-    window.setCentralWidget(new QTreeView(&window));
-    window.setStatusBar(new QStatusBar(&window));
-    window.resize(548, 615);
+    BuildHelloWindow(window);
     state.SetIterationTime(ShowUntilPainted(window, window, timer));
     window.close();
   }

@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "ChildProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -55,46 +57,19 @@ void Reap(pid_t pid, std::chrono::milliseconds patience) {
   }
 }
 
-// An Xvfb server on the first free display number, which it reports through a pipe (-displayfd).
+// An Xvfb server of the bench's own on the first free display number.
 class TXServer {
 public:
   TXServer() {
-    int fds[2];
-    if (pipe(fds) != 0)
-      throw std::runtime_error("no pipe for Xvfb");
-    FPid = fork();
-    if (FPid == 0) {
-      close(fds[0]);
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 1);
-      dup2(devNull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (FPid < 0 || number.empty())
+    const std::string number = e2e::StartXvfb(FXvfb);
+    if (number.empty())
       throw std::runtime_error("Xvfb did not start (is it installed?)");
     Name = ":" + number;
   }
-  ~TXServer() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      Reap(FPid, std::chrono::seconds(5));
-    }
-  }
-  TXServer(const TXServer&) = delete;
-  TXServer& operator=(const TXServer&) = delete;
   std::string Name;
 
 private:
-  pid_t FPid = -1;
+  e2e::TChild FXvfb;
 };
 
 // The X client that sees top-level windows being mapped.

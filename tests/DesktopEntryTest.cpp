@@ -1,15 +1,12 @@
 // scripts/install-desktop: the desktop entry and icons it writes under $XDG_DATA_HOME for a portable
 // folder, checked with desktop-file-validate, and taken away again with --remove.
 
+#include "ChildProcess.h"
 #include "ProgramRunner.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::HasProgram;
 using e2e::TRun;
 
 const fs::path kScript = fs::path(QUILLON_SOURCE_DIR) / "scripts" / "install-desktop";
@@ -37,10 +35,6 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
     return value;
   };
   return {word(16), word(20)};
-}
-
-bool HasProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 class DesktopEntry : public ::testing::Test {
@@ -212,36 +206,14 @@ TEST_F(DesktopHandlers, XdgOpenStartsTheProgramWithoutADesktop) {
   EXPECT_NE(FHome.Read(Entry()).find("\nExec=" + (FPlain / "Quillon").string() + " %u\n"), std::string::npos)
       << FHome.Read(Entry());
 
-  // Xvfb picks a free display and writes its number to the pipe.
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t xvfb = fork();
-  if (xvfb == 0) {
-    ::setpgid(0, 0);
-    close(pipeFds[0]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string fd = std::to_string(pipeFds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string display;
-  pollfd ready{pipeFds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-    display += c;
-  close(pipeFds[0]);
+  e2e::TChild xvfb;
+  const std::string display = e2e::StartXvfb(xvfb);
   const std::string magnet = "magnet:?xt=urn:btih:0123456789ABCDEF0123456789ABCDEF01234567&dn=a";
   TRun opened;
   if (!display.empty()) {
-    ::setenv("DISPLAY", (":" + display).c_str(), 1);
     opened = e2e::RunProgram("/usr/bin/env", {"xdg-open", magnet}, "/", FScratch.Path());
     ::unsetenv("DISPLAY");
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   EXPECT_EQ(opened.ExitCode, 0) << opened.Out << opened.Err;
   EXPECT_EQ(FHome.Read(FPlain / "Quillon.args"), "[" + magnet + "]\n");

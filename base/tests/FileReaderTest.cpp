@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -70,20 +71,32 @@ TEST_F(BaseFileReader, ReadFileCappedRefusesWhatItMustNotRead) {
        .Reason = TReason::TooLarge,
        .Detail = "File is larger than 10 bytes"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    if (c.Bytes) {
-      EXPECT_EQ(ReadFileCapped(c.File, c.Cap), *c.Bytes);
-      continue;
-    }
-    try {
-      (void)ReadFileCapped(c.File, c.Cap);
-      ADD_FAILURE() << "no error";
-    } catch (const EluFileRead& error) {
-      EXPECT_EQ(error.Reason(), c.Reason);
-      EXPECT_EQ(error.Detail(), c.Detail);
-      const std::string verb = c.Reason == TReason::TooLarge ? "Cannot read" : "Cannot open";
-      EXPECT_EQ(std::string(error.what()), verb + " file \"" + c.File.string() + "\". " + c.Detail);
+  // The mapped image refuses and answers exactly as the reader does.
+  using TWhole = std::string (*)(const std::filesystem::path&, std::uint64_t);
+  const std::pair<const char*, TWhole> ways[] = {
+      {"ReadFileCapped", &ReadFileCapped},
+      {"TluFileImage",
+       [](const std::filesystem::path& file, std::uint64_t cap) {
+         const TluFileImage image(file, cap);
+         return std::string(static_cast<const char*>(image.Data()), image.Size());
+       }},
+  };
+  for (const auto& [way, whole] : ways) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way) + ": " + c.Name);
+      if (c.Bytes) {
+        EXPECT_EQ(whole(c.File, c.Cap), *c.Bytes);
+        continue;
+      }
+      try {
+        (void)whole(c.File, c.Cap);
+        ADD_FAILURE() << "no error";
+      } catch (const EluFileRead& error) {
+        EXPECT_EQ(error.Reason(), c.Reason);
+        EXPECT_EQ(error.Detail(), c.Detail);
+        const std::string verb = c.Reason == TReason::TooLarge ? "Cannot read" : "Cannot open";
+        EXPECT_EQ(std::string(error.what()), verb + " file \"" + c.File.string() + "\". " + c.Detail);
+      }
     }
   }
 }
